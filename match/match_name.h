@@ -1,0 +1,22 @@
+// Whether an archived file's name fits the user's pattern: DOS wildcards, and the four forms
+// chosen by a leading "~" (key), ";" (vowel-less), "!" (in order) or "^" (all three in turn).
+// Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.
+#pragma once
+
+namespace match {
+constexpr char kKeyMode = '~';
+constexpr char kVowellessMode = ';';
+constexpr char kInOrderMode = '!';
+constexpr char kCombinedMode = '^';
+constexpr int kNameFieldSize = 13;
+}  // namespace match
+
+// `name` is the whole 13-byte name field of a record; it need not hold a NUL.
+int match_name(const char* name, const char* pattern);
+
+int match_wildcard(const char* name, const char* pattern);
+int match_by_key(const char* name, const char* pattern);
+int match_vowelless(const char* name, const char* pattern);
+int match_in_order(const char* name, const char* pattern);
+void make_vowelless_form(const char* text, int start, char* form);
+void make_name_key(char* key, const char* text);

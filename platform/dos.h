@@ -1,0 +1,66 @@
+// The DOS services the program expects, over the host. The drive model (drive letters, the
+// current drive, one current directory per drive, "." and "..") lives in dos.cpp; everything
+// that touches the host goes through host.h, so another host needs new host calls only.
+//
+// Drives: QUORVEL_DRIVE_A .. QUORVEL_DRIVE_Z name the host folder that holds each drive's
+// root; with none set, drive C is "/". DOS paths are looked up on the host component by
+// component without regard to case, and host names are reported upper-cased.
+#pragma once
+
+#include <cstddef>
+
+namespace dos {
+
+constexpr int kDriveCount = 26;
+// The system error number of a missing file, or of a missing folder on its path.
+constexpr int kErrorFileNotFound = 2;
+
+// Reads the drive table from the environment and takes the current drive and directory from
+// the host's current folder. Called once by main; tests call it again after changing the
+// environment or the host folder.
+void startup();
+
+// Drive numbers: 0 is A, 1 is B, and so on.
+int get_current_drive();
+// A number that names no existing drive leaves the current drive as it is.
+void select_drive(int drive);
+bool drive_exists(int drive);
+
+// The current directory of the current drive: "C:\", "C:\WORK\SUB". Writes at most `size`
+// bytes with the terminator; returns false (and writes an empty text) when it does not fit.
+bool get_current_directory(char* out, std::size_t size);
+
+// Makes the named directory the current directory of its drive, without making that drive
+// current. "X:" in front names the drive; without a leading backslash the path is relative to
+// that drive's current directory. Wildcards, or a path that names no existing directory:
+// -1, and nothing changes. Otherwise 0.
+int change_directory(const char* dos_path);
+
+// The program's invocation path in DOS form (QUORVEL_EXE, or the host path by which it was
+// started put through the drives). A program under no drive gets its bare file name. Returns
+// false when it does not fit `size`.
+bool get_invocation_path(const char* argv0, char* out, std::size_t size);
+
+// File services on DOS paths (relative paths are taken against the current drive and
+// directory). Results are 0 or a system error number. Handles are small integers that stay
+// valid until the process ends.
+int open_existing(const char* dos_path, int* handle);  // read and write, binary
+int create_file(const char* dos_path, int* handle);    // created or truncated, read and write
+int open_stream_wb_plus(const char* dos_path);         // "wb+"; the stream is kept until exit
+// Unbuffered read: the count read (0 at the end of the file), or -1 with *error set.
+long read_file(int handle, void* buffer, std::size_t count, int* error);
+// Seek to a byte offset from the start of the file: 0 or a system error number.
+int seek_file(int handle, long offset);
+
+// The host's local date.
+void get_date(int* year, int* month, int* day);
+
+// One key without echo; Ctrl-C arrives as 3 and raises no signal; a key that sends several
+// bytes counts once. Standard output is flushed first. With standard input not a terminal:
+// one byte, and the end of input gives a code that is not 3.
+int read_key();
+
+// The value of an environment variable, or nullptr when it is not set.
+const char* get_environment(const char* name);
+
+}  // namespace dos

@@ -1,0 +1,3 @@
+#include "platform/program_exit.h"
+
+void end_program(int status) { throw ProgramExit{status}; }

@@ -1,0 +1,23 @@
+// A temporary folder tree for tests: drive folders, index sets, files. Removed at the end.
+#pragma once
+
+#include <string>
+
+class TempWorld {
+public:
+    TempWorld();
+    ~TempWorld();
+    TempWorld(const TempWorld&) = delete;
+    TempWorld& operator=(const TempWorld&) = delete;
+
+    const std::string& root() const { return root_; }
+    // root/<relative>, with every folder on the way created.
+    std::string make_dir(const std::string& relative) const;
+    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+    void write_file(const std::string& relative, const std::string& content) const;
+    std::string read_file(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+
+private:
+    std::string root_;
+};
