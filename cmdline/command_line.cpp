@@ -1,1 +1,201 @@
-// placeholder
+#include "cmdline/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cmdline/messages.h"
+#include "cmdline/resolve_filespec.h"
+#include "listing/messages.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/program_exit.h"
+
+namespace {
+
+namespace msg = cmdline_messages;
+using cmdline::kInvalidSwitchStatus;
+using cmdline::kRefusedStatus;
+
+[[noreturn]] void refuse(int status, const char* message) {
+    console::print("%s", message);
+    end_program(status);
+}
+
+// A text the user typed and the limit it went over.
+[[noreturn]] void refuse_too_long(const char* format, const char* text, int limit) {
+    console::print(format, text, limit);
+    end_program(kInvalidSwitchStatus);
+}
+
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Appends `part` to the gathered text; a text over 99 characters ends the program.
+void gather(char* text, const char* part) {
+    const std::size_t length = std::strlen(text);
+    const std::size_t part_length = std::strlen(part);
+    if (length + part_length >= kDosPathSize) {
+        console::print(msg::kCommandLineTooLong, static_cast<int>(kDosPathSize - 1));
+        end_program(kInvalidSwitchStatus);
+    }
+    std::memcpy(text + length, part, part_length + 1);
+}
+
+bool ends_path_part(char c) { return c == '\0' || c == ' ' || c == '/'; }
+
+// The typed text after its last backslash or colon: the pattern as the user gave it.
+const char* typed_pattern(const char* path) {
+    const char* tail = path;
+    for (const char* c = path; *c; ++c) {
+        if (*c == '\\' || *c == ':') tail = c + 1;
+    }
+    return tail;
+}
+
+void set_pattern(const char* typed, const char* text, char* pattern) {
+    if (std::strlen(text) > resolve::kMaxPatternLength) {
+        refuse_too_long(msg::kPatternTooLong, typed_pattern(typed),
+                    resolve::kMaxPatternLength);
+    }
+    std::memcpy(pattern, text, std::strlen(text) + 1);
+}
+
+// A directory that no longer exists may still have archived files: take the typed text,
+// split at its last backslash, as directory and pattern.
+void split_unresolved(const char* path, char* directory, char* pattern) {
+    const char* last = std::strrchr(path, '\\');
+    if (!last) {
+        std::memcpy(directory, path, std::strlen(path) + 1);
+        set_pattern(path, kDefaultPattern, pattern);
+        return;
+    }
+    std::size_t keep = static_cast<std::size_t>(last - path);
+    if (keep > 0 && path[keep - 1] == ':') ++keep;
+    std::memcpy(directory, path, keep);
+    directory[keep] = '\0';
+    set_pattern(path, last[1] ? last + 1 : kDefaultPattern, pattern);
+}
+
+void read_path_part(const char* path, char* directory, char* pattern) {
+    if (std::strlen(path) > resolve::kMaxInputLength) {
+        refuse_too_long(msg::kPathTooLong, path, resolve::kMaxInputLength);
+    }
+    char resolved[kDosPathSize] = "";
+    char resolved_pattern[cmdline::kResolverPatternSize] = "";
+    if (resolve_filespec(path, resolved, resolved_pattern) == resolve::kFailed) {
+        // With the directory written, only the pattern was at fault.
+        if (resolved[0] != '\0') {
+            refuse_too_long(msg::kPatternTooLong, typed_pattern(path),
+                        resolve::kMaxPatternLength);
+        }
+        split_unresolved(path, resolved, resolved_pattern);
+    }
+    // One byte is kept back for the trailing backslash.
+    if (std::strlen(resolved) + 1 >= kDosPathSize) {
+        refuse_too_long(msg::kDirectoryTooLong, resolved,
+                    static_cast<int>(kDosPathSize - 2));
+    }
+    std::memcpy(directory, resolved, std::strlen(resolved) + 1);
+    std::memcpy(pattern, resolved_pattern, std::strlen(resolved_pattern) + 1);
+}
+
+// /ID:xxx, with `at` on the colon's place; returns the index of the character after the ID.
+std::size_t read_id_switch(const char* text, std::size_t at, ListingRequest* request) {
+    if (text[at] != ':') refuse(kRefusedStatus, msg::kInvalidId);
+    std::size_t end = at + 1;
+    while (!ends_path_part(text[end])) {
+        if (end - (at + 1) == 3) refuse(kRefusedStatus, msg::kIdTooLong);
+        ++end;
+    }
+    if (end - (at + 1) < 3) refuse(kRefusedStatus, msg::kIdTooShort);
+    std::memcpy(request->index_id, text + at + 1, 3);
+    request->index_id[3] = '\0';
+    return end;
+}
+
+void read_switches(const char* text, ListingRequest* request) {
+    ListingSwitches& s = request->switches;
+    std::size_t i = 0;
+    while (text[i] != '\0') {
+        if (text[i] != '/') {
+            console::print(msg::kInvalidSwitch, text + i);
+            end_program(kInvalidSwitchStatus);
+        }
+        const char letter = text[i + 1];
+        std::int16_t* flag = nullptr;
+        switch (letter) {
+            case '?':
+            case 'H':
+                show_help();
+            case 'A':
+                if (s.description_format) refuse(kRefusedStatus, msg::kArchiveWithDescription);
+                s.plain_format = 0;
+                flag = &s.archive_format;
+                break;
+            case 'D':
+                if (s.archive_format) refuse(kRefusedStatus, msg::kDescriptionWithArchive);
+                s.plain_format = 0;
+                flag = &s.description_format;
+                break;
+            case 'C': flag = &s.show_active; break;
+            case 'L': flag = &s.show_deleted; break;
+            case 'P': flag = &s.pause; break;
+            case 'S': flag = &s.subtree; break;
+            case 'X': flag = &s.show_expired; break;
+            case 'I':
+                if (text[i + 2] == 'D') {
+                    i = read_id_switch(text, i + 3, request);
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        if (flag) {
+            *flag = 1;
+            i += 2;
+        } else {
+            // Past the '/' only: what stands there next must be another '/'.
+            i += 1;
+        }
+    }
+}
+
+}  // namespace
+
+void take_current_directory(char* directory) {
+    if (!dos::get_current_directory(directory, kDosPathSize - 1)) {
+        console::print(msg::kCurrentDirectoryTooLong, static_cast<int>(kDosPathSize - 2));
+        end_program(cmdline::kCurrentDirectoryStatus);
+    }
+}
+
+void read_arguments(int argc, char** argv, ListingRequest* request) {
+    char text[kDosPathSize] = "";
+    for (int i = 1; i < argc; ++i) gather(text, argv[i]);
+    if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable)) gather(text, value);
+    for (char* c = text; *c; ++c) *c = to_upper(*c);
+    read_command_line(text, request->directory, request->pattern, request);
+}
+
+void read_command_line(const char* text, char* directory, char* pattern, ListingRequest* request) {
+    char copy[kDosPathSize];
+    std::snprintf(copy, sizeof copy, "%s", text);
+    std::size_t switches_at = 0;
+    if (copy[0] == '/') {
+        take_current_directory(directory);
+    } else {
+        char path[kDosPathSize];
+        while (!ends_path_part(copy[switches_at])) ++switches_at;
+        std::memcpy(path, copy, switches_at);
+        path[switches_at] = '\0';
+        read_path_part(path, directory, pattern);
+    }
+    read_switches(copy + switches_at, request);
+}
+
+void show_help() {
+    char title[kDosPathSize];
+    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, listing_messages::kMakersNotice);
+    for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
+    end_program(kRefusedStatus);
+}

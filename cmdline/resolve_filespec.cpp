@@ -1,1 +1,112 @@
-// placeholder
+#include "cmdline/resolve_filespec.h"
+
+#include <cstring>
+
+#include "cmdline/trailing_backslash.h"
+#include "platform/dos.h"
+#include "platform/dos_limits.h"
+
+namespace {
+
+constexpr const char* kAllFiles = "*.*";
+constexpr const char* kRootDirectory = "\\";
+constexpr const char* kCurrentDirectory = ".";
+constexpr const char* kParentDirectory = "..";
+
+bool append(char* text, const char* tail) {
+    const std::size_t length = std::strlen(text);
+    const std::size_t tail_length = std::strlen(tail);
+    if (length + tail_length >= kDosPathSize) return false;
+    std::memcpy(text + length, tail, tail_length + 1);
+    return true;
+}
+
+bool copy(char* into, const char* text) {
+    into[0] = '\0';
+    return append(into, text);
+}
+
+bool ends_with_backslash(const char* text) {
+    const std::size_t length = std::strlen(text);
+    return length > 0 && text[length - 1] == '\\';
+}
+
+// The working path P and pattern F as the steps go; false when a text does not fit.
+struct Working {
+    char path[kDosPathSize];
+    char pattern[kDosPathSize];
+};
+
+bool complete_path(Working* w) {
+    char* p = w->path;
+    if (p[0] == '\0' && !dos::get_current_directory(p, kDosPathSize)) return false;
+    if (ends_with_backslash(p) && !append(p, kAllFiles)) return false;
+    if (std::strcmp(p, kCurrentDirectory) == 0) {
+        dos::change_directory(kRootDirectory);
+        if (!dos::get_current_directory(p, kDosPathSize) || !append(p, kAllFiles)) return false;
+    }
+    if (std::strcmp(p, kParentDirectory) == 0) {
+        copy(w->pattern, kAllFiles);
+        dos::change_directory(kParentDirectory);
+        if (!dos::get_current_directory(p, kDosPathSize)) return false;
+    }
+    if (p[0] != '\0' && p[1] == ':') {
+        const char letter = p[0] >= 'a' && p[0] <= 'z' ? static_cast<char>(p[0] - 'a' + 'A') : p[0];
+        dos::select_drive(letter - 'A');
+        const std::size_t length = std::strlen(p);
+        if (length == 3 && p[2] == '\\') return append(p, kAllFiles);
+        if (length == 2) {
+            return dos::get_current_directory(p, kDosPathSize) &&
+                   add_trailing_backslash(p, kDosPathSize) && append(p, kAllFiles);
+        }
+        return true;
+    }
+    const char prefix[] = {static_cast<char>('A' + dos::get_current_drive()), ':', '\0'};
+    char relative[kDosPathSize];
+    return copy(relative, p) && copy(p, prefix) && append(p, relative);
+}
+
+// P names no directory: its last component is the pattern and what stands before it must
+// name one. false when it does not.
+bool split_off_pattern(Working* w) {
+    char* p = w->path;
+    std::size_t cut = std::strlen(p);
+    while (cut > 0 && p[cut - 1] != '\\' && p[cut - 1] != ':') --cut;
+    const std::size_t separator = cut - 1;  // P begins with "X:", so the scan stops by then
+    copy(w->pattern, p + cut);
+    if (p[separator] == ':') return dos::get_current_directory(p, kDosPathSize);
+    p[p[separator - 1] == ':' ? separator + 1 : separator] = '\0';
+    return dos::change_directory(p) == 0 && dos::get_current_directory(p, kDosPathSize);
+}
+
+std::int16_t resolve_steps(const char* text, char* directory, char* pattern) {
+    Working w;
+    if (std::strlen(text) > resolve::kMaxInputLength) return resolve::kFailed;
+    copy(w.path, text);
+    copy(w.pattern, kAllFiles);
+    if (!complete_path(&w)) return resolve::kFailed;
+    if (dos::change_directory(w.path) == 0) {
+        if (!dos::get_current_directory(w.path, kDosPathSize)) return resolve::kFailed;
+    } else if (!split_off_pattern(&w)) {
+        return resolve::kFailed;
+    }
+    std::memcpy(directory, w.path, std::strlen(w.path) + 1);
+    const std::size_t pattern_length = std::strlen(w.pattern);
+    if (pattern_length > resolve::kMaxPatternLength) return resolve::kFailed;
+    std::memcpy(pattern, w.pattern, pattern_length + 1);
+    return 0;
+}
+
+}  // namespace
+
+std::int16_t resolve_filespec(const char* text, char* directory, char* pattern) {
+    char saved_directory[kDosPathSize];
+    if (!dos::get_current_directory(saved_directory, sizeof saved_directory)) {
+        return resolve::kFailed;
+    }
+    const int saved_drive = dos::get_current_drive();
+    const std::int16_t result = resolve_steps(text, directory, pattern);
+    dos::change_directory(saved_directory);
+    dos::select_drive(saved_drive);
+    return result;
+}

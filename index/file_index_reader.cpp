@@ -1,1 +1,112 @@
-// placeholder
+#include "index/file_index_reader.h"
+
+#include <cstring>
+
+#include "index/messages.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/program_exit.h"
+
+namespace {
+
+int FILHAND = -1;
+// Records read since FILHAND was last placed at byte 0; -1 once the end has been met.
+std::int32_t current_record = 0;
+FileIndexRecord reader_record;
+
+// Read-ahead over FILHAND: [next, filled) of `ahead` holds bytes not yet handed out.
+unsigned char ahead[file_index::kReadAheadSize];
+std::size_t ahead_next = 0;
+std::size_t ahead_filled = 0;
+
+void forget_read_ahead() { ahead_next = ahead_filled = 0; }
+
+// Like one plain read of `count` bytes: the count delivered (short only at the end of the
+// file), or -1 with *error set.
+long read_through(unsigned char* into, std::size_t count, int* error) {
+    std::size_t delivered = 0;
+    while (delivered < count) {
+        if (ahead_next == ahead_filled) {
+            long got = dos::read_file(FILHAND, ahead, sizeof ahead, error);
+            if (got < 0) return -1;
+            if (got == 0) break;
+            ahead_next = 0;
+            ahead_filled = static_cast<std::size_t>(got);
+        }
+        std::size_t take = ahead_filled - ahead_next;
+        if (take > count - delivered) take = count - delivered;
+        std::memcpy(into + delivered, ahead + ahead_next, take);
+        ahead_next += take;
+        delivered += take;
+    }
+    return static_cast<long>(delivered);
+}
+
+[[noreturn]] void fail_reading() { end_program(file_index::kReadFailureStatus); }
+
+void rewind_file_index() {
+    forget_read_ahead();
+    if (dos::seek_file(FILHAND, 0) != 0) {
+        console::print("%s", index_messages::kSeekError);
+        fail_reading();
+    }
+    current_record = 0;
+}
+
+}  // namespace
+
+void attach_file_index(int handle) {
+    FILHAND = handle;
+    current_record = 0;
+    forget_read_ahead();
+}
+
+int RFR(FileIndexRecord& record) {
+    int error = 0;
+    long got = read_through(record.bytes, record_layout::kLengthSize, &error);
+    if (got == 0) return file_index::kEndOfIndex;
+    if (got < 0) {
+        console::print(index_messages::kLengthReadError, error);
+        fail_reading();
+    }
+    if (got != static_cast<long>(record_layout::kLengthSize)) {
+        console::print(index_messages::kIncorrectLength, static_cast<int>(record_layout::kLengthSize),
+                       static_cast<int>(got));
+        fail_reading();
+    }
+    const std::uint16_t length = record_length(record);
+    if (length > record_layout::kMaxLength) {
+        console::print(index_messages::kLengthOverLimit, static_cast<unsigned>(length),
+                       static_cast<int>(record_layout::kMaxLength));
+        fail_reading();
+    }
+    got = read_through(record.bytes + record_layout::kLengthSize, length, &error);
+    if (got < 0) {
+        console::print(index_messages::kBodyReadError, error);
+        fail_reading();
+    }
+    if (got != length) {
+        console::print(index_messages::kIncorrectLength, static_cast<int>(length),
+                       static_cast<int>(got));
+        fail_reading();
+    }
+    return 0;
+}
+
+int IOMF(char operation, std::int32_t& number, FileIndexRecord& record) {
+    if (operation != file_index::kGetRecord) return file_index::kEndOfIndex;
+    const std::int32_t wanted = number < 0 ? 0 : number;
+    if (wanted < current_record || wanted == 0 || current_record <= 0) rewind_file_index();
+    const std::int64_t target = static_cast<std::int64_t>(wanted) + 1;
+    while (current_record < target) {
+        if (RFR(reader_record) == file_index::kEndOfIndex) {
+            current_record = -1;
+            return file_index::kEndOfIndex;
+        }
+        ++current_record;
+    }
+    std::memcpy(record.bytes, reader_record.bytes,
+                record_layout::kLengthSize + record_length(reader_record));
+    number = current_record;
+    return 0;
+}

@@ -1,1 +1,134 @@
-// placeholder
+#include "index/index_set.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "index/file_index_reader.h"
+#include "index/messages.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/dos_limits.h"
+#include "platform/program_exit.h"
+
+namespace {
+
+using index_set::kFailureStatus;
+
+char program_dir[kDosPathSize];
+unsigned char options_record[index_set::kOptionsRecordSize];
+
+struct IndexFile {
+    const char* name_template;
+    const char* create_message;
+    const char* open_message;
+};
+
+constexpr IndexFile kVolumeIndex = {index_set::kVolumeTemplate, index_messages::kVolumeCreateError,
+                                    index_messages::kVolumeOpenError};
+constexpr IndexFile kFileIndex = {index_set::kFileIndexTemplate,
+                                  index_messages::kFileIndexCreateError,
+                                  index_messages::kFileIndexOpenError};
+constexpr IndexFile kGroupIndex = {index_set::kGroupTemplate, index_messages::kGroupCreateError,
+                                   index_messages::kGroupOpenError};
+
+// program_dir followed by the file name; the caller has checked that it fits.
+void compose_path(const char* file_name, char* path) {
+    std::snprintf(path, kDosPathSize, "%s%s", program_dir, file_name);
+}
+
+// The template with the ID in place of its leading "xxx".
+void compose_index_path(const char* name_template, const char* index_id, char* path) {
+    char file_name[kDosNameSize];
+    std::snprintf(file_name, sizeof file_name, "%.3s%s", index_id,
+                  name_template + index_set::kIdLength);
+    compose_path(file_name, path);
+}
+
+[[noreturn]] void report_indexes_not_found() {
+    for (const char* line : index_messages::kIndexesNotFound) console::print("%s", line);
+    end_program(index_set::kNotFoundStatus);
+}
+
+int open_options_file(const char* index_id) {
+    char path[kDosPathSize];
+    compose_index_path(index_set::kOptionsTemplate, index_id, path);
+    int handle = -1;
+    int error = dos::open_existing(path, &handle);
+    if (error == dos::kErrorFileNotFound) report_indexes_not_found();
+    if (error != 0) {
+        console::print("%s", index_messages::kOptionsOpenError);
+        return kFailureStatus;
+    }
+    long got = dos::read_file(handle, options_record, sizeof options_record, &error);
+    if (got < 0) {
+        console::print(index_messages::kOptionsReadError, error);
+        return kFailureStatus;
+    }
+    if (got < static_cast<long>(sizeof options_record)) {
+        console::print(index_messages::kOptionsTooShort, static_cast<int>(got),
+                       static_cast<int>(sizeof options_record));
+        return kFailureStatus;
+    }
+    return 0;
+}
+
+void empty_work_file() {
+    char path[kDosPathSize];
+    compose_path(index_set::kWorkFileName, path);
+    if (dos::open_stream_wb_plus(path) != 0) {
+        console::print(index_messages::kWorkFileOpenError, path);
+        end_program(index_set::kNotFoundStatus);
+    }
+}
+
+int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
+    char path[kDosPathSize];
+    compose_index_path(file.name_template, index_id, path);
+    int error = dos::open_existing(path, handle);
+    if (error == dos::kErrorFileNotFound) {
+        if (dos::create_file(path, handle) == 0) return 0;
+        console::print("%s", file.create_message);
+        return kFailureStatus;
+    }
+    if (error != 0) {
+        console::print("%s", file.open_message);
+        return kFailureStatus;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void find_program_dir(const char* invocation_path, char* dir) {
+    dir[0] = '\0';
+    std::size_t length = std::strlen(invocation_path);
+    for (std::size_t i = length; i-- > 1;) {
+        if (invocation_path[i] != '\\') continue;
+        if (i + 1 < kDosPathSize) {
+            std::memcpy(dir, invocation_path, i + 1);
+            dir[i + 1] = '\0';
+        }
+        return;
+    }
+}
+
+int open_index_set(const char* argv0, const char* index_id) {
+    char invocation_path[kDosPathSize];
+    if (!dos::get_invocation_path(argv0, invocation_path, sizeof invocation_path)) {
+        console::print(index_messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
+        return kFailureStatus;
+    }
+    find_program_dir(invocation_path, program_dir);
+    if (std::strlen(program_dir) + index_set::kLongestFileName >= kDosPathSize) {
+        console::print(index_messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
+        return kFailureStatus;
+    }
+    if (int status = open_options_file(index_id)) return status;
+    empty_work_file();
+    int volume = -1, file_index = -1, group = -1;
+    if (int status = open_index_file(kVolumeIndex, index_id, &volume)) return status;
+    if (int status = open_index_file(kFileIndex, index_id, &file_index)) return status;
+    attach_file_index(file_index);
+    if (int status = open_index_file(kGroupIndex, index_id, &group)) return status;
+    return 0;
+}

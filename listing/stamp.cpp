@@ -1,1 +1,87 @@
-// placeholder
+#include "listing/stamp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos.h"
+
+namespace {
+
+constexpr const char* kMonthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr const char* kBlankDate = "        ";
+
+bool month_and_day_in_range(int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+void render_time(std::uint16_t time, char* time_text) {
+    int hour = (time >> 11) & 0x1F;
+    const int minute = (time >> 5) & 0x3F;
+    char suffix = 'a';
+    if (hour == 12) {
+        suffix = 'p';
+    } else if (hour == 0) {
+        hour = 12;
+    }
+    if (hour > 12) {
+        hour -= 12;
+        suffix = 'p';
+    }
+    std::snprintf(time_text, stamp::kTimeTextSize, "%2d:%02d%c", hour, minute, suffix);
+}
+
+// The value of the decimal digits in text[from, to), blanks skipped; 0 to 99.
+unsigned two_digit_value(const char* text, int from, int to) {
+    unsigned value = 0;
+    for (int i = from; i < to && text[i] != '\0'; ++i) {
+        if (text[i] >= '0' && text[i] <= '9') value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value % 100;
+}
+
+}  // namespace
+
+int day_month_year_text(int month, int day, int year, char* text) {
+    if (!month_and_day_in_range(month, day) || year < 1 || year > 99) {
+        text[0] = '\0';
+        return 1;
+    }
+    std::snprintf(text, stamp::kDateTextSize, "%2d%s%2d", day, kMonthNames[month - 1], year);
+    return 0;
+}
+
+void numeric_date_text(char* text) {
+    const unsigned day = two_digit_value(text, 0, 2);
+    unsigned month = 0;
+    for (unsigned i = 0; i < 12; ++i) {
+        if (std::strncmp(text + 2, kMonthNames[i], 3) == 0) month = i + 1;
+    }
+    const unsigned year = two_digit_value(text, 5, stamp::kDateTextSize - 1);
+    std::snprintf(text, stamp::kDateTextSize, "%02u-%02u-%02u", month, day, year);
+}
+
+int render_stamp(PackedStamp value, char* date_text, char* time_text) {
+    const std::uint16_t date = static_cast<std::uint16_t>(value & 0xFFFF);
+    const std::uint16_t time = static_cast<std::uint16_t>(value >> 16);
+    const int year = ((date >> 9) & 0x7F) + 80;
+    const int month = (date >> 5) & 0x0F;
+    const int day = date & 0x1F;
+    const int result = day_month_year_text(month, day, year, date_text);
+    if (result == 0) {
+        numeric_date_text(date_text);
+    } else if (month_and_day_in_range(month, day)) {
+        // From 2000 on the year no longer fits the two-digit text; keep the same column form.
+        std::snprintf(date_text, stamp::kDateTextSize, "%02d-%02d-%02d", month, day, year % 100);
+    } else {
+        std::snprintf(date_text, stamp::kDateTextSize, "%s", kBlankDate);
+    }
+    render_time(time, time_text);
+    return result;
+}
+
+std::uint16_t today_packed_date() {
+    int year = 0, month = 0, day = 0;
+    dos::get_date(&year, &month, &day);
+    return static_cast<std::uint16_t>(((year - 1980) << 9) + (month << 5) + day);
+}

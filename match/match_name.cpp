@@ -1,1 +1,315 @@
-// placeholder
+#include "match/match_name.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kFits = 0;
+constexpr int kNoFit = 1;
+
+constexpr int kWorkingCopySize = 68;
+constexpr int kFormSize = 16;
+constexpr int kKeyTextSize = 16;
+constexpr int kKeySize = 10;
+// Vowel-less and in-order matching look at no position beyond the name field's last.
+constexpr int kLastFieldPosition = match::kNameFieldSize - 1;
+
+constexpr char kMatchAll[] = "*.*";
+constexpr char kNoCode = '0';
+
+// Appends one character when there is room for it and the closing NUL; drops it otherwise.
+void append_bounded(char* buffer, int size, int& length, char c) {
+    if (length < size - 1) {
+        buffer[length++] = c;
+    }
+}
+
+void copy_bounded(char* buffer, int size, const char* text) {
+    int length = 0;
+    for (int i = 0; text[i] != '\0' && length < size - 1; ++i) {
+        buffer[length++] = text[i];
+    }
+    buffer[length] = '\0';
+}
+
+char upper_case(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_vowel(char c) {
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
+}
+
+enum class LookAhead { kResolved, kNoFit, kMismatch };
+
+// Compares the name from the star's candidate place with the pattern text after the star, up to
+// that text's next '*', '.' or end.
+LookAhead look_ahead(const char* name_from, const char* follower) {
+    for (int k = 0;; ++k) {
+        const char pattern_char = follower[k];
+        if (pattern_char == '*' || pattern_char == '.' || pattern_char == '\0') {
+            return LookAhead::kResolved;
+        }
+        const char name_char = name_from[k];
+        if (name_char == '.' || name_char == '\0') {
+            return LookAhead::kNoFit;
+        }
+        if (name_char != pattern_char) {
+            return LookAhead::kMismatch;
+        }
+    }
+}
+
+// p rests on a '*'. The star takes name characters up to the first place where the text after it
+// is found, never crossing the name's '.'. Returns false when the name cannot fit.
+bool resolve_star(const char* name, const char* pattern, int& n, int& p) {
+    const char follower = pattern[p + 1];
+    for (;;) {
+        const char name_char = name[n];
+        if (name_char == '\0') {
+            ++p;
+            return true;
+        }
+        if (name_char == follower) {
+            switch (look_ahead(name + n, pattern + p + 1)) {
+                case LookAhead::kResolved:
+                    ++p;
+                    return true;
+                case LookAhead::kNoFit:
+                    return false;
+                case LookAhead::kMismatch:
+                    ++n;
+                    continue;
+            }
+        }
+        if (name_char == '.') {
+            return false;
+        }
+        ++n;
+    }
+}
+
+int match_combined(const char* name, char* working_copy) {
+    working_copy[0] = match::kKeyMode;
+    if (match_by_key(name, working_copy) == kFits) {
+        return kFits;
+    }
+    working_copy[0] = match::kVowellessMode;
+    if (match_vowelless(name, working_copy) == kFits) {
+        return kFits;
+    }
+    working_copy[0] = match::kInOrderMode;
+    return match_in_order(name, working_copy) == kFits ? kFits : kNoFit;
+}
+
+// Base text: the characters before the first '.', without any '~'. Extension text: everything
+// after that '.', as it stands.
+void split_key_pattern(const char* pattern, char* base, char* extension) {
+    int base_length = 0;
+    int extension_length = 0;
+    bool in_extension = false;
+    for (int i = 0; pattern[i] != '\0'; ++i) {
+        const char c = pattern[i];
+        if (in_extension) {
+            append_bounded(extension, kKeyTextSize, extension_length, c);
+        } else if (c == '.') {
+            in_extension = true;
+        } else if (c != match::kKeyMode) {
+            append_bounded(base, kKeyTextSize, base_length, c);
+        }
+    }
+    base[base_length] = '\0';
+    extension[extension_length] = '\0';
+}
+
+// Sound code of an upper-case letter: B F P V 1, C G J K Q S X Z 2, D T 3, L 4, M N 5, R 6;
+// '0' for the letters that give none (vowels, Y, H, W).
+char sound_code(char letter) {
+    constexpr char kCodes[] = "01230120022455012623010202";
+    return kCodes[letter - 'A'];
+}
+
+}  // namespace
+
+int match_name(const char* name, const char* pattern) {
+    // A damaged field may lack its NUL: the name then ends after the field's last byte.
+    char name_text[match::kNameFieldSize + 1];
+    std::memcpy(name_text, name, match::kNameFieldSize);
+    name_text[match::kNameFieldSize] = '\0';
+
+    // The combined form rewrites the first character, so the caller's pattern is never touched.
+    char working_copy[kWorkingCopySize];
+    copy_bounded(working_copy, kWorkingCopySize, pattern);
+
+    switch (working_copy[0]) {
+        case match::kKeyMode:
+            return match_by_key(name_text, working_copy);
+        case match::kVowellessMode:
+            return match_vowelless(name_text, working_copy);
+        case match::kInOrderMode:
+            return match_in_order(name_text, working_copy);
+        case match::kCombinedMode:
+            return match_combined(name_text, working_copy);
+        default:
+            return match_wildcard(name_text, working_copy);
+    }
+}
+
+int match_wildcard(const char* name, const char* pattern) {
+    if (std::strcmp(pattern, kMatchAll) == 0) {
+        return kFits;
+    }
+    int n = 0;
+    int p = 0;
+    for (;;) {
+        while (name[n] == pattern[p] && name[n] != '.' && name[n] != '\0') {
+            ++n;
+            ++p;
+        }
+        if (name[n] != pattern[p]) {
+            const char pattern_char = pattern[p];
+            if (pattern_char == '?') {
+                // Where the name's base or extension has ended, a '?' stands for nothing.
+                ++p;
+                if (name[n] != '.' && name[n] != '\0') {
+                    ++n;
+                }
+                continue;
+            }
+            if (pattern_char == '*') {
+                if (!resolve_star(name, pattern, n, p)) {
+                    return kNoFit;
+                }
+            } else if (pattern_char == '.' && pattern[p + 1] == '*' && name[n] == '\0') {
+                p += 2;
+            } else {
+                return kNoFit;
+            }
+        }
+        if (name[n] == '\0' && pattern[p] == '\0') {
+            return kFits;
+        }
+        if (name[n] == '.') {
+            ++n;
+        }
+        if (pattern[p] == '.' || pattern[p] == '*') {
+            ++p;
+        }
+    }
+}
+
+void make_vowelless_form(const char* text, int start, char* form) {
+    int length = 0;
+    for (int i = start; i <= kLastFieldPosition && text[i] != '\0'; ++i) {
+        const char c = upper_case(text[i]);
+        if (is_vowel(c)) {
+            continue;
+        }
+        // A base or extension left empty by the vowels becomes '*', so that in a pattern it
+        // takes any base or extension.
+        if (length == 0 && c == '.') {
+            append_bounded(form, kFormSize, length, '*');
+        }
+        append_bounded(form, kFormSize, length, c);
+    }
+    if (length > 0 && form[length - 1] == '.') {
+        append_bounded(form, kFormSize, length, '*');
+    }
+    form[length] = '\0';
+}
+
+int match_vowelless(const char* name, const char* pattern) {
+    char name_form[kFormSize];
+    make_vowelless_form(name, 0, name_form);
+    if (name_form[0] == '\0') {
+        return kFits;
+    }
+    char pattern_form[kFormSize];
+    make_vowelless_form(pattern, 1, pattern_form);
+    if (pattern_form[0] == '\0') {
+        copy_bounded(pattern_form, kFormSize, kMatchAll);
+    }
+    return match_wildcard(name_form, pattern_form);
+}
+
+int match_in_order(const char* name, const char* pattern) {
+    int p = 1;
+    for (int n = 0; n <= kLastFieldPosition; ++n) {
+        const char pattern_char = pattern[p];
+        if (pattern_char == '*' || pattern_char == '?' || pattern_char == '.') {
+            // Takes this position unseen, even the name's NUL or the bytes after it.
+            ++p;
+            continue;
+        }
+        if (name[n] == '\0') {
+            return pattern_char == '\0' ? kFits : kNoFit;
+        }
+        if (name[n] == pattern_char) {
+            ++p;
+        }
+    }
+    return kNoFit;
+}
+
+int match_by_key(const char* name, const char* pattern) {
+    char base[kKeyTextSize];
+    char extension[kKeyTextSize];
+    split_key_pattern(pattern, base, extension);
+
+    if (extension[0] != '\0') {
+        char extension_pattern[kKeyTextSize];
+        int length = 0;
+        append_bounded(extension_pattern, kKeyTextSize, length, '*');
+        append_bounded(extension_pattern, kKeyTextSize, length, '.');
+        for (int i = 0; extension[i] != '\0'; ++i) {
+            append_bounded(extension_pattern, kKeyTextSize, length, extension[i]);
+        }
+        extension_pattern[length] = '\0';
+        if (match_wildcard(name, extension_pattern) != kFits) {
+            return kNoFit;
+        }
+    }
+
+    char name_key[kKeySize];
+    char base_key[kKeySize];
+    make_name_key(name_key, name);
+    make_name_key(base_key, base);
+    return std::strcmp(name_key, base_key) == 0 ? kFits : kNoFit;
+}
+
+// A "sounds like" key of the base name, so that a user can find a file whose exact spelling they
+// do not remember: SMITH and SMYTHE share the key S53. Only letters and digits count. The first
+// one is kept as it is; each later letter becomes its sound code, a run of equal codes is written
+// once, vowels (and Y) end such a run, H and W are passed over without ending it, and a digit is
+// always written as itself and ends the run.
+void make_name_key(char* key, const char* text) {
+    int length = 0;
+    char previous_code = kNoCode;
+    for (int i = 0; text[i] != '\0' && text[i] != '.'; ++i) {
+        const char c = upper_case(text[i]);
+        const bool is_letter = c >= 'A' && c <= 'Z';
+        const bool is_digit = c >= '0' && c <= '9';
+        if (!is_letter && !is_digit) {
+            continue;
+        }
+        if (length == 0) {
+            append_bounded(key, kKeySize, length, c);
+            previous_code = is_letter ? sound_code(c) : kNoCode;
+            continue;
+        }
+        if (is_digit) {
+            append_bounded(key, kKeySize, length, c);
+            previous_code = kNoCode;
+            continue;
+        }
+        if (c == 'H' || c == 'W') {
+            continue;
+        }
+        const char code = sound_code(c);
+        if (code != kNoCode && code != previous_code) {
+            append_bounded(key, kKeySize, length, code);
+        }
+        previous_code = code;
+    }
+    key[length] = '\0';
+}

@@ -14,6 +14,8 @@ constexpr int kNameFieldSize = 13;
 // `name` is the whole 13-byte name field of a record; it need not hold a NUL.
 int match_name(const char* name, const char* pattern);
 
+// match_name's steps. Here `name` is a NUL-terminated text, and the three mode forms take the
+// pattern with its mode character still in front.
 int match_wildcard(const char* name, const char* pattern);
 int match_by_key(const char* name, const char* pattern);
 int match_vowelless(const char* name, const char* pattern);

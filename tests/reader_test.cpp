@@ -1,1 +1,212 @@
+#include "index/file_index_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/program_exit.h"
+#include "tests/support/temp_world.h"
+
+namespace {
+
+// A record of `length` body bytes, each the `fill` byte, behind its length word.
+std::string record_bytes(std::uint16_t length, char fill) {
+    std::string bytes(2, '\0');
+    bytes[0] = static_cast<char>(length & 0xFF);
+    bytes[1] = static_cast<char>(length >> 8);
+    return bytes + std::string(length, fill);
+}
+
+struct Outcome {
+    int status = -1;  // -1: returned normally
+    std::string output;
+};
+
+Outcome run_captured(const std::function<void()>& body) {
+    Outcome outcome;
+    console::begin_capture();
+    try {
+        body();
+    } catch (const ProgramExit& exit) {
+        outcome.status = exit.status;
+    }
+    outcome.output = console::end_capture();
+    return outcome;
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    // Handles of the DOS layer are the host's descriptors on this host.
+    void attach(const std::string& content) {
+        world_.write_file("FILIX.DAT", content);
+        fd_ = open(world_.path("FILIX.DAT").c_str(), O_RDWR);
+        ASSERT_GE(fd_, 0);
+        attach_file_index(fd_);
+    }
+    void TearDown() override {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    TempWorld world_;
+    int fd_ = -1;
+};
+
+TEST_F(ReaderTest, WalkDeliversRecordsInFileOrderThenTheEnd) {
+    attach(record_bytes(80, 'a') + record_bytes(3, 'b') + record_bytes(576, 'c'));
+    FileIndexRecord record;
+    std::int32_t number = 0;
+    const char fills[] = {'a', 'b', 'c'};
+    const std::uint16_t lengths[] = {80, 3, 576};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+        EXPECT_EQ(number, i + 1);
+        EXPECT_EQ(record_length(record), lengths[i]);
+        EXPECT_EQ(record.bytes[2], fills[i]);
+        EXPECT_EQ(record.bytes[1 + lengths[i]], fills[i]);
+    }
+    // Past the end: -1, and neither the number nor the buffer changes.
+    FileIndexRecord before = record;
+    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(std::memcmp(before.bytes, record.bytes, sizeof record.bytes), 0);
+    // After the end the next call starts again from byte 0, whatever its number.
+    number = 1;
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record.bytes[2], 'b');
+    EXPECT_EQ(number, 2);
+}
+
+TEST_F(ReaderTest, RewindsForEarlierRecordsAndSkipsForwardToLaterOnes) {
+    attach(record_bytes(10, 'a') + record_bytes(10, 'b') + record_bytes(10, 'c') +
+           record_bytes(10, 'd'));
+    FileIndexRecord record;
+    std::int32_t number = -5;  // a negative number is record 0
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record.bytes[2], 'a');
+    EXPECT_EQ(number, 1);
+    number = 3;  // forward by reading
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record.bytes[2], 'd');
+    EXPECT_EQ(number, 4);
+    number = 3;  // the record just delivered: read again from the start
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record.bytes[2], 'd');
+    number = 1;
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record.bytes[2], 'b');
+    EXPECT_EQ(number, 2);
+    number = 9;
+    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(number, 9);
+}
+
+TEST_F(ReaderTest, LengthZeroCopiesOnlyTheLengthWord) {
+    attach(record_bytes(20, 'a') + record_bytes(0, 'x'));
+    FileIndexRecord record;
+    std::int32_t number = 0;
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record_length(record), 0);
+    EXPECT_EQ(record.bytes[2], 'a');  // kept from the record before
+    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+}
+
+TEST_F(ReaderTest, EmptyFileIndexEndsAtOnce) {
+    attach("");
+    FileIndexRecord record;
+    std::int32_t number = 0;
+    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(number, 0);
+}
+
+TEST_F(ReaderTest, DamagedFilesEndTheProgramWithStatus8) {
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"one byte into a length word", record_bytes(10, 'a') + std::string(1, '\x05'),
+         "RFR-Incorrect length, expected 2, received 1"},
+        {"cut inside a body", record_bytes(10, 'a') + record_bytes(100, 'b').substr(0, 2 + 37),
+         "RFR-Incorrect length, expected 100, received 37"},
+        {"cut right after a length word", record_bytes(100, 'b').substr(0, 2),
+         "RFR-Incorrect length, expected 100, received 0"},
+        {"length over the buffer", record_bytes(577, 'z'),
+         "RFR-Record length 577 is over the limit of 576\n"},
+        {"length word 0xFFFF", std::string("\xFF\xFF", 2) + std::string(600, 'q'),
+         "RFR-Record length 65535 is over the limit of 576\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        attach(c.content);
+        FileIndexRecord record;
+        std::int32_t number = 0;
+        Outcome outcome = run_captured([&] {
+            while (IOMF(file_index::kGetRecord, number, record) == 0) {
+            }
+        });
+        EXPECT_EQ(outcome.status, 8);
+        EXPECT_EQ(outcome.output, c.message);
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+TEST_F(ReaderTest, ReadAndSeekErrorsEndTheProgramWithStatus8) {
+    FileIndexRecord record;
+    std::int32_t number = 0;
+    // Reading a folder fails with EISDIR.
+    int folder = open(world_.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    attach_file_index(folder);
+    Outcome outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+    EXPECT_EQ(outcome.status, 8);
+    EXPECT_EQ(outcome.output, "RFR-Error 21 reading file index len...");
+    close(folder);
+    // A pipe cannot seek.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    attach_file_index(ends[0]);
+    outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+    EXPECT_EQ(outcome.status, 8);
+    EXPECT_EQ(outcome.output, "IOMF-seek error on FILHAND");
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST_F(ReaderTest, RecordsAcrossTheReadAheadBoundary) {
+    // Lengths that do not divide the read-ahead size, so records straddle its refills.
+    std::string content;
+    std::vector<std::uint16_t> lengths;
+    for (int i = 0; i < 700; ++i) {
+        std::uint16_t length = static_cast<std::uint16_t>(74 + (i * 37) % 503);
+        lengths.push_back(length);
+        content += record_bytes(length, static_cast<char>('A' + i % 26));
+    }
+    attach(content + std::string(1, '\x01'));  // and a cut length word far past the first refill
+    FileIndexRecord record;
+    std::int32_t number = 0;
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0) << i;
+        ASSERT_EQ(record_length(record), lengths[i]) << i;
+        ASSERT_EQ(record.bytes[2], 'A' + i % 26) << i;
+        ASSERT_EQ(record.bytes[1 + lengths[i]], 'A' + i % 26) << i;
+    }
+    Outcome outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+    EXPECT_EQ(outcome.status, 8);
+    EXPECT_EQ(outcome.output, "RFR-Incorrect length, expected 2, received 1");
+    // A rewind forgets what was read ahead.
+    number = 0;
+    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    EXPECT_EQ(record_length(record), lengths[0]);
+}
+
+}  // namespace

@@ -1,1 +1,172 @@
+#include "listing/record_view.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;  // 2026-12-21
+
+std::string text_of(const RecordText& text) { return std::string(text.start, text.length); }
+
+// A record with the given length word, a name and the texts laid after offset 74.
+FileIndexRecord make_record(std::uint16_t length, const char* name, const std::string& texts) {
+    FileIndexRecord record;
+    std::memset(record.bytes, 0x5A, sizeof record.bytes);  // stale bytes of an earlier record
+    put_u16(record.bytes, length);
+    std::memset(record.bytes + record_layout::kName, 0, record_layout::kNameSize);
+    std::memcpy(record.bytes + record_layout::kName, name,
+                std::min(std::strlen(name), record_layout::kNameSize));
+    std::memcpy(record.bytes + record_layout::kDirectory, texts.data(), texts.size());
+    return record;
+}
+
+TEST(ViewRecord, TextsEndAtTheirNulOrAtTheRecordsEnd) {
+    RecordView view;
+    const std::string both("C:\\WP\\\0A letter\0", 16);
+    FileIndexRecord record = make_record(static_cast<std::uint16_t>(72 + both.size()), "A.B", both);
+    ASSERT_TRUE(view_record(record, &view));
+    EXPECT_STREQ(view.name, "A.B");
+    EXPECT_EQ(text_of(view.directory), "C:\\WP\\");
+    EXPECT_EQ(text_of(view.description), "A letter");
+
+    // The description has no NUL inside the record: it stops at the record's end, not in the
+    // stale bytes after it.
+    record = make_record(72 + 9, "A.B", std::string("C:\\X\\\0DES", 9));
+    ASSERT_TRUE(view_record(record, &view));
+    EXPECT_EQ(text_of(view.directory), "C:\\X\\");
+    EXPECT_EQ(text_of(view.description), "DES");
+
+    // The directory has no NUL: it ends at the record's end and the description is empty.
+    record = make_record(72 + 4, "A.B", "C:\\Y");
+    ASSERT_TRUE(view_record(record, &view));
+    EXPECT_EQ(text_of(view.directory), "C:\\Y");
+    EXPECT_EQ(text_of(view.description), "");
+
+    // The smallest record that is listed: two empty texts.
+    record = make_record(record_layout::kMinListedLength, "A.B", std::string("\0\0", 2));
+    ASSERT_TRUE(view_record(record, &view));
+    EXPECT_EQ(text_of(view.directory), "");
+    EXPECT_EQ(text_of(view.description), "");
+}
+
+TEST(ViewRecord, ShortAndOverlongRecordsAreNotViewed) {
+    RecordView view;
+    for (std::uint16_t length : {0, 1, 40, 73, 577, 65535}) {
+        SCOPED_TRACE(length);
+        FileIndexRecord record = make_record(length, "A.B", std::string("C:\\\0\0", 5));
+        EXPECT_FALSE(view_record(record, &view));
+    }
+}
+
+TEST(ViewRecord, NameWithoutNulEndsAfterItsThirteenBytes) {
+    RecordView view;
+    FileIndexRecord record = make_record(80, "ABCDEFGHIJKLM", std::string("C:\\\0\0", 5));
+    record.bytes[record_layout::kStatus] = 'D';
+    ASSERT_TRUE(view_record(record, &view));
+    EXPECT_STREQ(view.name, "ABCDEFGHIJKLM");
+    EXPECT_EQ(view.status, 'D');
+}
+
+TEST(DeriveStatus, DeletedExpiredAndActive) {
+    const std::uint16_t yesterday = kToday - 1;
+    struct Case {
+        unsigned char status;
+        std::uint16_t expiry;
+        const char* text;
+        bool deleted, expired, active;
+    } cases[] = {
+        {'A', 0, "Active", false, false, true},
+        {'A', kToday, "Active", false, false, true},  // still active on its expiry date
+        {'A', yesterday, "Expired", false, true, false},
+        {'D', 0, "Deleted", true, false, false},
+        {'D', kToday, "Deleted", true, false, false},
+        {'D', yesterday, "Expired", true, true, false},
+        {'d', yesterday, "Expired", false, true, false},
+        {'A', 0xFFFF, "Active", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.status)) + " " + std::to_string(c.expiry));
+        RecordStatus status = derive_status(c.status, c.expiry, kToday);
+        EXPECT_STREQ(status.text, c.text);
+        EXPECT_EQ(status.deleted, c.deleted);
+        EXPECT_EQ(status.expired, c.expired);
+        EXPECT_EQ(status.active, c.active);
+    }
+}
+
+TEST(StatusFilter, EveryCombinationAgainstTheFourKindsOfRecord) {
+    const RecordStatus active = derive_status('A', 0, kToday);
+    const RecordStatus deleted = derive_status('D', 0, kToday);
+    const RecordStatus expired = derive_status('A', 1, kToday);
+    const RecordStatus both = derive_status('D', 1, kToday);
+    struct Case {
+        bool l, x, c;
+        bool active, deleted, expired, both;
+    } cases[] = {
+        {false, false, false, true, true, true, true},
+        {false, false, true, true, false, false, false},
+        {false, true, false, false, false, true, false},
+        {false, true, true, true, false, true, false},
+        {true, false, false, false, true, false, false},
+        {true, false, true, true, true, false, false},
+        {true, true, false, false, true, true, true},
+        {true, true, true, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.l ? "/L" : "") + (c.x ? "/X" : "") + (c.c ? "/C" : ""));
+        ListingSwitches switches;
+        switches.show_deleted = c.l;
+        switches.show_expired = c.x;
+        switches.show_active = c.c;
+        EXPECT_EQ(passes_status_filter(switches, active), c.active);
+        EXPECT_EQ(passes_status_filter(switches, deleted), c.deleted);
+        EXPECT_EQ(passes_status_filter(switches, expired), c.expired);
+        EXPECT_EQ(passes_status_filter(switches, both), c.both);
+    }
+}
+
+TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
+    struct Case {
+        const char* directory;
+        bool plain, subtree;
+    } cases[] = {
+        {"C:\\WP\\", true, true},
+        {"C:\\WP\\SUB\\", false, true},
+        {"C:\\WPX\\", false, false},
+        {"C:\\wp\\", false, false},  // case matters
+        {"C:\\WP", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        RecordText text{c.directory, std::strlen(c.directory)};
+        EXPECT_EQ(passes_directory_test(text, "C:\\WP\\", false), c.plain);
+        EXPECT_EQ(passes_directory_test(text, "C:\\WP\\", true), c.subtree);
+    }
+}
+
+TEST(NameColumn, BaseAndExtensionColumns) {
+    struct Case {
+        const char* name;
+        const char* column;
+    } cases[] = {
+        {"README", "README"},
+        {"A.B", "A        B  "},
+        {"A.B.C", "A        B.C"},
+        {"LETTER.DOC", "LETTER   DOC"},
+        {"ABCDEFGHIJ.TXTX", "ABCDEFGHIJ TXTX"},
+        {".CFG", "         CFG"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char column[kNameColumnSize];
+        make_name_column(c.name, column);
+        EXPECT_STREQ(column, c.column);
+    }
+}
+
+}  // namespace

@@ -1,1 +1,140 @@
+#include "cmdline/resolve_filespec.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/dos_limits.h"
+#include "tests/support/dos_world.h"
+
+namespace {
+
+constexpr const char* kUnwritten = "(unwritten)";
+
+// C is current with C:\WORK; D's directory is D:\DATA. C:\OLD and C:\NOSUCH do not exist,
+// nor does drive Q; drive E is set to a folder that is missing.
+class ResolveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"c/WP", "c/WORK/SUB", "c/letters", "d/DATA", "d/X"}) {
+            world_.files().make_dir(folder);
+        }
+        world_.files().write_file("c/WORK/NOTES.TXT", "");
+        world_.set_drive('C', "c");
+        world_.set_drive('D', "d");
+        world_.set_drive('E', "e-missing");
+        world_.start("c/WORK");
+        ASSERT_EQ(dos::change_directory("D:\\DATA"), 0);
+    }
+
+    std::string current_directory() {
+        char text[kDosPathSize];
+        EXPECT_TRUE(dos::get_current_directory(text, sizeof text));
+        return text;
+    }
+
+    DosWorld world_;
+};
+
+struct ResolveCase {
+    const char* input;
+    const char* directory;  // kUnwritten: the output is left as it was
+    const char* pattern;
+    int result;
+    const char* d_afterwards;  // drive D's directory after the call
+};
+
+TEST_F(ResolveTest, ResolvesAsDosDoesAndPutsTheStartingStateBack) {
+    const ResolveCase cases[] = {
+        {"", "C:\\WORK", "*.*", 0, "D:\\DATA"},
+        {"C:\\WP", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"\\WP", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"C:\\WP\\", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"C:\\WP\\*.DOC", "C:\\WP", "*.DOC", 0, "D:\\DATA"},
+        {"*.DOC", "C:\\WORK", "*.DOC", 0, "D:\\DATA"},
+        {"SUB", "C:\\WORK\\SUB", "*.*", 0, "D:\\DATA"},
+        {"SUB\\", "C:\\WORK\\SUB", "*.*", 0, "D:\\DATA"},
+        {"WP", "C:\\WORK", "WP", 0, "D:\\DATA"},
+        {"C:\\OLD", "C:\\", "OLD", 0, "D:\\DATA"},
+        {"C:\\", "C:\\", "*.*", 0, "D:\\DATA"},
+        {"\\", "C:\\", "*.*", 0, "D:\\DATA"},
+        {".", "C:\\", "*.*", 0, "D:\\DATA"},
+        {"..", "C:\\", "*.*", 0, "D:\\DATA"},
+        {"..\\*.C", "C:\\", "*.C", 0, "D:\\DATA"},
+        {"C:.", "C:\\WORK", "*.*", 0, "D:\\DATA"},
+        {"D:", "D:\\DATA", "*.*", 0, "D:\\DATA"},
+        {"D:*.TXT", "D:\\DATA", "*.TXT", 0, "D:\\DATA"},
+        {"D:\\X\\*.*", "D:\\X", "*.*", 0, "D:\\X"},
+        {"D:\\", "D:\\", "*.*", 0, "D:\\"},
+        {"C:\\NOSUCH\\X.TXT", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"C:\\OLD\\", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"C:\\WP\\ABCDEFGHIJ.TXT", "C:\\WP", kUnwritten, -1, "D:\\DATA"},
+        {"Q:*.*", "C:\\WORK", "*.*", 0, "D:\\DATA"},
+        {"Q:\\X", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        // Beyond the table: a lower-case host folder, ".." inside a path, a file named as the
+        // last component, a drive whose folder is missing, wildcards in a directory part.
+        {"C:\\LETTERS\\*.DOC", "C:\\LETTERS", "*.DOC", 0, "D:\\DATA"},
+        {"LETTERS", "C:\\WORK", "LETTERS", 0, "D:\\DATA"},
+        {"C:\\WORK\\SUB\\..\\..\\WP\\*.DOC", "C:\\WP", "*.DOC", 0, "D:\\DATA"},
+        {"SUB\\..\\..\\..\\WP", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"NOTES.TXT", "C:\\WORK", "NOTES.TXT", 0, "D:\\DATA"},
+        {"D:..", "D:\\", "*.*", 0, "D:\\"},
+        {"E:\\X", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"E:*.*", "C:\\WORK", "*.*", 0, "D:\\DATA"},
+        {"C:\\W*\\X.DOC", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"C:\\WP?\\", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("input: ") + c.input);
+        ASSERT_EQ(dos::change_directory("D:\\DATA"), 0);
+        char directory[kDosPathSize] = "(unwritten)";
+        char pattern[kDosNameSize] = "(unwritten)";
+        EXPECT_EQ(resolve_filespec(c.input, directory, pattern), c.result);
+        EXPECT_STREQ(directory, c.directory);
+        EXPECT_STREQ(pattern, c.pattern);
+        EXPECT_EQ(dos::get_current_drive(), 'C' - 'A');
+        EXPECT_EQ(current_directory(), "C:\\WORK");
+        dos::select_drive('D' - 'A');
+        EXPECT_EQ(current_directory(), c.d_afterwards);
+        dos::select_drive('C' - 'A');
+    }
+}
+
+TEST_F(ResolveTest, TheInputAndTheDirectoryMayShareABuffer) {
+    char text[kDosPathSize] = "SUB";
+    char pattern[kDosNameSize];
+    EXPECT_EQ(resolve_filespec(text, text, pattern), 0);
+    EXPECT_STREQ(text, "C:\\WORK\\SUB");
+}
+
+TEST_F(ResolveTest, InputBeyondTheBuffersFailsCleanly) {
+    char directory[kDosPathSize] = "(unwritten)";
+    char pattern[kDosNameSize] = "(unwritten)";
+    // 95 characters: no room for a drive prefix and "*.*".
+    const std::string too_long = "\\WP\\" + std::string(91, 'A');
+    EXPECT_EQ(resolve_filespec(too_long.c_str(), directory, pattern), -1);
+    EXPECT_STREQ(directory, kUnwritten);
+    // 94 characters still fit: C:\WP exists, so the name is only a (too long) pattern.
+    const std::string longest = "\\WP\\" + std::string(90, 'A');
+    EXPECT_EQ(resolve_filespec(longest.c_str(), directory, pattern), -1);
+    EXPECT_STREQ(directory, "C:\\WP");
+    EXPECT_STREQ(pattern, kUnwritten);
+    EXPECT_EQ(current_directory(), "C:\\WORK");
+}
+
+TEST_F(ResolveTest, ACurrentDirectoryTooLongForTheBuffersFailsCleanly) {
+    // Host folders deep enough that C's current directory needs more than 99 characters.
+    std::string deep = "c/WORK";
+    for (int i = 0; i < 5; ++i) deep += "/" + std::string(20, static_cast<char>('K' + i));
+    world_.files().make_dir(deep);
+    world_.start(deep);
+    char directory[kDosPathSize] = "(unwritten)";
+    char pattern[kDosNameSize] = "(unwritten)";
+    EXPECT_EQ(resolve_filespec("", directory, pattern), -1);
+    EXPECT_EQ(resolve_filespec("..", directory, pattern), -1);
+    EXPECT_STREQ(directory, kUnwritten);
+    EXPECT_EQ(dos::change_directory("\\WP"), 0);  // the layer still works from there
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Turns a path-and-filespec as DOS resolves it (drive letters, relative paths, "." and "..")
+// into a full directory and a name pattern, by letting the DOS services make candidates
+// current. The starting drive and its directory are put back on every return.
+#pragma once
+
+#include <cstdint>
+
+namespace resolve {
+// Room left in the working path for a drive prefix and "*.*".
+constexpr int kMaxInputLength = 94;
+constexpr int kMaxPatternLength = 12;
+constexpr int kFailed = -1;
+}  // namespace resolve
+
+// `directory` (kDosPathSize bytes) may be the same buffer as `text`. `pattern` has room for
+// 12 characters and the terminator. -1 when the directory is not found (neither output is
+// written), when the pattern is over 12 characters (only the directory is written), or when
+// the input does not fit the working buffers; otherwise 0.
+std::int16_t resolve_filespec(const char* text, char* directory, char* pattern);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstddef>
+
+// Appends a backslash unless the text already ends with one; an empty text becomes "\".
+// false, and the text unchanged, when the `size`-byte buffer has no room for it.
+bool add_trailing_backslash(char* text, std::size_t size);

@@ -1,0 +1,23 @@
+// Reading the file index record by record. IOMF delivers the record with a given number;
+// RFR reads the length-prefixed record at FILHAND's position. Seek and read failures end the
+// program with status 8; the end of the file index is the only thing reported back (-1).
+#pragma once
+
+#include <cstdint>
+
+#include "index/record.h"
+
+namespace file_index {
+constexpr char kGetRecord = 'G';
+constexpr int kEndOfIndex = -1;
+constexpr int kReadFailureStatus = 8;
+// The bytes come through one read-ahead buffer; RFR still asks for the length word and then
+// the body, so every count and message is what two plain reads would give.
+constexpr std::size_t kReadAheadSize = 64 * 1024;
+}  // namespace file_index
+
+// Makes `handle` the file index (FILHAND) and puts the reader at its start state.
+void attach_file_index(int handle);
+
+int IOMF(char operation, std::int32_t& number, FileIndexRecord& record);
+int RFR(FileIndexRecord& record);

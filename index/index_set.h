@@ -1,0 +1,27 @@
+// The index set beside the program: the options/status file, the work file DISK.FIL and the
+// volume, file and group indexes, all opened once and held open until the program ends.
+#pragma once
+
+#include <cstddef>
+
+namespace index_set {
+constexpr std::size_t kOptionsRecordSize = 430;
+constexpr std::size_t kIdLength = 3;
+constexpr const char* kOptionsTemplate = "xxxMARLO.DAT";
+constexpr const char* kVolumeTemplate = "xxxVOLIX.DAT";
+constexpr const char* kFileIndexTemplate = "xxxFILIX.DAT";
+constexpr const char* kGroupTemplate = "xxxGRPIX.DAT";
+constexpr const char* kWorkFileName = "DISK.FIL";
+// The longest file name that is put behind program_dir.
+constexpr std::size_t kLongestFileName = 12;
+constexpr int kFailureStatus = 8;
+constexpr int kNotFoundStatus = 0;
+}  // namespace index_set
+
+// The directory part of a DOS invocation path, with its closing backslash; empty when the
+// path has no backslash after its first character. `program_dir` has kDosPathSize bytes.
+void find_program_dir(const char* invocation_path, char* program_dir);
+
+// Opens the index set of `index_id` beside the program started as `argv0`. 0 when the file
+// index is ready for IOMF; 8 after a failure message. Some failures end the program.
+int open_index_set(const char* argv0, const char* index_id);

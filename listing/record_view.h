@@ -1,0 +1,47 @@
+// What the listing reads of one record, bounded by the record's own length: nothing of an
+// earlier, longer record in the same buffer is ever taken for this one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "index/record.h"
+#include "listing/request.h"
+
+// A text inside the record buffer: it ends at its NUL, or at the record's end.
+struct RecordText {
+    const char* start;
+    std::size_t length;
+};
+
+struct RecordView {
+    char name[record_layout::kNameSize + 1];  // the name field, always terminated
+    const char* name_field;                   // the whole 13-byte field, for the matcher
+    unsigned char status;
+    PackedStamp file_stamp;
+    std::int32_t file_size;
+    std::int32_t compressed_size;
+    PackedStamp archive_stamp;
+    std::uint16_t expiry_date;
+    RecordText directory;
+    RecordText description;
+};
+
+// false when the record is too short to hold the fields the listing reads.
+bool view_record(const FileIndexRecord& record, RecordView* view);
+
+struct RecordStatus {
+    bool deleted = false;
+    bool expired = false;
+    bool active = true;
+    const char* text = "Active";
+};
+
+RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);
+bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
+bool passes_directory_test(const RecordText& directory, const char* requested, bool subtree);
+
+// "BASE     EXT" for a name with a dot, else the name as it is. `column` has
+// kNameColumnSize bytes, enough for any 13-byte name.
+constexpr std::size_t kNameColumnSize = 32;
+void make_name_column(const char* name, char* column);

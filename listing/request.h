@@ -1,0 +1,28 @@
+// What one run lists: the directory, the name pattern, the index-set ID and the switches.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_limits.h"
+
+// Each flag is 0 or 1. Exactly one of the three layout flags is on in every run.
+struct ListingSwitches {
+    std::int16_t plain_format = 1;        // the default line: cleared by /A and /D
+    std::int16_t description_format = 0;  // /D: the description instead of the directory
+    std::int16_t archive_format = 0;      // /A: compressed size and archive stamp
+    std::int16_t subtree = 0;             // /S: the directory and all below it
+    std::int16_t pause = 0;               // /P: wait for a key after each screenful
+    std::int16_t show_active = 0;         // /C
+    std::int16_t show_deleted = 0;        // /L
+    std::int16_t show_expired = 0;        // /X
+};
+
+constexpr const char* kDefaultPattern = "*.*";
+constexpr const char* kDefaultIndexId = "VEX";
+
+struct ListingRequest {
+    char directory[kDosPathSize] = {};
+    char pattern[kDosNameSize] = {'*', '.', '*'};
+    char index_id[4] = {'V', 'E', 'X'};
+    ListingSwitches switches;
+};

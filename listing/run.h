@@ -1,0 +1,23 @@
+// The listing run: the banner, one pass over the file index, the totals.
+#pragma once
+
+#include <cstdint>
+
+#include "listing/request.h"
+
+namespace listing {
+constexpr int kBannerLines = 4;
+constexpr int kScreenLines = 22;  // a pause comes when the line count passes this
+constexpr int kCtrlC = 3;
+constexpr int kFailureStatus = 8;
+}  // namespace listing
+
+// 64-bit so that neither wraps on a large index.
+struct ListingTotals {
+    long long listed_count = 0;
+    long long total_bytes = 0;
+};
+
+void print_banner(const ListingRequest& request);
+ListingTotals list_records(const ListingRequest& request, std::uint16_t today);
+void print_totals(const ListingTotals& totals);
