@@ -1,6 +1,5 @@
 #include "index/index_set.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "index/file_index_reader.h"
@@ -31,16 +30,24 @@ constexpr IndexFile kFileIndex = {index_set::kFileIndexTemplate,
 constexpr IndexFile kGroupIndex = {index_set::kGroupTemplate, index_messages::kGroupCreateError,
                                    index_messages::kGroupOpenError};
 
-// program_dir followed by the file name; the caller has checked that it fits.
+// program_dir followed by the file name; open_index_set has checked that they fit.
 void compose_path(const char* file_name, char* path) {
-    std::snprintf(path, kDosPathSize, "%s%s", program_dir, file_name);
+    const std::size_t dir_length = std::strlen(program_dir);
+    const std::size_t name_length = std::strlen(file_name);
+    if (dir_length + name_length >= kDosPathSize) {
+        path[0] = '\0';
+        return;
+    }
+    std::memcpy(path, program_dir, dir_length);
+    std::memcpy(path + dir_length, file_name, name_length + 1);
 }
 
 // The template with the ID in place of its leading "xxx".
 void compose_index_path(const char* name_template, const char* index_id, char* path) {
     char file_name[kDosNameSize];
-    std::snprintf(file_name, sizeof file_name, "%.3s%s", index_id,
-                  name_template + index_set::kIdLength);
+    std::memcpy(file_name, index_id, index_set::kIdLength);
+    std::memcpy(file_name + index_set::kIdLength, name_template + index_set::kIdLength,
+                std::strlen(name_template) - index_set::kIdLength + 1);
     compose_path(file_name, path);
 }
 

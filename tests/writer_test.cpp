@@ -1,1 +1,324 @@
+// make_index_set, run as a program: the bytes it writes, read back through the record layout.
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "index/record.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_world.h"
+
+namespace {
+
+namespace layout = record_layout;
+
+const unsigned char* bytes_of(const std::string& text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// Today's date moved by `offset` days, packed; taken from the host clock as the tool does.
+std::uint16_t packed_today(int offset) {
+    std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_hour = 12;
+    day.tm_mday += offset;
+    day.tm_isdst = -1;
+    std::mktime(&day);
+    return make_packed_date(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+}
+
+class WriterTest : public ::testing::Test {
+  protected:
+    // Writes the description to index.txt and the index set into the folder "set".
+    RunResult make(const std::string& description, const std::vector<std::string>& options = {}) {
+        world_.write_file("index.txt", description);
+        std::vector<std::string> argv{MAKE_INDEX_SET_BIN};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(world_.path("index.txt"));
+        argv.push_back(world_.path("set"));
+        RunResult result = run_program(argv, {}, "");
+        EXPECT_EQ(result.errors, "");
+        return result;
+    }
+    std::string file_index() const { return world_.read_file("set/VEXFILIX.DAT"); }
+
+    TempWorld world_;
+};
+
+TEST_F(WriterTest, WritesOneRecordFieldByField) {
+    RunResult result = make(
+        "[record]\n"
+        "name = LETTER.DOC\n"
+        "status = deleted\n"
+        "date = 1992-01-05\n"
+        "time = 09:05:30\n"
+        "size = 123456\n"
+        "compressed = 65432\n"
+        "archive-date = 1993-02-28\n"
+        "archive-time = 23:59\n"
+        "expiry = 1999-12-31\n"
+        "directory = C:\\WP\\LETTERS\\\n"
+        "description = To the bank, about = and # signs\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+
+    const std::string directory = "C:\\WP\\LETTERS\\";
+    const std::string description = "To the bank, about = and # signs";
+    const std::string bytes = file_index();
+    const std::size_t length =
+        layout::kDirectory - layout::kLengthSize + directory.size() + 1 + description.size() + 1;
+    ASSERT_EQ(bytes.size(), layout::kLengthSize + length);
+    const unsigned char* record = bytes_of(bytes);
+    EXPECT_EQ(get_u16(record), length);
+    EXPECT_EQ(bytes.substr(layout::kName, layout::kNameSize), std::string("LETTER.DOC\0\0\0", 13));
+    EXPECT_EQ(record[layout::kStatus], layout::kDeletedStatus);
+    EXPECT_EQ(get_u32(record + layout::kFileStamp),
+              make_packed_stamp(make_packed_date(1992, 1, 5), make_packed_time(9, 5, 30)));
+    EXPECT_EQ(get_u32(record + layout::kFileSize), 123456u);
+    EXPECT_EQ(get_u32(record + layout::kCompressedSize), 65432u);
+    EXPECT_EQ(get_u32(record + layout::kArchiveStamp),
+              make_packed_stamp(make_packed_date(1993, 2, 28), make_packed_time(23, 59, 0)));
+    EXPECT_EQ(get_u16(record + layout::kExpiryDate), make_packed_date(1999, 12, 31));
+    EXPECT_EQ(bytes.substr(layout::kDirectory), directory + '\0' + description + '\0');
+
+    EXPECT_EQ(world_.read_file("set/VEXMARLO.DAT").size(), 430u);
+    EXPECT_TRUE(world_.exists("set/VEXVOLIX.DAT"));
+    EXPECT_EQ(world_.read_file("set/VEXVOLIX.DAT"), "");
+    EXPECT_TRUE(world_.exists("set/VEXGRPIX.DAT"));
+    EXPECT_EQ(world_.read_file("set/VEXGRPIX.DAT"), "");
+    EXPECT_FALSE(world_.exists("set/DISK.FIL"));
+}
+
+TEST_F(WriterTest, KeepsTheOrderTakesDefaultsAndRawValues) {
+    RunResult result = make(
+        "[record]\n"
+        "name = FIRST\n"
+        "size = 100\n"
+        "[record]\n"
+        "[record]\n"
+        "status = 0x00\n"
+        "date = 0x0000\n"
+        "time = 0xFFFF\n"
+        "archive-date = 0xFFFF\n"
+        "expiry = 0x0001\n"
+        "size = -1\n"
+        "filler = 0xEE\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    const std::string bytes = file_index();
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + layout::kLengthSize <= bytes.size();
+         at += layout::kLengthSize + get_u16(bytes_of(bytes) + at)) {
+        starts.push_back(at);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+
+    const unsigned char* first = bytes_of(bytes) + starts[0];
+    EXPECT_STREQ(reinterpret_cast<const char*>(first + layout::kName), "FIRST");
+    EXPECT_NE(first[layout::kStatus], layout::kDeletedStatus);
+    EXPECT_EQ(get_u32(first + layout::kCompressedSize), 100u);  // the file size by default
+    EXPECT_EQ(get_u16(first + layout::kExpiryDate), 0u);
+    EXPECT_EQ(get_u32(first + layout::kArchiveStamp) & 0xFFFF, make_packed_date(1995, 1, 2));
+    EXPECT_EQ(bytes.substr(layout::kDirectory, starts[1] - layout::kDirectory),
+              std::string("C:\\\0\0", 5));
+
+    const unsigned char* second = bytes_of(bytes) + starts[1];
+    EXPECT_STREQ(reinterpret_cast<const char*>(second + layout::kName), "FILE0002.DAT");
+
+    const unsigned char* third = bytes_of(bytes) + starts[2];
+    EXPECT_EQ(third[layout::kStatus], 0);
+    EXPECT_EQ(get_u32(third + layout::kFileStamp), 0xFFFF0000u);
+    EXPECT_EQ(get_u32(third + layout::kArchiveStamp) & 0xFFFF, 0xFFFFu);
+    EXPECT_EQ(get_u16(third + layout::kExpiryDate), 1u);
+    EXPECT_EQ(get_u32(third + layout::kFileSize), 0xFFFFFFFFu);
+    // The stretches the listing does not read take the filler.
+    for (std::size_t at :
+         {layout::kLengthSize, layout::kName - 1, layout::kFileSize + 4,
+          layout::kCompressedSize - 1, layout::kExpiryDate + 2, layout::kDirectory - 1}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(third[at], 0xEE);
+    }
+}
+
+TEST_F(WriterTest, WritesDamagedFileIndexes) {
+    // Name A.B in C:\ with no description: 72 fixed bytes, "C:\" and two NULs.
+    const std::string a_b = "name = A.B\n";
+    const std::size_t natural = 77;
+    struct Case {
+        const char* label;
+        std::string lines;      // of the record
+        std::size_t file_size;  // of the whole file index
+        long length_word;       // of the (first) record, or -1 for a file too short for one
+        std::size_t at;         // where `expected` lies
+        std::string expected;
+    } cases[] = {
+        {"length 0", a_b + "length = 0\n", 2, 0, 0, std::string("\0\0", 2)},
+        {"length below the fixed fields", a_b + "length = 30\n", 32, 30, 10, "A.B"},
+        {"length above the buffer", a_b + "length = 600\n", 602, 600, 601, std::string(1, '\0')},
+        {"cut into the body", a_b + "cut = 10\n", 12, natural, 10, "A."},
+        {"cut into the length word", a_b + "cut = length-word\n", 1, -1, 0,
+         std::string(1, natural)},
+        {"name without NUL", "damaged = yes\nname = ABCDEFGHIJKLM\n", 2 + natural, natural,
+         layout::kName, "ABCDEFGHIJKLMA"},
+        {"directory without NUL in the record",
+         a_b + "damaged = yes\ndirectory = C:\\" + std::string(600, 'X') + "\n",
+         layout::kRecordSize, layout::kMaxLength, layout::kRecordSize - 2, "XX"},
+        {"texts that just fill the record",
+         a_b + "directory = C:\\" + std::string(300, 'D') +
+             "\ndescription = " + std::string(199, 'E') + "\n",
+         layout::kRecordSize, layout::kMaxLength, layout::kRecordSize - 2, std::string("E\0", 2)},
+        {"raw bytes appended", a_b + "[raw]\nhex = 01 02\nhex = ff\n", 2 + natural + 3, natural,
+         2 + natural, "\x01\x02\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunResult result = make("[record]\n" + c.lines);
+        ASSERT_EQ(result.status, 0) << result.output;
+        const std::string bytes = file_index();
+        ASSERT_EQ(bytes.size(), c.file_size);
+        if (c.length_word >= 0) {
+            EXPECT_EQ(get_u16(bytes_of(bytes)), c.length_word);
+        }
+        EXPECT_EQ(bytes.substr(c.at, c.expected.size()), c.expected);
+    }
+}
+
+TEST_F(WriterTest, WritesTheFilesTheDescriptionAsksFor) {
+    const long kAbsent = -1;
+    struct Expected {
+        const char* file;
+        long size;
+    };
+    struct Case {
+        const char* description;
+        std::vector<Expected> files;
+    } cases[] = {
+        {"options = 429\n", {{"VEXMARLO.DAT", 429}, {"VEXFILIX.DAT", 0}}},
+        {"options = 0\n", {{"VEXMARLO.DAT", 0}}},
+        {"options = 1000\n", {{"VEXMARLO.DAT", 1000}}},
+        {"options = none\n", {{"VEXMARLO.DAT", kAbsent}, {"VEXVOLIX.DAT", 0}}},
+        {"volix = none\n", {{"VEXVOLIX.DAT", kAbsent}, {"VEXGRPIX.DAT", 0}}},
+        {"filix = none\n", {{"VEXFILIX.DAT", kAbsent}, {"VEXMARLO.DAT", 430}}},
+        {"grpix = none\n", {{"VEXGRPIX.DAT", kAbsent}, {"VEXFILIX.DAT", 0}}},
+        {"id = ABC\n", {{"ABCMARLO.DAT", 430}, {"ABCFILIX.DAT", 0}, {"VEXMARLO.DAT", kAbsent}}},
+        {"disk-fil = left over\n", {{"DISK.FIL", 9}, {"VEXMARLO.DAT", 430}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        TempWorld fresh;
+        world_.write_file("index.txt", c.description);
+        RunResult result =
+            run_program({MAKE_INDEX_SET_BIN, world_.path("index.txt"), fresh.path("set")}, {}, "");
+        ASSERT_EQ(result.status, 0) << result.output;
+        for (const Expected& e : c.files) {
+            SCOPED_TRACE(e.file);
+            const std::string name = std::string("set/") + e.file;
+            ASSERT_EQ(fresh.exists(name), e.size != kAbsent);
+            if (e.size != kAbsent) {
+                EXPECT_EQ(fresh.read_file(name).size(), static_cast<std::size_t>(e.size));
+            }
+        }
+    }
+    // The signature is readable, then zeros.
+    EXPECT_EQ(make("").status, 0);
+    const std::string options = world_.read_file("set/VEXMARLO.DAT");
+    EXPECT_EQ(options.compare(0, 8, "VEXMARLO"), 0);
+    EXPECT_EQ(options.back(), '\0');
+}
+
+TEST_F(WriterTest, SecondIdSharesTheFolderAndLeftOutFilesGo) {
+    ASSERT_EQ(make("[record]\nname = ONE\n").status, 0);
+    const std::string first = file_index();
+    ASSERT_EQ(make("[record]\nname = TWO\n[record]\n", {"--id", "XYZ"}).status, 0);
+    EXPECT_EQ(file_index(), first);
+    EXPECT_TRUE(world_.exists("set/XYZMARLO.DAT"));
+    EXPECT_GT(world_.read_file("set/XYZFILIX.DAT").size(), first.size());
+
+    ASSERT_EQ(make("options = none\ngrpix = none\n").status, 0);
+    EXPECT_FALSE(world_.exists("set/VEXMARLO.DAT"));
+    EXPECT_FALSE(world_.exists("set/VEXGRPIX.DAT"));
+    EXPECT_EQ(file_index(), "");
+    EXPECT_TRUE(world_.exists("set/XYZGRPIX.DAT"));
+}
+
+TEST_F(WriterTest, ExpiryRelativeToToday) {
+    const std::uint16_t before = packed_today(0);
+    RunResult result = make(
+        "[record]\nexpiry = today\n"
+        "[record]\nexpiry = today-1\n"
+        "[record]\nexpiry = today+30\n"
+        "[record]\nexpiry = today-400\n"
+        "[record]\nexpiry = none\n");
+    if (packed_today(0) != before) {
+        GTEST_SKIP() << "the day changed during the test";
+    }
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::uint16_t expected[] = {packed_today(0), packed_today(-1), packed_today(30),
+                                      packed_today(-400), 0};
+    const std::string bytes = file_index();
+    std::size_t at = 0;
+    for (std::uint16_t date : expected) {
+        SCOPED_TRACE(at);
+        ASSERT_LT(at + layout::kDirectory, bytes.size());
+        EXPECT_EQ(get_u16(bytes_of(bytes) + at + layout::kExpiryDate), date);
+        at += layout::kLengthSize + get_u16(bytes_of(bytes) + at);
+    }
+    EXPECT_EQ(at, bytes.size());
+}
+
+TEST_F(WriterTest, BadDescriptionNamesTheLineAndWritesNothing) {
+    struct Case {
+        std::string description;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"[record]\nname = A\ncolour = red\n", 3, "unknown key \"colour\""},
+        {"[record]\nsize = 12x\n", 2, "bad number \"12x\""},
+        {"[record]\nsize = 4294967296\n", 2, "bad number"},
+        {"[record]\nname = A\nname = B\n", 3, "given twice"},
+        {"[record]\nname = ABCDEFGHIJKLM\n", 2, "13 characters"},
+        {"[record]\ndirectory = C:\\" + std::string(300, 'D') +
+             "\ndescription = " + std::string(200, 'E') + "\n",
+         3, "505 bytes"},
+        {"[record]\ndate = 1992-13-01\n", 2, "bad date"},
+        {"[record]\ndate = 1979-12-31\n", 2, "1980-2107"},
+        {"[record]\nexpiry = today+x\n", 2, "bad expiry"},
+        {"[record]\ntime = 24:00\n", 2, "bad time"},
+        {"[record]\nstatus = gone\n", 2, "bad status"},
+        {"[record]\nid = ABC\n", 2, "belongs before"},
+        {"id = TOOLONG\n", 1, "three characters"},
+        {"[record]\ncut = 77\n", 2, "leaves the record whole"},
+        {"[record]\ncut = 3\n[record]\n", 3, "cut on line 2"},
+        {"filix = none\n[record]\n", 1, "filix = none"},
+        {"[raw]\nhex = 0g\n", 2, "bad hex"},
+        {"[records]\n", 1, "unknown block"},
+        {"# fine\n\nsize 12\n", 3, "key = value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        RunResult result = make(c.description);
+        EXPECT_NE(result.status, 0);
+        const std::string place = world_.path("index.txt") + ":" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(result.output.compare(0, place.size(), place), 0) << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+        EXPECT_FALSE(world_.exists("set"));
+    }
+}
+
+TEST_F(WriterTest, UsageAndUnreadableDescription) {
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {MAKE_INDEX_SET_BIN}, {MAKE_INDEX_SET_BIN, "one"}, {MAKE_INDEX_SET_BIN, "--id"}}) {
+        RunResult result = run_program(argv, {}, "");
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.output.compare(0, 6, "usage:"), 0) << result.output;
+    }
+    RunResult missing =
+        run_program({MAKE_INDEX_SET_BIN, world_.path("none.txt"), world_.path("set")}, {}, "");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.output.find("cannot read"), std::string::npos);
+    EXPECT_EQ(missing.errors, "");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// The text description of an index set, read into the bytes of its files. The format is
+// described in tools/README.md. Nothing here touches the host; make_index_set.cpp writes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// A calendar date without time of day; the day the description's "today" stands for.
+struct CalendarDate {
+    int year = 1980;
+    int month = 1;
+    int day = 1;
+};
+
+struct IndexSetDescription {
+    std::string id = "VEX";
+    // Size of the options/status file; nothing means no such file.
+    std::optional<std::size_t> options_size = 430;
+    bool write_volume_index = true;
+    bool write_file_index = true;
+    bool write_group_index = true;
+    // Content of an extra DISK.FIL; nothing means DISK.FIL is left alone.
+    std::optional<std::string> disk_fil;
+    // The file index: the records and raw stretches in the order given.
+    std::string file_index;
+};
+
+struct DescriptionError {
+    int line = 0;
+    std::string message;
+};
+
+// The ID names files, so it is kept to three characters that cannot change the folder.
+constexpr char kIndexIdRule[] = "an index-set ID is exactly three characters, none of \\ / : .";
+bool is_valid_index_id(const std::string& id);
+
+// Reads a whole description. On failure returns false and says which line is wrong.
+bool read_index_set_text(const std::string& text, const CalendarDate& today,
+                         IndexSetDescription* out, DescriptionError* error);
+
+// The options/status file of `size` bytes: a readable signature, then zeros.
+std::string options_file_bytes(std::size_t size);
