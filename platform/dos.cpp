@@ -1,1 +1,311 @@
-// placeholder
+// The DOS drive model over the host calls: the drive table, the current drive, one current
+// directory per drive, DOS paths and the DOS form of host names.
+#include "platform/dos.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace dos {
+namespace {
+
+constexpr char kDriveVariablePrefix[] = "QUORVEL_DRIVE_";
+constexpr char kInvocationVariable[] = "QUORVEL_EXE";
+constexpr int kDriveC = 2;
+constexpr char kDosSeparator = '\\';
+constexpr char kDriveMark = ':';
+
+using Names = std::vector<std::string>;
+
+struct Drive {
+    bool exists = false;
+    std::string folder;       // the host folder of the root, as given, made absolute
+    std::string real_folder;  // the same with links resolved
+    Names current;            // the current directory: the host names below the root
+};
+
+Drive drives[kDriveCount];
+int current_drive = kDriveC;
+
+// A variable set to an empty text counts as not set.
+const char* variable_value(const char* name) {
+    const char* value = host::get_environment(name);
+    return value && *value ? value : nullptr;
+}
+
+void open_drive(int number, const std::string& folder) {
+    Drive& drive = drives[number];
+    drive.folder = host::make_absolute(folder);
+    drive.exists = host::is_directory(drive.folder);
+    if (!drive.exists || !host::real_path(drive.folder, &drive.real_folder)) {
+        drive.real_folder = drive.folder;
+    }
+}
+
+void read_drive_table() {
+    bool any_named = false;
+    for (int number = 0; number < kDriveCount; ++number) {
+        drives[number] = Drive{};
+        std::string name = kDriveVariablePrefix + std::string(1, static_cast<char>('A' + number));
+        if (const char* folder = variable_value(name.c_str())) {
+            open_drive(number, folder);
+            any_named = true;
+        }
+    }
+    if (!any_named) open_drive(kDriveC, host::root_folder());
+}
+
+int lowest_existing_drive() {
+    for (int number = 0; number < kDriveCount; ++number) {
+        if (drives[number].exists) return number;
+    }
+    return kDriveC;
+}
+
+// The drive whose folder holds `path` most deeply (the lowest letter among equals), and the
+// names below that folder; -1 when no drive holds it. getcwd resolves links, a path typed by
+// the user does not, so both forms of each folder count.
+int drive_holding(const std::string& path, Names* names) {
+    int found = -1;
+    for (int number = 0; number < kDriveCount; ++number) {
+        const Drive& drive = drives[number];
+        if (!drive.exists) continue;
+        for (const std::string* folder : {&drive.folder, &drive.real_folder}) {
+            Names below;
+            if (!host::names_below(*folder, path, &below)) continue;
+            if (found < 0 || below.size() < names->size()) {
+                found = number;
+                *names = std::move(below);
+            }
+        }
+    }
+    return found;
+}
+
+void append_upper(std::string* text, const std::string& name) {
+    for (char c : name) *text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// "C:\" or "C:\WORK\SUB".
+std::string dos_directory_text(int drive, const Names& names) {
+    std::string text = {static_cast<char>('A' + drive), kDriveMark};
+    if (names.empty()) text += kDosSeparator;
+    for (const std::string& name : names) {
+        text += kDosSeparator;
+        append_upper(&text, name);
+    }
+    return text;
+}
+
+bool copy_bounded(const std::string& text, char* out, std::size_t size) {
+    if (size == 0) return false;
+    if (text.size() >= size) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+int drive_number(char letter) {
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    return -1;
+}
+
+bool has_wildcard(const char* text) {
+    return std::strpbrk(text, "*?") != nullptr;
+}
+
+struct DosPath {
+    int drive = -1;
+    bool absolute = false;
+    Names components;  // the texts between backslashes, empty ones included
+};
+
+// Splits "X:\A\B", "X:A", "\A" or "A\B"; false when it names a drive that does not exist.
+bool parse_dos_path(const char* text, DosPath* path) {
+    path->drive = current_drive;
+    if (text[0] != '\0' && text[1] == kDriveMark) {
+        path->drive = drive_number(text[0]);
+        text += 2;
+    }
+    if (!drive_exists(path->drive)) return false;
+    path->absolute = text[0] == kDosSeparator;
+    if (path->absolute) ++text;
+    path->components.clear();
+    if (*text == '\0') return true;
+    for (const char* start = text;; ++text) {
+        if (*text != kDosSeparator && *text != '\0') continue;
+        path->components.emplace_back(start, static_cast<std::size_t>(text - start));
+        if (*text == '\0') return true;
+        start = text + 1;
+    }
+}
+
+std::string host_folder(const Drive& drive, const Names& names) {
+    std::string folder = drive.folder;
+    for (const std::string& name : names) folder = host::join(folder, name);
+    return folder;
+}
+
+bool has_empty_component(const Names& components) {
+    for (const std::string& component : components) {
+        if (component.empty()) return true;
+    }
+    return false;
+}
+
+// Follows `components` from the directory `at` of `drive`: "." stays, ".." goes up (not
+// above the root), every other one must name a folder. false when one does not.
+bool walk(const Drive& drive, const Names& components, Names* at) {
+    for (const std::string& component : components) {
+        if (component == ".") continue;
+        if (component == "..") {
+            if (!at->empty()) at->pop_back();
+            continue;
+        }
+        std::string folder = host_folder(drive, *at);
+        std::string found;
+        if (!host::find_entry(folder, component, &found)) return false;
+        if (!host::is_directory(host::join(folder, found))) return false;
+        at->push_back(found);
+    }
+    return true;
+}
+
+// The host path of a DOS file path: its folders must exist; the file is the entry matched
+// without regard to case, or, when `may_be_new`, the name as given. 0 or kErrorFileNotFound.
+int host_file_path(const char* dos_path, bool may_be_new, std::string* host_path) {
+    DosPath path;
+    if (!dos_path || has_wildcard(dos_path) || !parse_dos_path(dos_path, &path)) {
+        return kErrorFileNotFound;
+    }
+    if (path.components.empty() || has_empty_component(path.components)) {
+        return kErrorFileNotFound;
+    }
+    const Drive& drive = drives[path.drive];
+    Names at = path.absolute ? Names{} : drive.current;
+    std::string name = path.components.back();
+    if (name == "." || name == "..") {
+        // A folder, not a file: the host says what opening it gives.
+        if (!walk(drive, path.components, &at)) return kErrorFileNotFound;
+        *host_path = host_folder(drive, at);
+        return 0;
+    }
+    path.components.pop_back();
+    if (!walk(drive, path.components, &at)) return kErrorFileNotFound;
+    std::string folder = host_folder(drive, at);
+    std::string found;
+    if (host::find_entry(folder, name, &found)) {
+        *host_path = host::join(folder, found);
+        return 0;
+    }
+    if (!may_be_new || !host::is_plain_name(name)) return kErrorFileNotFound;
+    *host_path = host::join(folder, name);
+    return 0;
+}
+
+}  // namespace
+
+void startup() {
+    read_drive_table();
+    current_drive = lowest_existing_drive();
+    std::string here;
+    if (!host::current_folder(&here)) return;
+    Names names;
+    int drive = drive_holding(here, &names);
+    if (drive < 0) return;
+    current_drive = drive;
+    drives[drive].current = std::move(names);
+}
+
+int get_current_drive() {
+    return current_drive;
+}
+
+void select_drive(int drive) {
+    if (drive_exists(drive)) current_drive = drive;
+}
+
+bool drive_exists(int drive) {
+    return drive >= 0 && drive < kDriveCount && drives[drive].exists;
+}
+
+bool get_current_directory(char* out, std::size_t size) {
+    return copy_bounded(dos_directory_text(current_drive, drives[current_drive].current), out,
+                        size);
+}
+
+int change_directory(const char* dos_path) {
+    DosPath path;
+    if (!dos_path || has_wildcard(dos_path) || !parse_dos_path(dos_path, &path)) return -1;
+    if (!path.components.empty() && path.components.back().empty()) path.components.pop_back();
+    if (has_empty_component(path.components)) return -1;
+    Drive& drive = drives[path.drive];
+    Names at = path.absolute ? Names{} : drive.current;
+    if (!walk(drive, path.components, &at)) return -1;
+    drive.current = std::move(at);
+    return 0;
+}
+
+bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
+    if (const char* given = variable_value(kInvocationVariable)) {
+        return copy_bounded(given, out, size);
+    }
+    std::string path = host::invocation_path(argv0);
+    Names names;
+    int drive = drive_holding(path, &names);
+    std::string text;
+    if (drive >= 0) {
+        text = dos_directory_text(drive, names);
+    } else {
+        append_upper(&text, host::file_name(path));
+    }
+    return copy_bounded(text, out, size);
+}
+
+int open_existing(const char* dos_path, int* handle) {
+    *handle = -1;
+    std::string path;
+    int error = host_file_path(dos_path, false, &path);
+    return error != 0 ? error : host::open_existing(path, handle);
+}
+
+int create_file(const char* dos_path, int* handle) {
+    *handle = -1;
+    std::string path;
+    int error = host_file_path(dos_path, true, &path);
+    return error != 0 ? error : host::create_file(path, handle);
+}
+
+int open_stream_wb_plus(const char* dos_path) {
+    std::string path;
+    int error = host_file_path(dos_path, true, &path);
+    return error != 0 ? error : host::open_stream_wb_plus(path);
+}
+
+long read_file(int handle, void* buffer, std::size_t count, int* error) {
+    return host::read_file(handle, buffer, count, error);
+}
+
+int seek_file(int handle, long offset) {
+    return host::seek_file(handle, offset);
+}
+
+void get_date(int* year, int* month, int* day) {
+    host::local_date(year, month, day);
+}
+
+int read_key() {
+    return host::read_key();
+}
+
+const char* get_environment(const char* name) {
+    return host::get_environment(name);
+}
+
+}  // namespace dos

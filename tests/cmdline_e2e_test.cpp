@@ -1,0 +1,248 @@
+// The built program run with arguments and QUORVEL: switches, layouts, filters, the ID, the
+// help screen and every refusal, compared whole with their exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/quorvel_world.h"
+
+namespace {
+
+const std::string kIndex =
+    "[record]\nname = LETTER.DOC\nsize = 1234\ncompressed = 600\ndate = 1992-01-05\n"
+    "time = 09:05\narchive-date = 1993-02-06\narchive-time = 14:30\ndirectory = C:\\WP\\\n"
+    "description = Letter to the bank about the mortgage\n"
+    "[record]\nname = NOTES.TXT\nstatus = deleted\nsize = 99\ncompressed = 50\n"
+    "date = 1990-06-15\ntime = 13:00\narchive-date = 1991-07-01\narchive-time = 08:00\n"
+    "directory = C:\\WP\\\ndescription = Old notes\n"
+    "[record]\nname = SUBFILE.DOC\nsize = 10\ndirectory = C:\\WP\\SUB\\\n"
+    "[record]\nname = OTHER.DOC\nsize = 20\ndirectory = C:\\WPX\\\n"
+    "[record]\nname = OLD.DOC\nsize = 30\ndirectory = C:\\OLD\\\n"
+    "[record]\nname = OLD.TXT\nsize = 40\ndirectory = C:\\OLD\\\n";
+
+const std::string kLetter = "LETTER   DOC      1234 01-05-92  9:05a   Active C:\\WP\\\n";
+const std::string kNotes = "NOTES    TXT        99 06-15-90  1:00p  Deleted C:\\WP\\\n";
+const std::string kSubfile = "SUBFILE  DOC        10 03-15-94 10:30a   Active C:\\WP\\SUB\\\n";
+const std::string kOther = "OTHER    DOC        20 03-15-94 10:30a   Active C:\\WPX\\\n";
+const std::string kOldDoc = "OLD      DOC        30 03-15-94 10:30a   Active C:\\OLD\\\n";
+const std::string kOldTxt = "OLD      TXT        40 03-15-94 10:30a   Active C:\\OLD\\\n";
+
+std::string totals(int files, long long bytes) {
+    std::string count = std::to_string(bytes);
+    return "     " + std::to_string(files) + " file(s) " +
+           std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + " bytes\n";
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { world_.make_index_set(kIndex); }
+    QuorvelWorld world_;
+};
+
+struct ListingCase {
+    std::vector<std::string> arguments;
+    std::string quorvel;  // the QUORVEL variable; empty: not set
+    std::string output;
+};
+
+TEST_F(CommandLine, PathsSwitchesAndLayouts) {
+    const ListingCase cases[] = {
+        {{"C:\\WP", "/S"}, "", banner("C:\\WP\\") + kLetter + kNotes + kSubfile + totals(3, 1343)},
+        {{"c:\\wp\\*.doc", "/s"}, "", banner("C:\\WP\\") + kLetter + kSubfile + totals(2, 1244)},
+        {{"*.DOC"}, "/S", banner("C:\\WP\\") + kLetter + kSubfile + totals(2, 1244)},
+        {{"C:\\WP/S"}, "", banner("C:\\WP\\") + kLetter + kNotes + kSubfile + totals(3, 1343)},
+        {{"..\\WPX"}, "", banner("C:\\WPX\\") + kOther + totals(1, 20)},
+        {{"/S"}, "", banner("C:\\WP\\") + kLetter + kNotes + kSubfile + totals(3, 1343)},
+        {{"SUB"}, "", banner("C:\\WP\\SUB\\") + kSubfile + totals(1, 10)},
+        {{"C:\\WPX\\*.TXT"}, "", banner("C:\\WPX\\") + "File not found\n"},
+        {{"/D"}, "",
+         banner("C:\\WP\\") +
+             "LETTER   DOC      1234 01-05-92  9:05a   Active  Letter to the bank about the m\n"
+             "NOTES    TXT        99 06-15-90  1:00p  Deleted  Old notes\n" + totals(2, 1333)},
+        {{"/A"}, "",
+         banner("C:\\WP\\") + "Name             CSize ArcDate  ArcTime  Status\n"
+                              "LETTER   DOC       600 02-06-93  2:30p   Active\n"
+                              "NOTES    TXT        50 07-01-91  8:00a  Deleted\n" +
+             totals(2, 1333)},  // the totals sum the file sizes
+        {{"/A/A"}, "",
+         banner("C:\\WP\\") + "Name             CSize ArcDate  ArcTime  Status\n"
+                              "LETTER   DOC       600 02-06-93  2:30p   Active\n"
+                              "NOTES    TXT        50 07-01-91  8:00a  Deleted\n" +
+             totals(2, 1333)},
+        {{"//C"}, "", banner("C:\\WP\\") + kLetter + totals(1, 1234)},
+        {{"/C/"}, "", banner("C:\\WP\\") + kLetter + totals(1, 1234)},
+        {{";LTTR.DC"}, "", banner("C:\\WP\\") + kLetter + totals(1, 1234)},
+        {{"!LT"}, "", banner("C:\\WP\\") + kLetter + totals(1, 1234)},
+        // A directory that no longer exists still has its archived files.
+        {{"C:\\OLD\\"}, "", banner("C:\\OLD\\") + kOldDoc + kOldTxt + totals(2, 70)},
+        {{"C:\\OLD\\*.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
+        // C:\OLD is taken as the file pattern OLD in C:\.
+        {{"C:\\OLD"}, "", banner("C:\\") + "File not found\n"},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& argument : c.arguments) trace += argument + " ";
+        SCOPED_TRACE(trace + "QUORVEL=" + c.quorvel);
+        Environment extra;
+        if (!c.quorvel.empty()) extra.push_back({"QUORVEL", c.quorvel});
+        RunResult result = world_.run(c.arguments, "c/WP", extra);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(CommandLine, StatusFiltersAgainstTheFourKindsOfRecord) {
+    world_.make_index_set(
+        "[record]\nname = ACT\nsize = 1\ndirectory = C:\\WP\\\n"
+        "[record]\nname = DEL\nsize = 1\nstatus = deleted\ndirectory = C:\\WP\\\n"
+        "[record]\nname = EXP\nsize = 1\nexpiry = today-1\ndirectory = C:\\WP\\\n"
+        "[record]\nname = BOTH\nsize = 1\nstatus = deleted\nexpiry = today-1\n"
+        "directory = C:\\WP\\\n");
+    const std::string lines[] = {
+        "ACT                  1 03-15-94 10:30a   Active C:\\WP\\\n",
+        "DEL                  1 03-15-94 10:30a  Deleted C:\\WP\\\n",
+        "EXP                  1 03-15-94 10:30a  Expired C:\\WP\\\n",
+        "BOTH                 1 03-15-94 10:30a  Expired C:\\WP\\\n",
+    };
+    struct Case {
+        const char* switches;
+        bool listed[4];  // active, deleted, expired, deleted and expired
+    } cases[] = {
+        {"", {true, true, true, true}},        {"/C", {true, false, false, false}},
+        {"/X", {false, false, true, false}},   {"/X/C", {true, false, true, false}},
+        {"/L", {false, true, false, false}},   {"/L/C", {true, true, false, false}},
+        {"/L/X", {false, true, true, true}},   {"/L/X/C", {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::string expected = banner("C:\\WP\\");
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!c.listed[i]) continue;
+            expected += lines[i];
+            ++count;
+        }
+        expected += totals(count, count);
+        std::vector<std::string> arguments{"C:\\WP"};
+        if (*c.switches) arguments.push_back(c.switches);
+        EXPECT_EQ(world_.run(arguments).output, expected);
+    }
+}
+
+TEST_F(CommandLine, IdSwitchChoosesTheIndexSet) {
+    world_.make_index_set("id = ABC\n[record]\nname = ABC.SET\nsize = 3\ndirectory = C:\\WP\\\n");
+    const std::string abc = banner("C:\\WP\\") +
+                            "ABC      SET         3 03-15-94 10:30a   Active C:\\WP\\\n" +
+                            totals(1, 3);
+    EXPECT_EQ(world_.run({"/id:abc"}).output, abc);
+    EXPECT_EQ(world_.run({"/ID:ABC/C/L"}).output, abc);
+    RunResult missing = world_.run({"/ID:XYZ"});
+    EXPECT_EQ(missing.output,
+              "Archive indexes not found.  Possible reasons are:\n\n"
+              "   1)  Quorvel.EXE must be found on the same drive/directory as VEXMARLO\n"
+              "   2)  An invalid /ID has been used.\n");
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_FALSE(world_.files().exists("c/VEX/XYZFILIX.DAT"));
+}
+
+TEST_F(CommandLine, HelpScreen) {
+    const std::string help =
+        "Quorvel             Copyright 2026 the Quorvel developers.            Version 1.1\n"
+        " \n"
+        " Quorvel is a companion to VEXMARLO that lists lists all archived files\n"
+        " in any directory.  Use it like the DOS DIR command to determine what\n"
+        " files have been archived.\n"
+        " \n"
+        "  Usage:  Quorvel <path\\filespec> <switches>\n"
+        " \n"
+        " The following are examples of usage\n"
+        " \n"
+        " Command:              Displays all files that have been archived from...\n"
+        " \n"
+        "  Quorvel                The current directory\n"
+        "  Quorvel C:\\            The C:\\ directory\n"
+        "  Quorvel C:\\WP /S       All files from the \\WP directory down\n"
+        "  Quorvel /P             All files in the current directory, with PAUSE\n"
+        "  Quorvel C:\\WP\\*.DOC    All the .DOC files in the \\WP directory\n"
+        " \n"
+        " Valid switches are:\n"
+        " \n"
+        " /S=Sytem  /P=Pause  /D=Show description  /C=Show only active files\n"
+        " /L=Show deLeted files   /X=Show eXpired files  /X/L/C may be combined.\n";
+    const std::vector<std::string> ways[] = {{"/H"}, {"/?"}, {"/h"}, {"C:\\WP", "/S/H"},
+                                             {"/P/A/H/Z"}};
+    for (const auto& arguments : ways) {
+        SCOPED_TRACE(arguments.back());
+        RunResult result = world_.run(arguments);
+        EXPECT_EQ(result.output, help);
+        EXPECT_EQ(result.status, 0);
+    }
+    // The help screen opens nothing either.
+    world_.files().write_file("c/VEX/DISK.FIL", "kept");
+    world_.run({"/?"});
+    EXPECT_EQ(world_.files().read_file("c/VEX/DISK.FIL"), "kept");
+}
+
+TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
+    // A work file with content and a missing group index show that nothing was opened.
+    world_.make_index_set("grpix = none\ndisk-fil = kept\n" + kIndex);
+    const auto before = world_.snapshot();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string quorvel;
+        std::string output;
+        int status;
+    } cases[] = {
+        {{"/Z"}, "", "Z is not a valid switch parameter.\n", 255},
+        {{"/PS"}, "", "S is not a valid switch parameter.\n", 255},
+        {{"/IX"}, "", "IX is not a valid switch parameter.\n", 255},
+        {{"/S", "C:\\WP"}, "", "C:\\WP is not a valid switch parameter.\n", 255},
+        {{"/Z/H"}, "", "Z/H is not a valid switch parameter.\n", 255},
+        {{"/P /S"}, "", " /S is not a valid switch parameter.\n", 255},
+        {{" /P"}, "", " /P is not a valid switch parameter.\n", 255},
+        {{"/P"}, "/C /L", " /L is not a valid switch parameter.\n", 255},
+        {{"/A/D"}, "", "/D and /A cannot be used together\n", 0},
+        {{"/D", "/A"}, "", "/A and /D cannot be used together\n", 0},
+        {{"/ID"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
+        {{"/IDX"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
+        {{"/ID:"}, "", "/ID parameter must me at least 3 characters long\n", 0},
+        {{"/ID:AB/P"}, "", "/ID parameter must me at least 3 characters long\n", 0},
+        {{"/ID:ABCD"}, "", "/ID parameter is limited to 3 characters\n", 0},
+        {{"C:\\WP"}, std::string(95, 'Q'),
+         "The command line is too long: it has room for 99 characters\n", 255},
+        {{"\\WP\\" + std::string(91, 'A')}, "",
+         "\\WP\\" + std::string(91, 'A') + " is too long: a path has room for 94 characters\n",
+         255},
+        {{"C:\\WP\\ABCDEFGHIJ.TXT"}, "",
+         "ABCDEFGHIJ.TXT is too long for a file pattern: a pattern has room for 12 characters\n",
+         255},
+        {{"c:\\old\\abcdefghij.txt", "/S"}, "",
+         "ABCDEFGHIJ.TXT is too long for a file pattern: a pattern has room for 12 characters\n",
+         255},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& argument : c.arguments) trace += argument + " ";
+        SCOPED_TRACE(trace + "QUORVEL=" + c.quorvel);
+        Environment extra;
+        if (!c.quorvel.empty()) extra.push_back({"QUORVEL", c.quorvel});
+        RunResult result = world_.run(c.arguments, "c/WP", extra);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(world_.snapshot(), before);
+    }
+}
+
+TEST_F(CommandLine, AResolvedDirectoryWithoutRoomForItsBackslashIsRefused) {
+    // From C:\<31>\<31>, the folder <32> resolves to 99 characters.
+    const std::string start = "c/" + std::string(31, 'K') + "/" + std::string(31, 'L');
+    const std::string last(32, 'M');
+    world_.files().make_dir(start + "/" + last);
+    RunResult refused = world_.run({last}, start);
+    EXPECT_EQ(refused.output, "C:\\" + std::string(31, 'K') + "\\" + std::string(31, 'L') + "\\" +
+                                  last + " is too long: a directory has room for 98 characters\n");
+    EXPECT_EQ(refused.status, 255);
+}
+
+}  // namespace

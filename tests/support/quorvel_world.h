@@ -1,0 +1,39 @@
+// A temporary DOS world for running the built program end to end: drive C is root/c and
+// drive D root/d; the index set lies in C:\VEX\ beside a link to the program, as a user would
+// install it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_world.h"
+
+class QuorvelWorld {
+public:
+    QuorvelWorld();
+
+    TempWorld& files() { return world_; }
+    // Writes the index set from a make_index_set description into root/<folder>.
+    void make_index_set(const std::string& description, const std::string& folder = "c/VEX");
+    // Runs the link c/VEX/quorvel from the host folder root/<folder>. Checks that nothing went
+    // to standard error.
+    RunResult run(const std::vector<std::string>& arguments, const std::string& folder = "c/WP",
+                  const Environment& extra = {}, const std::string& input = "");
+    // Runs with argv[0] as given instead of the link.
+    RunResult run_as(const std::string& argv0, const std::vector<std::string>& arguments,
+                     const std::string& folder, const Environment& extra = {});
+    Environment environment(const Environment& extra = {}) const;
+
+    // The bytes of every file in root/<folder>, to show that a run changed none of them.
+    std::map<std::string, std::string> snapshot(const std::string& folder = "c/VEX") const;
+
+private:
+    TempWorld world_;
+};
+
+// What the program prints before the first record line.
+std::string banner(const std::string& directory);
+// Today's date moved by `days`, as YYYY-MM-DD, for records made relative to today.
+std::string date_from_today(int days);
