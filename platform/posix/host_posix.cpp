@@ -381,11 +381,14 @@ void local_date(int* year, int* month, int* day) {
 }
 
 int read_key() {
-    std::fflush(stdout);
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) {
+        std::fflush(stdout);
         return read_plain_byte();
     }
+    // Raw before the prompt shows, so that a key typed while it is written is neither echoed
+    // nor taken as a break.
     RawMode raw;
+    std::fflush(stdout);
     if (!raw.active()) return read_plain_byte();
     return read_terminal_key();
 }
