@@ -31,6 +31,16 @@ void render_time(std::uint16_t time, char* time_text) {
     std::snprintf(time_text, stamp::kTimeTextSize, "%2d:%02d%c", hour, minute, suffix);
 }
 
+// "MM-DD-YY" from numbers of 0 to 99.
+void write_month_day_year(unsigned month, unsigned day, unsigned year, char* text) {
+    const unsigned parts[] = {month % 100, day % 100, year % 100};
+    for (int i = 0; i < 3; ++i) {
+        text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+        text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+        text[3 * i + 2] = i < 2 ? '-' : '\0';
+    }
+}
+
 // The value of the decimal digits in text[from, to), blanks skipped; 0 to 99.
 unsigned two_digit_value(const char* text, int from, int to) {
     unsigned value = 0;
@@ -58,7 +68,7 @@ void numeric_date_text(char* text) {
         if (std::strncmp(text + 2, kMonthNames[i], 3) == 0) month = i + 1;
     }
     const unsigned year = two_digit_value(text, 5, stamp::kDateTextSize - 1);
-    std::snprintf(text, stamp::kDateTextSize, "%02u-%02u-%02u", month, day, year);
+    write_month_day_year(month, day, year, text);
 }
 
 int render_stamp(PackedStamp value, char* date_text, char* time_text) {
@@ -72,7 +82,8 @@ int render_stamp(PackedStamp value, char* date_text, char* time_text) {
         numeric_date_text(date_text);
     } else if (month_and_day_in_range(month, day)) {
         // From 2000 on the year no longer fits the two-digit text; keep the same column form.
-        std::snprintf(date_text, stamp::kDateTextSize, "%02d-%02d-%02d", month, day, year % 100);
+        write_month_day_year(static_cast<unsigned>(month), static_cast<unsigned>(day),
+                             static_cast<unsigned>(year), date_text);
     } else {
         std::snprintf(date_text, stamp::kDateTextSize, "%s", kBlankDate);
     }

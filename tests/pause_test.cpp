@@ -27,7 +27,7 @@ std::string continuing(const std::string& directory) {
 }
 
 std::string three_digits(int number) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%03d", number);
     return text;
 }
