@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
 #include <stdexcept>
 
 QuorvelWorld::QuorvelWorld() {
@@ -64,18 +62,4 @@ std::string banner(const std::string& directory) {
     return "\nQuorvel Copyright 2026 the Quorvel developers.  Enter Quorvel /H for help\n"
            "Directory of archived files in " +
            directory + "\n\n";
-}
-
-std::string date_from_today(int days) {
-    std::time_t now = std::time(nullptr);
-    std::tm day{};
-    localtime_r(&now, &day);
-    day.tm_hour = 12;
-    day.tm_mday += days;
-    day.tm_isdst = -1;
-    std::mktime(&day);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1,
-                  day.tm_mday);
-    return text;
 }

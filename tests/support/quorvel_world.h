@@ -35,5 +35,3 @@ private:
 
 // What the program prints before the first record line.
 std::string banner(const std::string& directory);
-// Today's date moved by `days`, as YYYY-MM-DD, for records made relative to today.
-std::string date_from_today(int days);
