@@ -107,6 +107,10 @@ std::size_t read_id_switch(const char* text, std::size_t at, ListingRequest* req
         ++end;
     }
     if (end - (at + 1) < 3) refuse(kRefusedStatus, msg::kIdTooShort);
+    // The ID begins file names: a character that reaches another folder is no ID.
+    for (std::size_t c = at + 1; c < end; ++c) {
+        if (std::strchr(cmdline::kPathCharacters, text[c])) refuse(kRefusedStatus, msg::kInvalidId);
+    }
     std::memcpy(request->index_id, text + at + 1, 3);
     request->index_id[3] = '\0';
     return end;

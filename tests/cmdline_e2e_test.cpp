@@ -209,6 +209,8 @@ TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
         {{"/ID:"}, "", "/ID parameter must me at least 3 characters long\n", 0},
         {{"/ID:AB/P"}, "", "/ID parameter must me at least 3 characters long\n", 0},
         {{"/ID:ABCD"}, "", "/ID parameter is limited to 3 characters\n", 0},
+        {{"/ID:..\\"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
+        {{"/ID:C:X"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
         {{"C:\\WP"}, std::string(95, 'Q'),
          "The command line is too long: it has room for 99 characters\n", 255},
         {{"\\WP\\" + std::string(91, 'A')}, "",

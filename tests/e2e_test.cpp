@@ -2,6 +2,9 @@
 // exit status, and what it does to the index set.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "tests/support/quorvel_world.h"
@@ -120,6 +123,45 @@ TEST(IndexSet, StartUpFailuresAndTheirStatuses) {
         EXPECT_EQ(world.files().exists("c/VEX/VEXVOLIX.DAT"), accepted);
         EXPECT_EQ(world.files().exists("c/VEX/VEXGRPIX.DAT"), accepted);
         EXPECT_EQ(world.files().exists("c/VEX/DISK.FIL"), accepted);
+    }
+}
+
+TEST(IndexSet, FilesThatCannotBeOpenedOrCreated) {
+    // A folder in a file's place cannot be opened as a file; a link into a missing folder can
+    // be neither opened nor created.
+    struct Case {
+        const char* file;
+        bool dangling;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"VEXMARLO.DAT", false, "Error opening options/status file", 8},
+        {"DISK.FIL", false, "File open error on C:\\VEX\\DISK.FIL", 0},
+        {"VEXVOLIX.DAT", false, "Error opening volume index file", 8},
+        {"VEXVOLIX.DAT", true, "Error creating volume index file...", 8},
+        {"VEXFILIX.DAT", false, "Error opening file index file", 8},
+        {"VEXFILIX.DAT", true, "Error creating file index file...", 8},
+        {"VEXGRPIX.DAT", false, "Error opening group index file", 8},
+        {"VEXGRPIX.DAT", true, "Error creating group index file...", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.dangling ? " as a dangling link" : " as a folder"));
+        QuorvelWorld world;
+        world.make_index_set("grpix = none\n");
+        const std::string path = world.files().path(std::string("c/VEX/") + c.file);
+        std::remove(path.c_str());
+        if (c.dangling) {
+            ASSERT_EQ(symlink("missing/file", path.c_str()), 0);
+        } else {
+            world.files().make_dir(std::string("c/VEX/") + c.file);
+        }
+        RunResult result = world.run({});
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, c.status);
+        // A failure undoes nothing, and what comes after it is not touched.
+        if (std::string(c.file) != "VEXGRPIX.DAT") {
+            EXPECT_FALSE(world.files().exists("c/VEX/VEXGRPIX.DAT"));
+        }
     }
 }
 
