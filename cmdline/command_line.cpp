@@ -27,7 +27,9 @@ using cmdline::kRefusedStatus;
     end_program(kInvalidSwitchStatus);
 }
 
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char to_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Appends `part` to the gathered text; a text over 99 characters ends the program.
 void gather(char* text, const char* part) {
@@ -40,7 +42,9 @@ void gather(char* text, const char* part) {
     std::memcpy(text + length, part, part_length + 1);
 }
 
-bool ends_path_part(char c) { return c == '\0' || c == ' ' || c == '/'; }
+bool ends_path_part(char c) {
+    return c == '\0' || c == ' ' || c == '/';
+}
 
 // The typed text after its last backslash or colon: the pattern as the user gave it.
 const char* typed_pattern(const char* path) {
@@ -53,8 +57,7 @@ const char* typed_pattern(const char* path) {
 
 void set_pattern(const char* typed, const char* text, char* pattern) {
     if (std::strlen(text) > resolve::kMaxPatternLength) {
-        refuse_too_long(msg::kPatternTooLong, typed_pattern(typed),
-                    resolve::kMaxPatternLength);
+        refuse_too_long(msg::kPatternTooLong, typed_pattern(typed), resolve::kMaxPatternLength);
     }
     std::memcpy(pattern, text, std::strlen(text) + 1);
 }
@@ -84,15 +87,13 @@ void read_path_part(const char* path, char* directory, char* pattern) {
     if (resolve_filespec(path, resolved, resolved_pattern) == resolve::kFailed) {
         // With the directory written, only the pattern was at fault.
         if (resolved[0] != '\0') {
-            refuse_too_long(msg::kPatternTooLong, typed_pattern(path),
-                        resolve::kMaxPatternLength);
+            refuse_too_long(msg::kPatternTooLong, typed_pattern(path), resolve::kMaxPatternLength);
         }
         split_unresolved(path, resolved, resolved_pattern);
     }
     // One byte is kept back for the trailing backslash.
     if (std::strlen(resolved) + 1 >= kDosPathSize) {
-        refuse_too_long(msg::kDirectoryTooLong, resolved,
-                    static_cast<int>(kDosPathSize - 2));
+        refuse_too_long(msg::kDirectoryTooLong, resolved, static_cast<int>(kDosPathSize - 2));
     }
     std::memcpy(directory, resolved, std::strlen(resolved) + 1);
     std::memcpy(pattern, resolved_pattern, std::strlen(resolved_pattern) + 1);
@@ -140,11 +141,21 @@ void read_switches(const char* text, ListingRequest* request) {
                 s.plain_format = 0;
                 flag = &s.description_format;
                 break;
-            case 'C': flag = &s.show_active; break;
-            case 'L': flag = &s.show_deleted; break;
-            case 'P': flag = &s.pause; break;
-            case 'S': flag = &s.subtree; break;
-            case 'X': flag = &s.show_expired; break;
+            case 'C':
+                flag = &s.show_active;
+                break;
+            case 'L':
+                flag = &s.show_deleted;
+                break;
+            case 'P':
+                flag = &s.pause;
+                break;
+            case 'S':
+                flag = &s.subtree;
+                break;
+            case 'X':
+                flag = &s.show_expired;
+                break;
             case 'I':
                 if (text[i + 2] == 'D') {
                     i = read_id_switch(text, i + 3, request);
@@ -176,7 +187,8 @@ void take_current_directory(char* directory) {
 void read_arguments(int argc, char** argv, ListingRequest* request) {
     char text[kDosPathSize] = "";
     for (int i = 1; i < argc; ++i) gather(text, argv[i]);
-    if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable)) gather(text, value);
+    if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable))
+        gather(text, value);
     for (char* c = text; *c; ++c) *c = to_upper(*c);
     read_command_line(text, request->directory, request->pattern, request);
 }

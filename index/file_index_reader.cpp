@@ -19,7 +19,9 @@ unsigned char ahead[file_index::kReadAheadSize];
 std::size_t ahead_next = 0;
 std::size_t ahead_filled = 0;
 
-void forget_read_ahead() { ahead_next = ahead_filled = 0; }
+void forget_read_ahead() {
+    ahead_next = ahead_filled = 0;
+}
 
 // Like one plain read of `count` bytes: the count delivered (short only at the end of the
 // file), or -1 with *error set.
@@ -42,7 +44,9 @@ long read_through(unsigned char* into, std::size_t count, int* error) {
     return static_cast<long>(delivered);
 }
 
-[[noreturn]] void fail_reading() { end_program(file_index::kReadFailureStatus); }
+[[noreturn]] void fail_reading() {
+    end_program(file_index::kReadFailureStatus);
+}
 
 void rewind_file_index() {
     forget_read_ahead();
@@ -70,8 +74,8 @@ int RFR(FileIndexRecord& record) {
         fail_reading();
     }
     if (got != static_cast<long>(record_layout::kLengthSize)) {
-        console::print(index_messages::kIncorrectLength, static_cast<int>(record_layout::kLengthSize),
-                       static_cast<int>(got));
+        console::print(index_messages::kIncorrectLength,
+                       static_cast<int>(record_layout::kLengthSize), static_cast<int>(got));
         fail_reading();
     }
     const std::uint16_t length = record_length(record);

@@ -32,8 +32,8 @@ bool view_record(const FileIndexRecord& record, RecordView* view) {
     // The description starts after the directory's NUL; a directory cut by the record's end
     // leaves it empty.
     const std::size_t after = layout::kDirectory + view->directory.length + 1;
-    view->description = after < layout::kLengthSize + length ? text_within(bytes + after, end)
-                                                             : RecordText{"", 0};
+    view->description =
+        after < layout::kLengthSize + length ? text_within(bytes + after, end) : RecordText{"", 0};
     return true;
 }
 

@@ -15,8 +15,7 @@
 namespace {
 
 int last_column_width(const RecordText& text) {
-    return static_cast<int>(
-        std::min<std::size_t>(text.length, listing_messages::kLastColumnWidth));
+    return static_cast<int>(std::min<std::size_t>(text.length, listing_messages::kLastColumnWidth));
 }
 
 void print_line(const ListingSwitches& switches, const RecordView& view,
@@ -33,15 +32,14 @@ void print_line(const ListingSwitches& switches, const RecordView& view,
     }
     if (switches.plain_format) {
         render_stamp(view.file_stamp, date_text, time_text);
-        console::print(listing_messages::kPlainLine, name_column,
-                       static_cast<long>(view.file_size), date_text, time_text, status.text,
-                       last_column_width(view.directory), view.directory.start);
+        console::print(listing_messages::kPlainLine, name_column, static_cast<long>(view.file_size),
+                       date_text, time_text, status.text, last_column_width(view.directory),
+                       view.directory.start);
     }
     if (switches.archive_format) {
         render_stamp(view.archive_stamp, date_text, time_text);
         console::print(listing_messages::kArchiveLine, name_column,
-                       static_cast<long>(view.compressed_size), date_text, time_text,
-                       status.text);
+                       static_cast<long>(view.compressed_size), date_text, time_text, status.text);
     }
 }
 

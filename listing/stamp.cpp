@@ -45,7 +45,8 @@ void write_month_day_year(unsigned month, unsigned day, unsigned year, char* tex
 unsigned two_digit_value(const char* text, int from, int to) {
     unsigned value = 0;
     for (int i = from; i < to && text[i] != '\0'; ++i) {
-        if (text[i] >= '0' && text[i] <= '9') value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (text[i] >= '0' && text[i] <= '9')
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
     }
     return value % 100;
 }

@@ -1,3 +1,5 @@
 #include "platform/program_exit.h"
 
-void end_program(int status) { throw ProgramExit{status}; }
+void end_program(int status) {
+    throw ProgramExit{status};
+}

@@ -35,7 +35,7 @@ std::string totals(int files, long long bytes) {
 }
 
 class CommandLine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { world_.make_index_set(kIndex); }
     QuorvelWorld world_;
 };
@@ -56,19 +56,25 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         {{"/S"}, "", banner("C:\\WP\\") + kLetter + kNotes + kSubfile + totals(3, 1343)},
         {{"SUB"}, "", banner("C:\\WP\\SUB\\") + kSubfile + totals(1, 10)},
         {{"C:\\WPX\\*.TXT"}, "", banner("C:\\WPX\\") + "File not found\n"},
-        {{"/D"}, "",
+        {{"/D"},
+         "",
          banner("C:\\WP\\") +
              "LETTER   DOC      1234 01-05-92  9:05a   Active  Letter to the bank about the m\n"
-             "NOTES    TXT        99 06-15-90  1:00p  Deleted  Old notes\n" + totals(2, 1333)},
-        {{"/A"}, "",
-         banner("C:\\WP\\") + "Name             CSize ArcDate  ArcTime  Status\n"
-                              "LETTER   DOC       600 02-06-93  2:30p   Active\n"
-                              "NOTES    TXT        50 07-01-91  8:00a  Deleted\n" +
+             "NOTES    TXT        99 06-15-90  1:00p  Deleted  Old notes\n" +
+             totals(2, 1333)},
+        {{"/A"},
+         "",
+         banner("C:\\WP\\") +
+             "Name             CSize ArcDate  ArcTime  Status\n"
+             "LETTER   DOC       600 02-06-93  2:30p   Active\n"
+             "NOTES    TXT        50 07-01-91  8:00a  Deleted\n" +
              totals(2, 1333)},  // the totals sum the file sizes
-        {{"/A/A"}, "",
-         banner("C:\\WP\\") + "Name             CSize ArcDate  ArcTime  Status\n"
-                              "LETTER   DOC       600 02-06-93  2:30p   Active\n"
-                              "NOTES    TXT        50 07-01-91  8:00a  Deleted\n" +
+        {{"/A/A"},
+         "",
+         banner("C:\\WP\\") +
+             "Name             CSize ArcDate  ArcTime  Status\n"
+             "LETTER   DOC       600 02-06-93  2:30p   Active\n"
+             "NOTES    TXT        50 07-01-91  8:00a  Deleted\n" +
              totals(2, 1333)},
         {{"//C"}, "", banner("C:\\WP\\") + kLetter + totals(1, 1234)},
         {{"/C/"}, "", banner("C:\\WP\\") + kLetter + totals(1, 1234)},
@@ -109,10 +115,10 @@ TEST_F(CommandLine, StatusFiltersAgainstTheFourKindsOfRecord) {
         const char* switches;
         bool listed[4];  // active, deleted, expired, deleted and expired
     } cases[] = {
-        {"", {true, true, true, true}},        {"/C", {true, false, false, false}},
-        {"/X", {false, false, true, false}},   {"/X/C", {true, false, true, false}},
-        {"/L", {false, true, false, false}},   {"/L/C", {true, true, false, false}},
-        {"/L/X", {false, true, true, true}},   {"/L/X/C", {true, true, true, true}},
+        {"", {true, true, true, true}},      {"/C", {true, false, false, false}},
+        {"/X", {false, false, true, false}}, {"/X/C", {true, false, true, false}},
+        {"/L", {false, true, false, false}}, {"/L/C", {true, true, false, false}},
+        {"/L/X", {false, true, true, true}}, {"/L/X/C", {true, true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
@@ -170,8 +176,8 @@ TEST_F(CommandLine, HelpScreen) {
         " \n"
         " /S=Sytem  /P=Pause  /D=Show description  /C=Show only active files\n"
         " /L=Show deLeted files   /X=Show eXpired files  /X/L/C may be combined.\n";
-    const std::vector<std::string> ways[] = {{"/H"}, {"/?"}, {"/h"}, {"C:\\WP", "/S/H"},
-                                             {"/P/A/H/Z"}};
+    const std::vector<std::string> ways[] = {
+        {"/H"}, {"/?"}, {"/h"}, {"C:\\WP", "/S/H"}, {"/P/A/H/Z"}};
     for (const auto& arguments : ways) {
         SCOPED_TRACE(arguments.back());
         RunResult result = world_.run(arguments);
@@ -211,15 +217,20 @@ TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
         {{"/ID:ABCD"}, "", "/ID parameter is limited to 3 characters\n", 0},
         {{"/ID:..\\"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
         {{"/ID:C:X"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
-        {{"C:\\WP"}, std::string(95, 'Q'),
-         "The command line is too long: it has room for 99 characters\n", 255},
-        {{"\\WP\\" + std::string(91, 'A')}, "",
+        {{"C:\\WP"},
+         std::string(95, 'Q'),
+         "The command line is too long: it has room for 99 characters\n",
+         255},
+        {{"\\WP\\" + std::string(91, 'A')},
+         "",
          "\\WP\\" + std::string(91, 'A') + " is too long: a path has room for 94 characters\n",
          255},
-        {{"C:\\WP\\ABCDEFGHIJ.TXT"}, "",
+        {{"C:\\WP\\ABCDEFGHIJ.TXT"},
+         "",
          "ABCDEFGHIJ.TXT is too long for a file pattern: a pattern has room for 12 characters\n",
          255},
-        {{"c:\\old\\abcdefghij.txt", "/S"}, "",
+        {{"c:\\old\\abcdefghij.txt", "/S"},
+         "",
          "ABCDEFGHIJ.TXT is too long for a file pattern: a pattern has room for 12 characters\n",
          255},
     };

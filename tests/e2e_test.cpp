@@ -1,7 +1,6 @@
 // The built program run in a temporary DOS world without arguments: the whole output, the
 // exit status, and what it does to the index set.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,9 +63,10 @@ TEST(NoArguments, HostFolderNamesInAnyCaseAndTheRoot) {
                                "TOP      SYS         9 07-04-85  1:00p   Active C:\\\n"
                                "     1 file(s)        9 bytes\n");
     RunResult mixed = world.run({}, "c/Mixed/case");
-    EXPECT_EQ(mixed.output, banner("C:\\MIXED\\CASE\\") +
-                                "MIXED    TXT         3 07-04-85  1:00p   Active C:\\MIXED\\CASE\\\n"
-                                "     1 file(s)        3 bytes\n");
+    EXPECT_EQ(mixed.output,
+              banner("C:\\MIXED\\CASE\\") +
+                  "MIXED    TXT         3 07-04-85  1:00p   Active C:\\MIXED\\CASE\\\n"
+                  "     1 file(s)        3 bytes\n");
 }
 
 TEST(NoArguments, NothingSelectedOrAnEmptyIndexIsFileNotFound) {
@@ -86,10 +86,11 @@ TEST(NoArguments, TheLastColumnShowsThirtyCharactersOfTheDirectory) {
         "[record]\nname = A.B.C\nsize = 7\ndate = 1990-06-15\ntime = 00:30\n"
         "directory = C:\\ARCHIVE\\PROJECTS\\1990\\SPRING\\\n");
     RunResult result = world.run({}, "c/ARCHIVE/PROJECTS/1990/SPRING");
-    EXPECT_EQ(result.output,
-              banner("C:\\ARCHIVE\\PROJECTS\\1990\\SPRING\\") +
-                  "A        B.C         7 06-15-90 12:30a   Active C:\\ARCHIVE\\PROJECTS\\1990\\SPRIN\n"
-                  "     1 file(s)        7 bytes\n");
+    EXPECT_EQ(
+        result.output,
+        banner("C:\\ARCHIVE\\PROJECTS\\1990\\SPRING\\") +
+            "A        B.C         7 06-15-90 12:30a   Active C:\\ARCHIVE\\PROJECTS\\1990\\SPRIN\n"
+            "     1 file(s)        7 bytes\n");
 }
 
 TEST(IndexSet, StartUpFailuresAndTheirStatuses) {
@@ -166,8 +167,9 @@ TEST(IndexSet, FilesThatCannotBeOpenedOrCreated) {
 }
 
 TEST(IndexSet, DamagedFileIndexes) {
-    const std::string good = "[record]\nname = FIRST.TXT\nsize = 5\ndate = 1990-01-01\n"
-                             "time = 10:00\ndirectory = C:\\WP\\\n";
+    const std::string good =
+        "[record]\nname = FIRST.TXT\nsize = 5\ndate = 1990-01-01\n"
+        "time = 10:00\ndirectory = C:\\WP\\\n";
     const std::string first_line = "FIRST    TXT         5 01-01-90 10:00a   Active C:\\WP\\\n";
     struct Case {
         const char* what;
@@ -237,8 +239,8 @@ TEST(IndexSet, PathsTooLongForTheirBuffersStopBeforeAnyFileIsCreated) {
     EXPECT_EQ(result.status, 8);
     EXPECT_FALSE(world.files().exists("c/VEX/DISK.FIL"));
     // The program's directory, or its whole path, leaves no room for the index file names.
-    for (const std::string& path : {"C:\\" + std::string(86, 'Y') + "\\Q.EXE",
-                                    "C:\\" + std::string(120, 'Y') + "\\Q.EXE"}) {
+    for (const std::string& path :
+         {"C:\\" + std::string(86, 'Y') + "\\Q.EXE", "C:\\" + std::string(120, 'Y') + "\\Q.EXE"}) {
         SCOPED_TRACE(path);
         RunResult program = world.run({}, "c/WP", {{"QUORVEL_EXE", path}});
         EXPECT_EQ(program.output,

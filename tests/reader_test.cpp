@@ -1,15 +1,13 @@
-#include "index/file_index_reader.h"
-
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "index/file_index_reader.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
 #include "tests/support/temp_world.h"
@@ -42,7 +40,7 @@ Outcome run_captured(const std::function<void()>& body) {
 }
 
 class ReaderTest : public ::testing::Test {
-protected:
+  protected:
     // Handles of the DOS layer are the host's descriptors on this host.
     void attach(const std::string& content) {
         world_.write_file("FILIX.DAT", content);

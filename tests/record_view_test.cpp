@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;  // 2026-12-21
 
-std::string text_of(const RecordText& text) { return std::string(text.start, text.length); }
+std::string text_of(const RecordText& text) {
+    return std::string(text.start, text.length);
+}
 
 // A record with the given length word, a name and the texts laid after offset 74.
 FileIndexRecord make_record(std::uint16_t length, const char* name, const std::string& texts) {
@@ -133,12 +135,9 @@ TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
         const char* directory;
         bool plain, subtree;
     } cases[] = {
-        {"C:\\WP\\", true, true},
-        {"C:\\WP\\SUB\\", false, true},
-        {"C:\\WPX\\", false, false},
-        {"C:\\wp\\", false, false},  // case matters
-        {"C:\\WP", false, false},
-        {"", false, false},
+        {"C:\\WP\\", true, true},    {"C:\\WP\\SUB\\", false, true},
+        {"C:\\WPX\\", false, false}, {"C:\\wp\\", false, false},  // case matters
+        {"C:\\WP", false, false},    {"", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);

@@ -1,9 +1,8 @@
-#include "cmdline/resolve_filespec.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cmdline/resolve_filespec.h"
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"
@@ -15,7 +14,7 @@ constexpr const char* kUnwritten = "(unwritten)";
 // C is current with C:\WORK; D's directory is D:\DATA. C:\OLD and C:\NOSUCH do not exist,
 // nor does drive Q; drive E is set to a folder that is missing.
 class ResolveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* folder : {"c/WP", "c/WORK/SUB", "c/letters", "d/DATA", "d/X"}) {
             world_.files().make_dir(folder);

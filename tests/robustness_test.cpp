@@ -22,7 +22,8 @@ std::string random_file_index(std::mt19937* random) {
         for (int i = 0; i < body; ++i) {
             // Mostly plausible text, so that some records reach the listing.
             const char* plausible = "C:\\WP\\.*?ABCD";
-            bytes += (*random)() % 3 ? plausible[(*random)() % 13] : static_cast<char>(byte(*random));
+            bytes +=
+                (*random)() % 3 ? plausible[(*random)() % 13] : static_cast<char>(byte(*random));
         }
     }
     if (!bytes.empty() && (*random)() % 4 == 0) bytes.resize((*random)() % bytes.size());
@@ -30,9 +31,37 @@ std::string random_file_index(std::mt19937* random) {
 }
 
 std::string random_argument(std::mt19937* random) {
-    const char* pieces[] = {"/",  "S",  "P",  "D",   "A",  "C",  "L",  "X",   "H",  "ID", ":",
-                            "\\", "..", ".",  "*",   "?",  "C:", "Q:", "D:",  "~",  ";",  "!",
-                            "^",  " ",  "WP", "SUB", "ab", "%s", "%n", "\xE9", "ABCDEFGHIJKLMN"};
+    const char* pieces[] = {"/",
+                            "S",
+                            "P",
+                            "D",
+                            "A",
+                            "C",
+                            "L",
+                            "X",
+                            "H",
+                            "ID",
+                            ":",
+                            "\\",
+                            "..",
+                            ".",
+                            "*",
+                            "?",
+                            "C:",
+                            "Q:",
+                            "D:",
+                            "~",
+                            ";",
+                            "!",
+                            "^",
+                            " ",
+                            "WP",
+                            "SUB",
+                            "ab",
+                            "%s",
+                            "%n",
+                            "\xE9",
+                            "ABCDEFGHIJKLMN"};
     std::string text;
     const int parts = static_cast<int>((*random)() % 14);
     for (int i = 0; i < parts; ++i) text += pieces[(*random)() % (sizeof pieces / sizeof *pieces)];
@@ -67,7 +96,8 @@ TEST(Robustness, RandomCommandLinesEndWithTheProgramsStatuses) {
         SCOPED_TRACE(trace);
         RunResult result = world.run(arguments, "c/WP", extra, "x");
         EXPECT_TRUE(result.status == 0 || result.status == 8 || result.status == 255)
-            << result.status << "\n" << result.output;
+            << result.status << "\n"
+            << result.output;
     }
 }
 

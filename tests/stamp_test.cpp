@@ -38,11 +38,11 @@ TEST(RenderStamp, DateAndTimeColumns) {
 
 TEST(RenderStamp, OutOfRangeDatesShowBlanksAndTimesAreNotRangeTested) {
     const std::uint16_t dates[] = {
-        0,                               // the zero date word
-        (12 << 9) | (0 << 5) | 5,        // month 0
-        (12 << 9) | (13 << 5) | 5,       // month 13
-        (12 << 9) | (15 << 5) | 5,       // month 15
-        (12 << 9) | (6 << 5) | 0,        // day 0
+        0,                          // the zero date word
+        (12 << 9) | (0 << 5) | 5,   // month 0
+        (12 << 9) | (13 << 5) | 5,  // month 13
+        (12 << 9) | (15 << 5) | 5,  // month 15
+        (12 << 9) | (6 << 5) | 0,   // day 0
     };
     for (std::uint16_t date : dates) {
         SCOPED_TRACE(date);

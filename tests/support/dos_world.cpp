@@ -11,7 +11,9 @@ extern char** environ;
 
 namespace {
 
-bool is_quorvel_variable(const std::string& entry) { return entry.rfind("QUORVEL", 0) == 0; }
+bool is_quorvel_variable(const std::string& entry) {
+    return entry.rfind("QUORVEL", 0) == 0;
+}
 
 }  // namespace
 

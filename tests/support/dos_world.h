@@ -10,7 +10,7 @@
 #include "tests/support/temp_world.h"
 
 class DosWorld {
-public:
+  public:
     DosWorld();
     ~DosWorld();
 
@@ -20,7 +20,7 @@ public:
     // Starts the DOS layer with the host folder root/<folder>.
     void start(const std::string& folder);
 
-private:
+  private:
     TempWorld world_;
     std::string saved_folder_;
     std::vector<std::pair<std::string, std::string>> saved_variables_;

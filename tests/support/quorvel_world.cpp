@@ -15,8 +15,8 @@ QuorvelWorld::QuorvelWorld() {
 
 void QuorvelWorld::make_index_set(const std::string& description, const std::string& folder) {
     world_.write_file("index.txt", description);
-    RunResult made = run_program({MAKE_INDEX_SET_BIN, world_.path("index.txt"), world_.path(folder)},
-                                 {}, "");
+    RunResult made =
+        run_program({MAKE_INDEX_SET_BIN, world_.path("index.txt"), world_.path(folder)}, {}, "");
     ASSERT_EQ(made.status, 0) << made.output;
 }
 

@@ -11,7 +11,7 @@
 #include "tests/support/temp_world.h"
 
 class QuorvelWorld {
-public:
+  public:
     QuorvelWorld();
 
     TempWorld& files() { return world_; }
@@ -29,7 +29,7 @@ public:
     // The bytes of every file in root/<folder>, to show that a run changed none of them.
     std::map<std::string, std::string> snapshot(const std::string& folder = "c/VEX") const;
 
-private:
+  private:
     TempWorld world_;
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 
 class TempWorld {
-public:
+  public:
     TempWorld();
     ~TempWorld();
     TempWorld(const TempWorld&) = delete;
@@ -18,6 +18,6 @@ public:
     std::string read_file(const std::string& relative) const;
     bool exists(const std::string& relative) const;
 
-private:
+  private:
     std::string root_;
 };
