@@ -80,7 +80,7 @@ bool split_off_pattern(Working* w) {
 }
 
 std::int16_t resolve_steps(const char* text, char* directory, char* pattern) {
-    Working w;
+    Working w = {};
     if (std::strlen(text) > resolve::kMaxInputLength) return resolve::kFailed;
     copy(w.path, text);
     copy(w.pattern, kAllFiles);

@@ -52,7 +52,7 @@ char lower(char c) {
 
 bool same_ignoring_case(const char* a, const std::string& b) {
     std::size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i) {
+    for (; i < b.size() && a[i] != '\0'; ++i) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return a[i] == '\0' && i == b.size();
