@@ -50,6 +50,19 @@ TEST(NoArguments, ListsTheCurrentDirectoryAndIgnoresQuorvel) {
     EXPECT_EQ(after, before);
 }
 
+TEST(NoArguments, TheCountAndTheTotalDoNotWrap) {
+    // 32,768 files of 70,000 bytes: past a 16-bit count and a 32-bit total.
+    std::string description;
+    for (int i = 0; i < 32768; ++i) description += "[record]\nsize = 70000\ndirectory = C:\\WP\\\n";
+    QuorvelWorld world;
+    world.make_index_set(description);
+    RunResult result = world.run({});
+    const std::string last_line = "     32768 file(s) 2293760000 bytes\n";
+    ASSERT_GE(result.output.size(), last_line.size());
+    EXPECT_EQ(result.output.substr(result.output.size() - last_line.size()), last_line);
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(NoArguments, HostFolderNamesInAnyCaseAndTheRoot) {
     QuorvelWorld world;
     world.make_index_set(
