@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cmdline/messages.h"
-#include "cmdline/resolve_filespec.h"
+#include "cmdline/path_resolution.h"
 #include "listing/messages.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -13,8 +13,6 @@
 namespace {
 
 namespace msg = cmdline_messages;
-using cmdline::kInvalidSwitchStatus;
-using cmdline::kRefusedStatus;
 
 [[noreturn]] void refuse(int status, const char* message) {
     console::print("%s", message);
@@ -24,7 +22,7 @@ using cmdline::kRefusedStatus;
 // A text the user typed and the limit it went over.
 [[noreturn]] void refuse_too_long(const char* format, const char* text, int limit) {
     console::print(format, text, limit);
-    end_program(kInvalidSwitchStatus);
+    end_program(kExitInvalidSwitch);
 }
 
 char to_upper(char c) {
@@ -37,7 +35,7 @@ void gather(char* text, const char* part) {
     const std::size_t part_length = std::strlen(part);
     if (length + part_length >= kDosPathSize) {
         console::print(msg::kCommandLineTooLong, static_cast<int>(kDosPathSize - 1));
-        end_program(kInvalidSwitchStatus);
+        end_program(kExitInvalidSwitch);
     }
     std::memcpy(text + length, part, part_length + 1);
 }
@@ -101,16 +99,16 @@ void read_path_part(const char* path, char* directory, char* pattern) {
 
 // /ID:xxx, with `at` on the colon's place; returns the index of the character after the ID.
 std::size_t read_id_switch(const char* text, std::size_t at, ListingRequest* request) {
-    if (text[at] != ':') refuse(kRefusedStatus, msg::kInvalidId);
+    if (text[at] != ':') refuse(kExitNormal, msg::kInvalidId);
     std::size_t end = at + 1;
     while (!ends_path_part(text[end])) {
-        if (end - (at + 1) == 3) refuse(kRefusedStatus, msg::kIdTooLong);
+        if (end - (at + 1) == 3) refuse(kExitNormal, msg::kIdTooLong);
         ++end;
     }
-    if (end - (at + 1) < 3) refuse(kRefusedStatus, msg::kIdTooShort);
+    if (end - (at + 1) < 3) refuse(kExitNormal, msg::kIdTooShort);
     // The ID begins file names: a character that reaches another folder is no ID.
     for (std::size_t c = at + 1; c < end; ++c) {
-        if (std::strchr(cmdline::kPathCharacters, text[c])) refuse(kRefusedStatus, msg::kInvalidId);
+        if (std::strchr(cmdline::kPathCharacters, text[c])) refuse(kExitNormal, msg::kInvalidId);
     }
     std::memcpy(request->index_id, text + at + 1, 3);
     request->index_id[3] = '\0';
@@ -123,7 +121,7 @@ void read_switches(const char* text, ListingRequest* request) {
     while (text[i] != '\0') {
         if (text[i] != '/') {
             console::print(msg::kInvalidSwitch, text + i);
-            end_program(kInvalidSwitchStatus);
+            end_program(kExitInvalidSwitch);
         }
         const char letter = text[i + 1];
         std::int16_t* flag = nullptr;
@@ -132,12 +130,12 @@ void read_switches(const char* text, ListingRequest* request) {
             case 'H':
                 show_help();
             case 'A':
-                if (s.description_format) refuse(kRefusedStatus, msg::kArchiveWithDescription);
+                if (s.description_format) refuse(kExitNormal, msg::kArchiveWithDescription);
                 s.plain_format = 0;
                 flag = &s.archive_format;
                 break;
             case 'D':
-                if (s.archive_format) refuse(kRefusedStatus, msg::kDescriptionWithArchive);
+                if (s.archive_format) refuse(kExitNormal, msg::kDescriptionWithArchive);
                 s.plain_format = 0;
                 flag = &s.description_format;
                 break;
@@ -180,7 +178,7 @@ void read_switches(const char* text, ListingRequest* request) {
 void take_current_directory(char* directory) {
     if (!dos::get_current_directory(directory, kDosPathSize - 1)) {
         console::print(msg::kCurrentDirectoryTooLong, static_cast<int>(kDosPathSize - 2));
-        end_program(cmdline::kCurrentDirectoryStatus);
+        end_program(kExitFailure);
     }
 }
 
@@ -213,5 +211,5 @@ void show_help() {
     char title[kDosPathSize];
     std::snprintf(title, sizeof title, msg::kHelpTitleFormat, listing_messages::kMakersNotice);
     for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
-    end_program(kRefusedStatus);
+    end_program(kExitNormal);
 }

@@ -7,9 +7,6 @@
 
 namespace cmdline {
 constexpr const char* kEnvironmentVariable = "QUORVEL";
-constexpr int kInvalidSwitchStatus = 255;
-constexpr int kRefusedStatus = 0;  // the /A-/D and /ID refusals, and the help screen
-constexpr int kCurrentDirectoryStatus = 8;
 constexpr int kResolverPatternSize = 14;
 // Characters an index-set ID may not hold, since the ID is put in front of file names.
 constexpr const char* kPathCharacters = "\\:.";

@@ -45,7 +45,7 @@ long read_through(unsigned char* into, std::size_t count, int* error) {
 }
 
 [[noreturn]] void fail_reading() {
-    end_program(file_index::kReadFailureStatus);
+    end_program(kExitFailure);
 }
 
 void rewind_file_index() {

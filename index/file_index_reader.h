@@ -10,7 +10,6 @@
 namespace file_index {
 constexpr char kGetRecord = 'G';
 constexpr int kEndOfIndex = -1;
-constexpr int kReadFailureStatus = 8;
 // The bytes come through one read-ahead buffer; RFR still asks for the length word and then
 // the body, so every count and message is what two plain reads would give.
 constexpr std::size_t kReadAheadSize = 64 * 1024;

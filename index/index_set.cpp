@@ -11,8 +11,6 @@
 
 namespace {
 
-using index_set::kFailureStatus;
-
 char program_dir[kDosPathSize];
 unsigned char options_record[index_set::kOptionsRecordSize];
 
@@ -53,7 +51,7 @@ void compose_index_path(const char* name_template, const char* index_id, char* p
 
 [[noreturn]] void report_indexes_not_found() {
     for (const char* line : index_messages::kIndexesNotFound) console::print("%s", line);
-    end_program(index_set::kNotFoundStatus);
+    end_program(kExitNormal);
 }
 
 int open_options_file(const char* index_id) {
@@ -64,17 +62,17 @@ int open_options_file(const char* index_id) {
     if (error == dos::kErrorFileNotFound) report_indexes_not_found();
     if (error != 0) {
         console::print("%s", index_messages::kOptionsOpenError);
-        return kFailureStatus;
+        return kExitFailure;
     }
     long got = dos::read_file(handle, options_record, sizeof options_record, &error);
     if (got < 0) {
         console::print(index_messages::kOptionsReadError, error);
-        return kFailureStatus;
+        return kExitFailure;
     }
     if (got < static_cast<long>(sizeof options_record)) {
         console::print(index_messages::kOptionsTooShort, static_cast<int>(got),
                        static_cast<int>(sizeof options_record));
-        return kFailureStatus;
+        return kExitFailure;
     }
     return 0;
 }
@@ -84,7 +82,7 @@ void empty_work_file() {
     compose_path(index_set::kWorkFileName, path);
     if (dos::open_stream_wb_plus(path) != 0) {
         console::print(index_messages::kWorkFileOpenError, path);
-        end_program(index_set::kNotFoundStatus);
+        end_program(kExitNormal);
     }
 }
 
@@ -95,11 +93,11 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
     if (error == dos::kErrorFileNotFound) {
         if (dos::create_file(path, handle) == 0) return 0;
         console::print("%s", file.create_message);
-        return kFailureStatus;
+        return kExitFailure;
     }
     if (error != 0) {
         console::print("%s", file.open_message);
-        return kFailureStatus;
+        return kExitFailure;
     }
     return 0;
 }
@@ -123,12 +121,12 @@ int open_index_set(const char* argv0, const char* index_id) {
     char invocation_path[kDosPathSize];
     if (!dos::get_invocation_path(argv0, invocation_path, sizeof invocation_path)) {
         console::print(index_messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
-        return kFailureStatus;
+        return kExitFailure;
     }
     find_program_dir(invocation_path, program_dir);
     if (std::strlen(program_dir) + index_set::kLongestFileName >= kDosPathSize) {
         console::print(index_messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
-        return kFailureStatus;
+        return kExitFailure;
     }
     if (int status = open_options_file(index_id)) return status;
     empty_work_file();

@@ -14,8 +14,6 @@ constexpr const char* kGroupTemplate = "xxxGRPIX.DAT";
 constexpr const char* kWorkFileName = "DISK.FIL";
 // The longest file name that is put behind program_dir.
 constexpr std::size_t kLongestFileName = 12;
-constexpr int kFailureStatus = 8;
-constexpr int kNotFoundStatus = 0;
 }  // namespace index_set
 
 // The directory part of a DOS invocation path, with its closing backslash; empty when the
@@ -23,5 +21,5 @@ constexpr int kNotFoundStatus = 0;
 void find_program_dir(const char* invocation_path, char* program_dir);
 
 // Opens the index set of `index_id` beside the program started as `argv0`. 0 when the file
-// index is ready for IOMF; 8 after a failure message. Some failures end the program.
+// index is ready for IOMF; kExitFailure after a failure message. Some failures end the program.
 int open_index_set(const char* argv0, const char* index_id);

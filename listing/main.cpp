@@ -22,14 +22,14 @@ int quorvel(int argc, char** argv) {
         read_arguments(argc, argv, &request);
     }
     if (!add_trailing_backslash(request.directory, sizeof request.directory)) {
-        return listing::kFailureStatus;
+        return kExitFailure;
     }
     if (open_index_set(argc > 0 ? argv[0] : "", request.index_id) != 0) {
-        return listing::kFailureStatus;
+        return kExitFailure;
     }
     print_banner(request);
     print_totals(list_records(request, today));
-    return 0;
+    return kExitNormal;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void print_line(const ListingSwitches& switches, const RecordView& view,
 void pause_after_screenful(const RecordText& directory, int* line_count) {
     if (*line_count <= listing::kScreenLines) return;
     console::print("%s", listing_messages::kPausePrompt);
-    if (dos::read_key() == listing::kCtrlC) end_program(0);
+    if (dos::read_key() == listing::kCtrlC) end_program(kExitNormal);
     console::print(listing_messages::kContinuing, static_cast<int>(directory.length),
                    directory.start);
     *line_count = 0;

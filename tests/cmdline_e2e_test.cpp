@@ -34,9 +34,21 @@ std::string totals(int files, long long bytes) {
            std::string(count.size() < 8 ? 8 - count.size() : 0, ' ') + count + " bytes\n";
 }
 
+std::string describe(const std::vector<std::string>& arguments, const std::string& quorvel) {
+    std::string text;
+    for (const auto& argument : arguments) text += argument + " ";
+    return text + "QUORVEL=" + quorvel;
+}
+
 class CommandLine : public ::testing::Test {
   protected:
     void SetUp() override { world_.make_index_set(kIndex); }
+    // Runs from C:\WP\ with QUORVEL set to `quorvel`, or not set when it is empty.
+    RunResult run_with(const std::vector<std::string>& arguments, const std::string& quorvel) {
+        Environment extra;
+        if (!quorvel.empty()) extra.push_back({"QUORVEL", quorvel});
+        return world_.run(arguments, "c/WP", extra);
+    }
     QuorvelWorld world_;
 };
 
@@ -87,12 +99,8 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         {{"C:\\OLD"}, "", banner("C:\\") + "File not found\n"},
     };
     for (const auto& c : cases) {
-        std::string trace;
-        for (const auto& argument : c.arguments) trace += argument + " ";
-        SCOPED_TRACE(trace + "QUORVEL=" + c.quorvel);
-        Environment extra;
-        if (!c.quorvel.empty()) extra.push_back({"QUORVEL", c.quorvel});
-        RunResult result = world_.run(c.arguments, "c/WP", extra);
+        SCOPED_TRACE(describe(c.arguments, c.quorvel));
+        RunResult result = run_with(c.arguments, c.quorvel);
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.status, 0);
     }
@@ -235,12 +243,8 @@ TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
          255},
     };
     for (const auto& c : cases) {
-        std::string trace;
-        for (const auto& argument : c.arguments) trace += argument + " ";
-        SCOPED_TRACE(trace + "QUORVEL=" + c.quorvel);
-        Environment extra;
-        if (!c.quorvel.empty()) extra.push_back({"QUORVEL", c.quorvel});
-        RunResult result = world_.run(c.arguments, "c/WP", extra);
+        SCOPED_TRACE(describe(c.arguments, c.quorvel));
+        RunResult result = run_with(c.arguments, c.quorvel);
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(world_.snapshot(), before);

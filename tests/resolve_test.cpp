@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cmdline/resolve_filespec.h"
+#include "cmdline/path_resolution.h"
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"

@@ -1,4 +1,4 @@
-#include "cmdline/resolve_filespec.h"
+#include "cmdline/path_resolution.h"
 
 #include <cstring>
 
