@@ -19,10 +19,27 @@ namespace msg = cmdline_messages;
     end_program(status);
 }
 
+// Shows a typed text in a message.
+void print_typed(const char* format, const char* text, int limit) {
+    char shown[kDosPathSize];
+    console::printable_copy(text, sizeof shown, shown, sizeof shown);
+    console::print(format, shown, limit);
+}
+
 // A text the user typed and the limit it went over.
 [[noreturn]] void refuse_too_long(const char* format, const char* text, int limit) {
-    console::print(format, text, limit);
+    print_typed(format, text, limit);
     end_program(kExitInvalidSwitch);
+}
+
+[[noreturn]] void refuse_current_directory_too_long() {
+    console::print(msg::kCurrentDirectoryTooLong, static_cast<int>(kDosPathSize - 2));
+    end_program(kExitFailure);
+}
+
+// The current directory with room left for the trailing backslash.
+bool current_directory_fits(char* directory) {
+    return dos::get_current_directory(directory, kDosPathSize - 1);
 }
 
 char to_upper(char c) {
@@ -60,20 +77,28 @@ void set_pattern(const char* typed, const char* text, char* pattern) {
     std::memcpy(pattern, text, std::strlen(text) + 1);
 }
 
-// A directory that no longer exists may still have archived files: take the typed text,
-// split at its last backslash, as directory and pattern.
+// A directory that no longer exists may still have archived files: the typed text is split at
+// its last backslash, and the directory before it completed as DOS would (the drive named or
+// the current one, that drive's current directory in front of a relative text, "." and ".."
+// folded), so that OLD\*.DOC typed in C:\WORK lists C:\WORK\OLD.
 void split_unresolved(const char* path, char* directory, char* pattern) {
     const char* last = std::strrchr(path, '\\');
+    char typed_directory[kDosPathSize];
+    const char* tail = kDefaultPattern;
     if (!last) {
-        std::memcpy(directory, path, std::strlen(path) + 1);
-        set_pattern(path, kDefaultPattern, pattern);
-        return;
+        std::memcpy(typed_directory, path, std::strlen(path) + 1);
+    } else {
+        std::size_t keep = static_cast<std::size_t>(last - path);
+        // A root keeps its backslash: "\X" and "C:\X" name their drive's root.
+        if (keep == 0 || (keep == 2 && path[1] == ':')) ++keep;
+        std::memcpy(typed_directory, path, keep);
+        typed_directory[keep] = '\0';
+        if (last[1] != '\0') tail = last + 1;
     }
-    std::size_t keep = static_cast<std::size_t>(last - path);
-    if (keep > 0 && path[keep - 1] == ':') ++keep;
-    std::memcpy(directory, path, keep);
-    directory[keep] = '\0';
-    set_pattern(path, last[1] ? last + 1 : kDefaultPattern, pattern);
+    if (!dos::full_path(typed_directory, directory, kDosPathSize)) {
+        refuse_too_long(msg::kResolvedDirectoryTooLong, path, static_cast<int>(kDosPathSize - 2));
+    }
+    set_pattern(path, tail, pattern);
 }
 
 void read_path_part(const char* path, char* directory, char* pattern) {
@@ -82,7 +107,11 @@ void read_path_part(const char* path, char* directory, char* pattern) {
     }
     char resolved[kDosPathSize] = "";
     char resolved_pattern[cmdline::kResolverPatternSize] = "";
-    if (resolve_filespec(path, resolved, resolved_pattern) == resolve::kFailed) {
+    const std::int16_t result = resolve_filespec(path, resolved, resolved_pattern);
+    if (result == resolve::kTooLong) {
+        refuse_too_long(msg::kResolvedDirectoryTooLong, path, static_cast<int>(kDosPathSize - 2));
+    }
+    if (result == resolve::kFailed) {
         // With the directory written, only the pattern was at fault.
         if (resolved[0] != '\0') {
             refuse_too_long(msg::kPatternTooLong, typed_pattern(path), resolve::kMaxPatternLength);
@@ -120,7 +149,9 @@ void read_switches(const char* text, ListingRequest* request) {
     std::size_t i = 0;
     while (text[i] != '\0') {
         if (text[i] != '/') {
-            console::print(msg::kInvalidSwitch, text + i);
+            char shown[kDosPathSize];
+            console::printable_copy(text + i, sizeof shown, shown, sizeof shown);
+            console::print(msg::kInvalidSwitch, shown);
             end_program(kExitInvalidSwitch);
         }
         const char letter = text[i + 1];
@@ -176,10 +207,7 @@ void read_switches(const char* text, ListingRequest* request) {
 }  // namespace
 
 void take_current_directory(char* directory) {
-    if (!dos::get_current_directory(directory, kDosPathSize - 1)) {
-        console::print(msg::kCurrentDirectoryTooLong, static_cast<int>(kDosPathSize - 2));
-        end_program(kExitFailure);
-    }
+    if (!current_directory_fits(directory)) refuse_current_directory_too_long();
 }
 
 void read_arguments(int argc, char** argv, ListingRequest* request) {
@@ -195,11 +223,20 @@ void read_command_line(const char* text, char* directory, char* pattern, Listing
     char copy[kDosPathSize];
     std::snprintf(copy, sizeof copy, "%s", text);
     std::size_t switches_at = 0;
+    if (copy[0] != '/') {
+        while (!ends_path_part(copy[switches_at])) ++switches_at;
+    }
+    char current[kDosPathSize];
+    if (!current_directory_fits(current)) {
+        // No path can be resolved from here; the help screen and the refusals of switches,
+        // which need no directory, still come first.
+        read_switches(copy + switches_at, request);
+        refuse_current_directory_too_long();
+    }
     if (copy[0] == '/') {
         take_current_directory(directory);
     } else {
         char path[kDosPathSize];
-        while (!ends_path_part(copy[switches_at])) ++switches_at;
         std::memcpy(path, copy, switches_at);
         path[switches_at] = '\0';
         read_path_part(path, directory, pattern);

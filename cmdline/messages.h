@@ -16,6 +16,8 @@ constexpr const char* kPatternTooLong =
     "%s is too long for a file pattern: a pattern has room for %d characters\n";
 constexpr const char* kDirectoryTooLong =
     "%s is too long: a directory has room for %d characters\n";
+constexpr const char* kResolvedDirectoryTooLong =
+    "%s names a directory too long: a directory has room for %d characters\n";
 constexpr const char* kCurrentDirectoryTooLong =
     "The current directory is too long: a directory has room for %d characters\n";
 

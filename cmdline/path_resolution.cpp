@@ -12,11 +12,13 @@ constexpr const char* kAllFiles = "*.*";
 constexpr const char* kRootDirectory = "\\";
 constexpr const char* kCurrentDirectory = ".";
 constexpr const char* kParentDirectory = "..";
+// Room for a directory of 99 characters and the "\*.*" that a bare drive appends to it.
+constexpr std::size_t kWorkingPathSize = kDosPathSize + 4;
 
 bool append(char* text, const char* tail) {
     const std::size_t length = std::strlen(text);
     const std::size_t tail_length = std::strlen(tail);
-    if (length + tail_length >= kDosPathSize) return false;
+    if (length + tail_length >= kWorkingPathSize) return false;
     std::memcpy(text + length, tail, tail_length + 1);
     return true;
 }
@@ -31,24 +33,29 @@ bool ends_with_backslash(const char* text) {
     return length > 0 && text[length - 1] == '\\';
 }
 
-// The working path P and pattern F as the steps go; false when a text does not fit.
+bool read_current_directory(char* into) {
+    return dos::get_current_directory(into, kWorkingPathSize);
+}
+
+// The working path P and pattern F as the steps go.
 struct Working {
-    char path[kDosPathSize];
-    char pattern[kDosPathSize];
+    char path[kWorkingPathSize];
+    char pattern[kWorkingPathSize];
 };
 
+// Steps 3 to 7: false when a text does not fit.
 bool complete_path(Working* w) {
     char* p = w->path;
-    if (p[0] == '\0' && !dos::get_current_directory(p, kDosPathSize)) return false;
+    if (p[0] == '\0' && !read_current_directory(p)) return false;
     if (ends_with_backslash(p) && !append(p, kAllFiles)) return false;
     if (std::strcmp(p, kCurrentDirectory) == 0) {
         dos::change_directory(kRootDirectory);
-        if (!dos::get_current_directory(p, kDosPathSize) || !append(p, kAllFiles)) return false;
+        if (!read_current_directory(p) || !append(p, kAllFiles)) return false;
     }
     if (std::strcmp(p, kParentDirectory) == 0) {
         copy(w->pattern, kAllFiles);
         dos::change_directory(kParentDirectory);
-        if (!dos::get_current_directory(p, kDosPathSize)) return false;
+        if (!read_current_directory(p)) return false;
     }
     if (p[0] != '\0' && p[1] == ':') {
         const char letter = p[0] >= 'a' && p[0] <= 'z' ? static_cast<char>(p[0] - 'a' + 'A') : p[0];
@@ -56,41 +63,45 @@ bool complete_path(Working* w) {
         const std::size_t length = std::strlen(p);
         if (length == 3 && p[2] == '\\') return append(p, kAllFiles);
         if (length == 2) {
-            return dos::get_current_directory(p, kDosPathSize) &&
-                   add_trailing_backslash(p, kDosPathSize) && append(p, kAllFiles);
+            return read_current_directory(p) && add_trailing_backslash(p, kWorkingPathSize) &&
+                   append(p, kAllFiles);
         }
         return true;
     }
     const char prefix[] = {static_cast<char>('A' + dos::get_current_drive()), ':', '\0'};
-    char relative[kDosPathSize];
+    char relative[kWorkingPathSize];
     return copy(relative, p) && copy(p, prefix) && append(p, relative);
 }
 
 // P names no directory: its last component is the pattern and what stands before it must
-// name one. false when it does not.
-bool split_off_pattern(Working* w) {
+// name one.
+std::int16_t split_off_pattern(Working* w) {
     char* p = w->path;
     std::size_t cut = std::strlen(p);
     while (cut > 0 && p[cut - 1] != '\\' && p[cut - 1] != ':') --cut;
     const std::size_t separator = cut - 1;  // P begins with "X:", so the scan stops by then
     copy(w->pattern, p + cut);
-    if (p[separator] == ':') return dos::get_current_directory(p, kDosPathSize);
-    p[p[separator - 1] == ':' ? separator + 1 : separator] = '\0';
-    return dos::change_directory(p) == 0 && dos::get_current_directory(p, kDosPathSize);
+    if (p[separator] != ':') {
+        p[p[separator - 1] == ':' ? separator + 1 : separator] = '\0';
+        if (dos::change_directory(p) != 0) return resolve::kFailed;
+    }
+    return read_current_directory(p) ? 0 : resolve::kTooLong;
 }
 
 std::int16_t resolve_steps(const char* text, char* directory, char* pattern) {
     Working w = {};
-    if (std::strlen(text) > resolve::kMaxInputLength) return resolve::kFailed;
+    if (std::strlen(text) > resolve::kMaxInputLength) return resolve::kTooLong;
     copy(w.path, text);
     copy(w.pattern, kAllFiles);
-    if (!complete_path(&w)) return resolve::kFailed;
+    if (!complete_path(&w)) return resolve::kTooLong;
     if (dos::change_directory(w.path) == 0) {
-        if (!dos::get_current_directory(w.path, kDosPathSize)) return resolve::kFailed;
-    } else if (!split_off_pattern(&w)) {
-        return resolve::kFailed;
+        if (!read_current_directory(w.path)) return resolve::kTooLong;
+    } else if (const std::int16_t result = split_off_pattern(&w)) {
+        return result;
     }
-    std::memcpy(directory, w.path, std::strlen(w.path) + 1);
+    const std::size_t directory_length = std::strlen(w.path);
+    if (directory_length >= kDosPathSize) return resolve::kTooLong;
+    std::memcpy(directory, w.path, directory_length + 1);
     const std::size_t pattern_length = std::strlen(w.pattern);
     if (pattern_length > resolve::kMaxPatternLength) return resolve::kFailed;
     std::memcpy(pattern, w.pattern, pattern_length + 1);
@@ -102,7 +113,7 @@ std::int16_t resolve_steps(const char* text, char* directory, char* pattern) {
 std::int16_t resolve_filespec(const char* text, char* directory, char* pattern) {
     char saved_directory[kDosPathSize];
     if (!dos::get_current_directory(saved_directory, sizeof saved_directory)) {
-        return resolve::kFailed;
+        return resolve::kTooLong;
     }
     const int saved_drive = dos::get_current_drive();
     const std::int16_t result = resolve_steps(text, directory, pattern);

@@ -1,6 +1,7 @@
 #include "index/file_index_reader.h"
 
 #include <cstring>
+#include <limits>
 
 #include "index/messages.h"
 #include "platform/console.h"
@@ -11,13 +12,15 @@ namespace {
 
 int FILHAND = -1;
 // Records read since FILHAND was last placed at byte 0; -1 once the end has been met.
-std::int32_t current_record = 0;
+std::int64_t current_record = 0;
 FileIndexRecord reader_record;
 
 // Read-ahead over FILHAND: [next, filled) of `ahead` holds bytes not yet handed out.
 unsigned char ahead[file_index::kReadAheadSize];
 std::size_t ahead_next = 0;
 std::size_t ahead_filled = 0;
+// The file offset of the first byte not yet handed out.
+std::int64_t next_offset = 0;
 
 void forget_read_ahead() {
     ahead_next = ahead_filled = 0;
@@ -40,6 +43,7 @@ long read_through(unsigned char* into, std::size_t count, int* error) {
         std::memcpy(into + delivered, ahead + ahead_next, take);
         ahead_next += take;
         delivered += take;
+        next_offset += static_cast<std::int64_t>(take);
     }
     return static_cast<long>(delivered);
 }
@@ -48,12 +52,17 @@ long read_through(unsigned char* into, std::size_t count, int* error) {
     end_program(kExitFailure);
 }
 
-void rewind_file_index() {
+void seek_file_index(std::int64_t offset) {
     forget_read_ahead();
-    if (dos::seek_file(FILHAND, 0) != 0) {
+    if (dos::seek_file(FILHAND, offset) != 0) {
         console::print("%s", index_messages::kSeekError);
         fail_reading();
     }
+    next_offset = offset;
+}
+
+void rewind_file_index() {
+    seek_file_index(0);
     current_record = 0;
 }
 
@@ -62,7 +71,12 @@ void rewind_file_index() {
 void attach_file_index(int handle) {
     FILHAND = handle;
     current_record = 0;
+    next_offset = 0;
     forget_read_ahead();
+}
+
+void refresh_file_index() {
+    if (current_record > 0) seek_file_index(next_offset);
 }
 
 int RFR(FileIndexRecord& record) {
@@ -97,11 +111,11 @@ int RFR(FileIndexRecord& record) {
     return 0;
 }
 
-int IOMF(char operation, std::int32_t& number, FileIndexRecord& record) {
+int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
     if (operation != file_index::kGetRecord) return file_index::kEndOfIndex;
-    const std::int32_t wanted = number < 0 ? 0 : number;
+    const std::int64_t wanted = number < 0 ? 0 : number;
     if (wanted < current_record || wanted == 0 || current_record <= 0) rewind_file_index();
-    const std::int64_t target = static_cast<std::int64_t>(wanted) + 1;
+    const std::int64_t target = wanted + 1;
     while (current_record < target) {
         if (RFR(reader_record) == file_index::kEndOfIndex) {
             current_record = -1;
@@ -113,4 +127,12 @@ int IOMF(char operation, std::int32_t& number, FileIndexRecord& record) {
                 record_layout::kLengthSize + record_length(reader_record));
     number = current_record;
     return 0;
+}
+
+int IOMF(char operation, std::int32_t& number, FileIndexRecord& record) {
+    if (number == std::numeric_limits<std::int32_t>::max()) return file_index::kEndOfIndex;
+    std::int64_t wide = number;
+    const int result = IOMF(operation, wide, record);
+    if (result == 0) number = static_cast<std::int32_t>(wide);
+    return result;
 }

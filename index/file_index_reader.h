@@ -18,5 +18,14 @@ constexpr std::size_t kReadAheadSize = 64 * 1024;
 // Makes `handle` the file index (FILHAND) and puts the reader at its start state.
 void attach_file_index(int handle);
 
+// Record numbers are 64-bit within the reader, so that a file index of more than 2^31 - 1
+// records is read to its end. The 32-bit form means the same for every number that fits; it
+// reports the end where the next number would not fit.
+int IOMF(char operation, std::int64_t& number, FileIndexRecord& record);
 int IOMF(char operation, std::int32_t& number, FileIndexRecord& record);
 int RFR(FileIndexRecord& record);
+
+// Drops the read-ahead and places FILHAND at the first unread record, so that what comes next
+// is read fresh from the file: the listing calls it after a pause, while which the file may
+// have changed.
+void refresh_file_index();

@@ -49,6 +49,20 @@ void compose_index_path(const char* name_template, const char* index_id, char* p
     compose_path(file_name, path);
 }
 
+// As many bytes as the file holds, up to the record's size: a read that stops short before
+// the end of the file is read on.
+long read_options_record(int handle, int* error) {
+    std::size_t got = 0;
+    while (got < sizeof options_record) {
+        const long part = dos::read_file(handle, options_record + got, sizeof options_record - got,
+                                         error);
+        if (part < 0) return -1;
+        if (part == 0) break;
+        got += static_cast<std::size_t>(part);
+    }
+    return static_cast<long>(got);
+}
+
 [[noreturn]] void report_indexes_not_found() {
     for (const char* line : index_messages::kIndexesNotFound) console::print("%s", line);
     end_program(kExitNormal);
@@ -64,7 +78,7 @@ int open_options_file(const char* index_id) {
         console::print("%s", index_messages::kOptionsOpenError);
         return kExitFailure;
     }
-    long got = dos::read_file(handle, options_record, sizeof options_record, &error);
+    long got = read_options_record(handle, &error);
     if (got < 0) {
         console::print(index_messages::kOptionsReadError, error);
         return kExitFailure;
@@ -91,7 +105,7 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
     compose_index_path(file.name_template, index_id, path);
     int error = dos::open_existing(path, handle);
     if (error == dos::kErrorFileNotFound) {
-        if (dos::create_file(path, handle) == 0) return 0;
+        if (dos::create_new_file(path, handle) == 0) return 0;
         console::print("%s", file.create_message);
         return kExitFailure;
     }

@@ -35,6 +35,7 @@ int quorvel(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dos::secure_standard_streams();
     console::setup();
     dos::startup();
     int status = 0;
@@ -43,6 +44,6 @@ int main(int argc, char** argv) {
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }
-    console::flush();
+    if (!console::flush()) status = kExitFailure;
     return status;
 }

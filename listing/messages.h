@@ -6,12 +6,12 @@ constexpr const char* kMakersNotice = "Copyright 2026 the Quorvel developers.";
 constexpr const char* kBannerFormat = "\nQuorvel %s  Enter Quorvel /H for help\n";
 constexpr const char* kDirectoryLine = "Directory of archived files in %s\n\n";
 constexpr const char* kArchiveHeader = "Name             CSize ArcDate  ArcTime  Status\n";
-constexpr const char* kDescriptionLine = "%-14s %7ld %7s %6s %8s  %-.*s\n";
-constexpr const char* kPlainLine = "%-14s %7ld %7s %6s %8s %-.*s\n";
+constexpr const char* kDescriptionLine = "%-14s %7ld %7s %6s %8s  %-.30s\n";
+constexpr const char* kPlainLine = "%-14s %7ld %7s %6s %8s %-.30s\n";
 constexpr const char* kArchiveLine = "%-14s %7ld %7s %6s %8s\n";
 constexpr int kLastColumnWidth = 30;
 constexpr const char* kPausePrompt = "Press any key to continue...";
-constexpr const char* kContinuing = "\n\n(Continuing %.*s)\n";
+constexpr const char* kContinuing = "\n\n(Continuing %s)\n";
 constexpr const char* kFileNotFound = "File not found\n";
 constexpr const char* kTotals = "     %lld file(s) %8lld bytes\n";
 }  // namespace listing_messages

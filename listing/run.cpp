@@ -1,6 +1,5 @@
 #include "listing/run.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "index/file_index_reader.h"
@@ -14,42 +13,50 @@
 
 namespace {
 
-int last_column_width(const RecordText& text) {
-    return static_cast<int>(std::min<std::size_t>(text.length, listing_messages::kLastColumnWidth));
-}
+// The shown part of the last column: at most its first 30 characters.
+constexpr std::size_t kLastColumnSize = listing_messages::kLastColumnWidth + 1;
 
 void print_line(const ListingSwitches& switches, const RecordView& view,
                 const RecordStatus& status) {
     char name_column[kNameColumnSize];
+    char shown_name[kNameColumnSize];
+    char last_column[kLastColumnSize];
     char date_text[stamp::kDateTextSize];
     char time_text[stamp::kTimeTextSize];
     make_name_column(view.name, name_column);
+    console::printable_copy(name_column, sizeof name_column, shown_name, sizeof shown_name);
     if (switches.description_format) {
         render_stamp(view.file_stamp, date_text, time_text);
-        console::print(listing_messages::kDescriptionLine, name_column,
+        console::printable_copy(view.description.start, view.description.length, last_column,
+                                sizeof last_column);
+        console::print(listing_messages::kDescriptionLine, shown_name,
                        static_cast<long>(view.file_size), date_text, time_text, status.text,
-                       last_column_width(view.description), view.description.start);
+                       last_column);
     }
     if (switches.plain_format) {
         render_stamp(view.file_stamp, date_text, time_text);
-        console::print(listing_messages::kPlainLine, name_column, static_cast<long>(view.file_size),
-                       date_text, time_text, status.text, last_column_width(view.directory),
-                       view.directory.start);
+        console::printable_copy(view.directory.start, view.directory.length, last_column,
+                                sizeof last_column);
+        console::print(listing_messages::kPlainLine, shown_name, static_cast<long>(view.file_size),
+                       date_text, time_text, status.text, last_column);
     }
     if (switches.archive_format) {
         render_stamp(view.archive_stamp, date_text, time_text);
-        console::print(listing_messages::kArchiveLine, name_column,
+        console::print(listing_messages::kArchiveLine, shown_name,
                        static_cast<long>(view.compressed_size), date_text, time_text, status.text);
     }
 }
 
-// Waits for a key once a screenful has been shown; Ctrl-C ends the run there.
+// Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
+// may have changed during the wait, so what follows is read afresh.
 void pause_after_screenful(const RecordText& directory, int* line_count) {
     if (*line_count <= listing::kScreenLines) return;
     console::print("%s", listing_messages::kPausePrompt);
     if (dos::read_key() == listing::kCtrlC) end_program(kExitNormal);
-    console::print(listing_messages::kContinuing, static_cast<int>(directory.length),
-                   directory.start);
+    refresh_file_index();
+    char shown[record_layout::kRecordSize];
+    console::printable_copy(directory.start, directory.length, shown, sizeof shown);
+    console::print(listing_messages::kContinuing, shown);
     *line_count = 0;
 }
 
@@ -57,7 +64,9 @@ void pause_after_screenful(const RecordText& directory, int* line_count) {
 
 void print_banner(const ListingRequest& request) {
     console::print(listing_messages::kBannerFormat, listing_messages::kMakersNotice);
-    console::print(listing_messages::kDirectoryLine, request.directory);
+    char shown[sizeof request.directory];
+    console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
+    console::print(listing_messages::kDirectoryLine, shown);
     if (request.switches.archive_format) console::print("%s", listing_messages::kArchiveHeader);
 }
 
@@ -66,7 +75,7 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     ListingTotals totals;
     FileIndexRecord record;
     RecordView view;
-    std::int32_t record_number = 0;
+    std::int64_t record_number = 0;
     int line_count = listing::kBannerLines;
     while (IOMF(file_index::kGetRecord, record_number, record) == 0) {
         if (!view_record(record, &view)) continue;

@@ -2,57 +2,113 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host.h"
+#include "platform/program_exit.h"
 
 namespace console {
 namespace {
 
 // Listings into a file or a pipe go out in large blocks.
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
+constexpr const char* kWriteFailed = "quorvel: cannot write to standard output: %s\n";
+constexpr char kShownForControl = '?';
+constexpr unsigned char kDelete = 0x7F;
 
 char output_buffer[kOutputBufferSize];
+std::size_t held = 0;
+bool to_terminal = false;
+bool failed = false;
 bool capturing = false;
 std::string captured;
 
-void append_formatted(const char* format, va_list arguments) {
-    char text[512];
-    va_list copy;
-    va_copy(copy, arguments);
-    int length = std::vsnprintf(text, sizeof text, format, copy);
-    va_end(copy);
-    if (length < 0) return;
-    std::size_t size = static_cast<std::size_t>(length);
-    if (size < sizeof text) {
-        captured.append(text, size);
+void report_failure(int error) {
+    failed = true;
+    held = 0;
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, kWriteFailed, host::error_text(error));
+    if (length > 0) {
+        host::write_diagnostic(line, static_cast<std::size_t>(length) < sizeof line
+                                         ? static_cast<std::size_t>(length)
+                                         : sizeof line - 1);
+    }
+}
+
+bool write_held() {
+    if (failed) return false;
+    if (held == 0) return true;
+    const int error = host::write_output(output_buffer, held);
+    held = 0;
+    if (error != 0) report_failure(error);
+    return !failed;
+}
+
+void append(const char* bytes, std::size_t count) {
+    if (capturing) {
+        captured.append(bytes, count);
         return;
     }
-    std::string long_text(size + 1, '\0');
-    std::vsnprintf(&long_text[0], long_text.size(), format, arguments);
-    captured.append(long_text, 0, size);
+    if (failed) end_program(kExitFailure);
+    while (count > 0) {
+        if (held == sizeof output_buffer && !write_held()) end_program(kExitFailure);
+        std::size_t take = sizeof output_buffer - held;
+        if (take > count) take = count;
+        std::memcpy(output_buffer + held, bytes, take);
+        held += take;
+        bytes += take;
+        count -= take;
+    }
+    if (to_terminal && !write_held()) end_program(kExitFailure);
+}
+
+bool is_control(unsigned char byte) {
+    return byte < 0x20 || byte == kDelete;
 }
 
 }  // namespace
 
 void setup() {
-    if (!host::stdout_is_terminal()) {
-        std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    }
+    to_terminal = host::stdout_is_terminal();
 }
 
 void print(const char* format, ...) {
+    char text[512];
     va_list arguments;
     va_start(arguments, format);
-    if (capturing) {
-        append_formatted(format, arguments);
-    } else {
-        std::vfprintf(stdout, format, arguments);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    if (length >= 0) {
+        const std::size_t size = static_cast<std::size_t>(length);
+        if (size < sizeof text) {
+            append(text, size);
+        } else {
+            std::string long_text(size + 1, '\0');
+            std::vsnprintf(&long_text[0], long_text.size(), format, arguments);
+            append(long_text.data(), size);
+        }
     }
     va_end(arguments);
 }
 
-void flush() {
-    std::fflush(stdout);
+bool flush() {
+    return write_held();
+}
+
+bool output_failed() {
+    return failed;
+}
+
+void printable_copy(const char* text, std::size_t length, char* out, std::size_t size) {
+    if (size == 0) return;
+    std::size_t i = 0;
+    for (; i < length && i + 1 < size && text[i] != '\0'; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        out[i] = to_terminal && is_control(byte) ? kShownForControl : text[i];
+    }
+    out[i] = '\0';
 }
 
 void begin_capture() {
@@ -65,6 +121,10 @@ std::string end_capture() {
     std::string text;
     text.swap(captured);
     return text;
+}
+
+void set_terminal(bool terminal) {
+    to_terminal = terminal;
 }
 
 }  // namespace console

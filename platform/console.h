@@ -1,19 +1,37 @@
 // Standard output, the program's only output stream. Every text the program shows goes
 // through print(); tests can capture it instead of letting it reach the terminal.
+//
+// A failed write to standard output ends the program with status 8, after one line on
+// standard error: what was to be shown is lost, and saying nothing would report success.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace console {
 
-// Fully buffered output when standard output is not a terminal.
+// Decides once whether standard output is a terminal: there each print goes out at once,
+// elsewhere in large blocks.
 void setup();
 
-void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void flush();
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void print(const char* format, ...);
+// Writes what is held; false once a write has failed (already reported).
+bool flush();
+bool output_failed();
+
+// Texts that come from outside (records, host folder names, the command line) are shown
+// through this copy: on a terminal every control byte becomes '?', so that no stored text can
+// move the cursor, retitle the window or hide a line; to a file or pipe they stay as stored.
+// Copies at most `size` - 1 bytes of `text` (ending earlier at a NUL) and terminates `out`.
+void printable_copy(const char* text, std::size_t length, char* out, std::size_t size);
 
 // Test support: while capturing, print() appends to a string instead of writing.
 void begin_capture();
 std::string end_capture();
+// Test support: as if standard output were a terminal or not.
+void set_terminal(bool terminal);
 
 }  // namespace console

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/host.h"
+#include "platform/program_exit.h"
 
 namespace dos {
 namespace {
@@ -126,24 +128,44 @@ struct DosPath {
     Names components;  // the texts between backslashes, empty ones included
 };
 
-// Splits "X:\A\B", "X:A", "\A" or "A\B"; false when it names a drive that does not exist.
-bool parse_dos_path(const char* text, DosPath* path) {
+// Splits "X:\A\B", "X:A", "\A" or "A\B". The drive may not exist.
+void split_dos_path(const char* text, DosPath* path) {
     path->drive = current_drive;
     if (text[0] != '\0' && text[1] == kDriveMark) {
         path->drive = drive_number(text[0]);
         text += 2;
     }
-    if (!drive_exists(path->drive)) return false;
     path->absolute = text[0] == kDosSeparator;
     if (path->absolute) ++text;
     path->components.clear();
-    if (*text == '\0') return true;
+    if (*text == '\0') return;
     for (const char* start = text;; ++text) {
         if (*text != kDosSeparator && *text != '\0') continue;
         path->components.emplace_back(start, static_cast<std::size_t>(text - start));
-        if (*text == '\0') return true;
+        if (*text == '\0') return;
         start = text + 1;
     }
+}
+
+// As split_dos_path; false when it names a drive that does not exist.
+bool parse_dos_path(const char* text, DosPath* path) {
+    split_dos_path(text, path);
+    return drive_exists(path->drive);
+}
+
+// The names from the root that a path names, folded as text the way DOS folds them: empty
+// components and "." dropped, ".." taking away the name before it, never above the root.
+Names folded_names(const Names& start, const Names& components) {
+    Names names = start;
+    for (const std::string& component : components) {
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        names.push_back(component);
+    }
+    return names;
 }
 
 std::string host_folder(const Drive& drive, const Names& names) {
@@ -209,6 +231,10 @@ int host_file_path(const char* dos_path, bool may_be_new, std::string* host_path
     return 0;
 }
 
+void flush_before_key() {
+    console::flush();
+}
+
 }  // namespace
 
 void startup() {
@@ -243,13 +269,25 @@ bool get_current_directory(char* out, std::size_t size) {
 int change_directory(const char* dos_path) {
     DosPath path;
     if (!dos_path || has_wildcard(dos_path) || !parse_dos_path(dos_path, &path)) return -1;
-    if (!path.components.empty() && path.components.back().empty()) path.components.pop_back();
-    if (has_empty_component(path.components)) return -1;
     Drive& drive = drives[path.drive];
-    Names at = path.absolute ? Names{} : drive.current;
-    if (!walk(drive, path.components, &at)) return -1;
+    // Folded first, then looked for: a missing name that ".." takes away is never looked at,
+    // and ".." never follows a host link out of the drive.
+    const Names names = folded_names(path.absolute ? Names{} : drive.current, path.components);
+    Names at;
+    if (!walk(drive, names, &at)) return -1;
     drive.current = std::move(at);
     return 0;
+}
+
+bool full_path(const char* dos_path, char* out, std::size_t size) {
+    DosPath path;
+    if (!dos_path) return false;
+    split_dos_path(dos_path, &path);
+    if (path.drive < 0) return false;
+    Names start;
+    if (!path.absolute && drive_exists(path.drive)) start = drives[path.drive].current;
+    return copy_bounded(dos_directory_text(path.drive, folded_names(start, path.components)), out,
+                        size);
 }
 
 bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
@@ -275,24 +313,24 @@ int open_existing(const char* dos_path, int* handle) {
     return error != 0 ? error : host::open_existing(path, handle);
 }
 
-int create_file(const char* dos_path, int* handle) {
+int create_new_file(const char* dos_path, int* handle) {
     *handle = -1;
     std::string path;
     int error = host_file_path(dos_path, true, &path);
-    return error != 0 ? error : host::create_file(path, handle);
+    return error != 0 ? error : host::create_new(path, handle);
 }
 
 int open_stream_wb_plus(const char* dos_path) {
     std::string path;
     int error = host_file_path(dos_path, true, &path);
-    return error != 0 ? error : host::open_stream_wb_plus(path);
+    return error != 0 ? error : host::open_work_file(path);
 }
 
 long read_file(int handle, void* buffer, std::size_t count, int* error) {
     return host::read_file(handle, buffer, count, error);
 }
 
-int seek_file(int handle, long offset) {
+int seek_file(int handle, long long offset) {
     return host::seek_file(handle, offset);
 }
 
@@ -301,7 +339,13 @@ void get_date(int* year, int* month, int* day) {
 }
 
 int read_key() {
-    return host::read_key();
+    const int key = host::read_key(flush_before_key);
+    if (console::output_failed()) end_program(kExitFailure);
+    return key;
+}
+
+void secure_standard_streams() {
+    host::calls().secure_standard_streams();
 }
 
 const char* get_environment(const char* name) {

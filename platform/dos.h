@@ -15,6 +15,10 @@ constexpr int kDriveCount = 26;
 // The system error number of a missing file, or of a missing folder on its path.
 constexpr int kErrorFileNotFound = 2;
 
+// Opens any of the standard descriptors 0, 1 and 2 that is closed on the null device. The
+// first thing the program does, before anything else is opened.
+void secure_standard_streams();
+
 // Reads the drive table from the environment and takes the current drive and directory from
 // the host's current folder. Called once by main; tests call it again after changing the
 // environment or the host folder.
@@ -32,9 +36,16 @@ bool get_current_directory(char* out, std::size_t size);
 
 // Makes the named directory the current directory of its drive, without making that drive
 // current. "X:" in front names the drive; without a leading backslash the path is relative to
-// that drive's current directory. Wildcards, or a path that names no existing directory:
-// -1, and nothing changes. Otherwise 0.
+// that drive's current directory. The path is folded as text before it is looked for: empty
+// components and "." are dropped and ".." takes away the name before it (never above the
+// root), so C:\NOSUCH\..\WP and C:\\WP name C:\WP. Wildcards, or a path that names no
+// existing directory: -1, and nothing changes. Otherwise 0.
 int change_directory(const char* dos_path);
+
+// The full DOS path that a path names, folded as change_directory folds it, whether or not it
+// exists: "C:\WORK\OLD" for OLD typed in C:\WORK. A drive that does not exist counts from its
+// root. false when it does not fit `size` bytes or names no drive letter.
+bool full_path(const char* dos_path, char* out, std::size_t size);
 
 // The program's invocation path in DOS form (QUORVEL_EXE, or the host path by which it was
 // started put through the drives). A program under no drive gets its bare file name. Returns
@@ -44,20 +55,26 @@ bool get_invocation_path(const char* argv0, char* out, std::size_t size);
 // File services on DOS paths (relative paths are taken against the current drive and
 // directory). Results are 0 or a system error number. Handles are small integers that stay
 // valid until the process ends.
-int open_existing(const char* dos_path, int* handle);  // read and write, binary
-int create_file(const char* dos_path, int* handle);    // created or truncated, read and write
-int open_stream_wb_plus(const char* dos_path);         // "wb+"; the stream is kept until exit
+// An existing regular file, read and write, binary; anything else (a folder, a FIFO, a
+// device) is refused with an error number other than kErrorFileNotFound.
+int open_existing(const char* dos_path, int* handle);
+// A new empty file, read and write. An entry already there, a link included, is refused:
+// creating never follows a link out of the folder.
+int create_new_file(const char* dos_path, int* handle);
+// "wb+": created or truncated, read and write, kept until exit. A link is refused.
+int open_stream_wb_plus(const char* dos_path);
 // Unbuffered read: the count read (0 at the end of the file), or -1 with *error set.
 long read_file(int handle, void* buffer, std::size_t count, int* error);
 // Seek to a byte offset from the start of the file: 0 or a system error number.
-int seek_file(int handle, long offset);
+int seek_file(int handle, long long offset);
 
 // The host's local date.
 void get_date(int* year, int* month, int* day);
 
 // One key without echo; Ctrl-C arrives as 3 and raises no signal; a key that sends several
 // bytes counts once. Standard output is flushed first. With standard input not a terminal:
-// one byte, and the end of input gives a code that is not 3.
+// one byte, and the end of input gives a code that is not 3. A failed write of what was
+// held ends the program with status 8.
 int read_key();
 
 // The value of an environment variable, or nullptr when it is not set.

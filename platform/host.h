@@ -1,6 +1,9 @@
 // Host calls: the only code that touches the host's files, folders, terminal and clock.
 // platform/posix/host_posix.cpp implements them over POSIX; dos.cpp builds the DOS model on
 // top. Host paths are absolute host texts.
+//
+// Every call that reaches the host goes through one replaceable table, so that tests can make
+// any of them fail on demand; the path texts that need no host are plain functions.
 #pragma once
 
 #include <cstddef>
@@ -9,15 +12,87 @@
 
 namespace host {
 
-const char* get_environment(const char* name);
+// File results are 0 or a system error number, with a missing file or folder as
+// dos::kErrorFileNotFound.
+struct Calls {
+    // Opens descriptors 0, 1 and 2 on the null device where they are closed, so that no file
+    // opened later takes the place of a standard stream.
+    void (*secure_standard_streams)();
+    const char* (*get_environment)(const char* name);
+    bool (*current_folder)(std::string* out);
+    // Links resolved; false when the path does not exist.
+    bool (*real_path)(const std::string& path, std::string* out);
+    bool (*is_directory)(const std::string& path);
+    // The name of the entry of `folder` that matches `name` without regard to case: the exact
+    // name first, else the first match in byte order. false when there is none.
+    bool (*find_entry)(const std::string& folder, const std::string& name, std::string* found);
+    // argv[0] as the shell found it: a path with a slash made absolute, else searched on PATH,
+    // else the running executable.
+    std::string (*invocation_path)(const char* argv0);
+    // An existing regular file (a link to one is followed), read and write. Anything else is
+    // refused, and nothing is waited on while opening.
+    int (*open_existing)(const std::string& path, int* handle);
+    // A new empty file, read and write; an entry of that name, even a dangling link, is refused.
+    int (*create_new)(const std::string& path, int* handle);
+    // Created or truncated, read and write, kept open until exit; a link is refused.
+    int (*open_work_file)(const std::string& path);
+    // The count read (0 at the end), or -1 with *error set.
+    long (*read_file)(int handle, void* buffer, std::size_t count, int* error);
+    int (*seek_file)(int handle, long long offset);
+    // Writes all of `count` bytes to standard output: 0, or a system error number.
+    int (*write_output)(const char* bytes, std::size_t count);
+    // The same to standard error, which carries only the news that standard output failed.
+    int (*write_diagnostic)(const char* bytes, std::size_t count);
+    void (*local_date)(int* year, int* month, int* day);
+    // One key (see dos::read_key); `flush_output` is called once the terminal no longer echoes.
+    int (*read_key)(void (*flush_output)());
+    bool (*stdout_is_terminal)();
+};
+
+// The calls in use, and the host's own.
+const Calls& calls();
+const Calls& native_calls();
+// Test support: puts `replacement` in use and returns the table it replaced.
+Calls replace_calls(const Calls& replacement);
+
+inline const char* get_environment(const char* name) { return calls().get_environment(name); }
+inline bool current_folder(std::string* out) { return calls().current_folder(out); }
+inline bool real_path(const std::string& path, std::string* out) {
+    return calls().real_path(path, out);
+}
+inline bool is_directory(const std::string& path) { return calls().is_directory(path); }
+inline bool find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    return calls().find_entry(folder, name, found);
+}
+inline std::string invocation_path(const char* argv0) { return calls().invocation_path(argv0); }
+inline int open_existing(const std::string& path, int* handle) {
+    return calls().open_existing(path, handle);
+}
+inline int create_new(const std::string& path, int* handle) {
+    return calls().create_new(path, handle);
+}
+inline int open_work_file(const std::string& path) { return calls().open_work_file(path); }
+inline long read_file(int handle, void* buffer, std::size_t count, int* error) {
+    return calls().read_file(handle, buffer, count, error);
+}
+inline int seek_file(int handle, long long offset) { return calls().seek_file(handle, offset); }
+inline int write_output(const char* bytes, std::size_t count) {
+    return calls().write_output(bytes, count);
+}
+inline int write_diagnostic(const char* bytes, std::size_t count) {
+    return calls().write_diagnostic(bytes, count);
+}
+inline void local_date(int* year, int* month, int* day) { calls().local_date(year, month, day); }
+inline int read_key(void (*flush_output)()) { return calls().read_key(flush_output); }
+inline bool stdout_is_terminal() { return calls().stdout_is_terminal(); }
+
+// Path texts of the host, no host call made.
+
 // The folder that holds drive C when no drive is named.
 std::string root_folder();
-bool current_folder(std::string* out);
-// Absolute, with "." and ".." folded lexically; links are not resolved.
+// Absolute (against the current folder), with "." and ".." folded lexically; links are not
+// resolved.
 std::string make_absolute(const std::string& path);
-// Links resolved; false when the path does not exist.
-bool real_path(const std::string& path, std::string* out);
-bool is_directory(const std::string& path);
 std::string join(const std::string& folder, const std::string& name);
 // The names on the way from `folder` down to `path` (none when they are the same); false when
 // `path` does not lie in `folder`. Both absolute and folded.
@@ -27,24 +102,7 @@ bool names_below(const std::string& folder, const std::string& path,
 std::string file_name(const std::string& path);
 // A name that can stand for one entry of a folder: not empty, not "." or "..", no separator.
 bool is_plain_name(const std::string& name);
-// The name of the entry of `folder` that matches `name` without regard to case: the exact
-// name first, else the first match in byte order. false when there is none.
-bool find_entry(const std::string& folder, const std::string& name, std::string* found);
-// argv[0] as the shell found it: a path with a slash made absolute, else searched on PATH,
-// else the running executable.
-std::string invocation_path(const char* argv0);
-
-// File results are 0 or a system error number, with a missing file or folder as
-// dos::kErrorFileNotFound.
-int open_existing(const std::string& path, int* handle);
-int create_file(const std::string& path, int* handle);
-int open_stream_wb_plus(const std::string& path);
-long read_file(int handle, void* buffer, std::size_t count, int* error);
-int seek_file(int handle, long offset);
-
-void local_date(int* year, int* month, int* day);
-// Flushes standard output, then reads one key (see dos::read_key).
-int read_key();
-bool stdout_is_terminal();
+// A system error number as text.
+const char* error_text(int error);
 
 }  // namespace host

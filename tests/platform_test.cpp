@@ -256,17 +256,27 @@ TEST_F(ChangeDirectoryTest, FollowsDosRulesAndChangesNothingOnFailure) {
         {"D:\\X*", -1, "C:\\WORK", "D:\\DATA"},
         {"\\NOSUCH", -1, "C:\\WORK", "D:\\DATA"},
         {"SUB\\NOSUCH", -1, "C:\\WORK", "D:\\DATA"},
-        {"\\NOSUCH\\..\\WP", -1, "C:\\WORK", "D:\\DATA"},
+        // Folded as text before anything is looked for, as DOS does.
+        {"\\NOSUCH\\..\\WP", 0, "C:\\WP", "D:\\DATA"},
+        {"C:\\WP\\NOSUCH\\..", 0, "C:\\WP", "D:\\DATA"},
+        {"C:\\\\WP", 0, "C:\\WP", "D:\\DATA"},
+        {"\\LINK\\..\\WP", 0, "C:\\WP", "D:\\DATA"},
+        {"\\LINK\\..\\..", 0, "C:\\", "D:\\DATA"},
+        {"\\NOSUCH\\.\\..\\..\\NOSUCH", -1, "C:\\WORK", "D:\\DATA"},
         {"D:NOSUCH", -1, "C:\\WORK", "D:\\DATA"},
         {"\\FILE.TXT", -1, "C:\\WORK", "D:\\DATA"},
-        {"\\FILE.TXT\\..", -1, "C:\\WORK", "D:\\DATA"},
-        {"\\WORK\\\\SUB", -1, "C:\\WORK", "D:\\DATA"},
-        {"\\WP\\\\", -1, "C:\\WORK", "D:\\DATA"},
+        {"\\FILE.TXT\\..", 0, "C:\\", "D:\\DATA"},
+        {"\\FILE.TXT\\.", -1, "C:\\WORK", "D:\\DATA"},
+        {"\\WORK\\\\SUB", 0, "C:\\WORK\\SUB", "D:\\DATA"},
+        {"\\WP\\\\", 0, "C:\\WP", "D:\\DATA"},
         {"\\WORK/SUB", -1, "C:\\WORK", "D:\\DATA"},
         {"Q:\\", -1, "C:\\WORK", "D:\\DATA"},
         {"E:\\", -1, "C:\\WORK", "D:\\DATA"},
         {"1:\\", -1, "C:\\WORK", "D:\\DATA"},
     };
+    // A host link inside drive C that leads to drive D's folder.
+    ASSERT_EQ(symlink(world_.files().path("d/DATA").c_str(), world_.files().path("c/LINK").c_str()),
+              0);
     for (const ChangeCase& test : cases) {
         SCOPED_TRACE(test.path);
         reset();
@@ -392,7 +402,7 @@ TEST_F(FileServicesTest, MissingFilesFoldersAndDrivesAreError2) {
          {"\\NOSUCH\\X.DAT", "\\FILE.TXT\\X.DAT", "Q:X.DAT", "\\..\\../SECRET.TXT", "\\WP\\"}) {
         SCOPED_TRACE(path);
         int handle = 0;
-        EXPECT_EQ(dos::create_file(path, &handle), dos::kErrorFileNotFound);
+        EXPECT_EQ(dos::create_new_file(path, &handle), dos::kErrorFileNotFound);
         EXPECT_EQ(dos::open_stream_wb_plus(path), dos::kErrorFileNotFound);
     }
     EXPECT_EQ(world_.files().read_file("SECRET.TXT"), "secret");
@@ -423,19 +433,20 @@ TEST_F(FileServicesTest, OpensWithoutRegardToCaseAndReadsAndSeeks) {
     EXPECT_EQ(dos::open_existing("\\WORK", &handle), EISDIR);  // the host's own error
 }
 
-TEST_F(FileServicesTest, CreatesWithTheGivenNameOrTruncatesTheEntryFoundWithoutCase) {
+TEST_F(FileServicesTest, CreatesNewFilesAndTruncatesTheWorkFileFoundWithoutCase) {
     const mode_t saved_mask = umask(022);
     int handle = -1;
-    ASSERT_EQ(dos::create_file("\\WP\\NEW.DAT", &handle), 0);
+    ASSERT_EQ(dos::create_new_file("\\WP\\NEW.DAT", &handle), 0);
     EXPECT_EQ(read_all(handle), "");
     struct stat info;
     ASSERT_EQ(stat(world_.files().path("c/WP/NEW.DAT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     umask(saved_mask);
 
+    // Only a missing file is created; one found without regard to case is left alone.
     world_.files().write_file("c/WP/Old.dat", "old content");
-    ASSERT_EQ(dos::create_file("C:\\WP\\OLD.DAT", &handle), 0);
-    EXPECT_EQ(world_.files().read_file("c/WP/Old.dat"), "");
+    EXPECT_EQ(dos::create_new_file("C:\\WP\\OLD.DAT", &handle), EEXIST);
+    EXPECT_EQ(world_.files().read_file("c/WP/Old.dat"), "old content");
     EXPECT_FALSE(world_.files().exists("c/WP/OLD.DAT"));
 
     ASSERT_EQ(dos::open_stream_wb_plus("DISK.FIL"), 0);
@@ -444,6 +455,33 @@ TEST_F(FileServicesTest, CreatesWithTheGivenNameOrTruncatesTheEntryFoundWithoutC
     ASSERT_EQ(dos::open_stream_wb_plus("\\WP\\DISK.FIL"), 0);
     EXPECT_EQ(world_.files().read_file("c/WP/Disk.fil"), "");
     EXPECT_FALSE(world_.files().exists("c/WP/DISK.FIL"));
+}
+
+TEST_F(FileServicesTest, CreatingNeverFollowsALinkAndOnlyRegularFilesOpen) {
+    const TempWorld& files = world_.files();
+    files.write_file("OUTSIDE.TXT", "keep");
+    ASSERT_EQ(symlink(files.path("OUTSIDE.TXT").c_str(), files.path("c/WP/DISK.FIL").c_str()), 0);
+    ASSERT_EQ(symlink(files.path("MADE.TXT").c_str(), files.path("c/WP/NEWIX.DAT").c_str()), 0);
+    int handle = -1;
+    EXPECT_EQ(dos::open_stream_wb_plus("\\WP\\DISK.FIL"), ELOOP);
+    EXPECT_EQ(files.read_file("OUTSIDE.TXT"), "keep");
+    EXPECT_EQ(dos::create_new_file("\\WP\\NEWIX.DAT", &handle), EEXIST);
+    EXPECT_FALSE(files.exists("MADE.TXT"));
+
+    // An existing file may be a link to a regular file; a FIFO or a device is refused at
+    // once, without waiting on it.
+    ASSERT_EQ(symlink(files.path("OUTSIDE.TXT").c_str(), files.path("c/WP/LINKED.DAT").c_str()), 0);
+    ASSERT_EQ(mkfifo(files.path("c/WP/FIFO.DAT").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", files.path("c/WP/ZERO.DAT").c_str()), 0);
+    ASSERT_EQ(dos::open_existing("\\WP\\LINKED.DAT", &handle), 0);
+    EXPECT_EQ(read_all(handle), "keep");
+    for (const char* path : {"\\WP\\FIFO.DAT", "\\WP\\ZERO.DAT"}) {
+        SCOPED_TRACE(path);
+        const int error = dos::open_existing(path, &handle);
+        EXPECT_NE(error, 0);
+        EXPECT_NE(error, dos::kErrorFileNotFound);
+        EXPECT_EQ(handle, -1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "cmdline/path_resolution.h"
@@ -83,6 +84,11 @@ TEST_F(ResolveTest, ResolvesAsDosDoesAndPutsTheStartingStateBack) {
         {"E:*.*", "C:\\WORK", "*.*", 0, "D:\\DATA"},
         {"C:\\W*\\X.DOC", kUnwritten, kUnwritten, -1, "D:\\DATA"},
         {"C:\\WP?\\", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        // Change directory folds the text first, as DOS does.
+        {"C:\\NOSUCH\\..\\WP", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"C:\\WP\\NOSUCH\\..", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"C:\\\\WP", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"C:\\NOSUCH\\..\\WP\\*.DOC", "C:\\WP", "*.DOC", 0, "D:\\DATA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("input: ") + c.input);
@@ -112,7 +118,7 @@ TEST_F(ResolveTest, InputBeyondTheBuffersFailsCleanly) {
     char pattern[kDosNameSize] = "(unwritten)";
     // 95 characters: no room for a drive prefix and "*.*".
     const std::string too_long = "\\WP\\" + std::string(91, 'A');
-    EXPECT_EQ(resolve_filespec(too_long.c_str(), directory, pattern), -1);
+    EXPECT_EQ(resolve_filespec(too_long.c_str(), directory, pattern), resolve::kTooLong);
     EXPECT_STREQ(directory, kUnwritten);
     // 94 characters still fit: C:\WP exists, so the name is only a (too long) pattern.
     const std::string longest = "\\WP\\" + std::string(90, 'A');
@@ -120,6 +126,35 @@ TEST_F(ResolveTest, InputBeyondTheBuffersFailsCleanly) {
     EXPECT_STREQ(directory, "C:\\WP");
     EXPECT_STREQ(pattern, kUnwritten);
     EXPECT_EQ(current_directory(), "C:\\WORK");
+}
+
+TEST_F(ResolveTest, ADirectoryThatDoesNotFitIsTooLongNeverAnotherDirectory) {
+    // C:\ and three folders make a current directory of 98 characters.
+    std::string deep = "c";
+    std::string dos_deep = "C:";
+    for (int i = 0; i < 3; ++i) {
+        const std::string name(31, static_cast<char>('K' + i));
+        deep += "/" + name;
+        dos_deep += "\\" + name;
+    }
+    world_.files().make_dir(deep + "/SUBDIRNAME");
+    world_.start(deep);
+    ASSERT_EQ(dos_deep.size(), 98u);
+    char directory[kDosPathSize] = "(unwritten)";
+    char pattern[kDosNameSize] = "(unwritten)";
+    // A bare drive: the current directory, though "\*.*" behind it would not fit 99.
+    EXPECT_EQ(resolve_filespec("C:", directory, pattern), 0);
+    EXPECT_EQ(directory, dos_deep);
+    EXPECT_STREQ(pattern, "*.*");
+    for (const char* input : {"SUBDIRNAME", "SUBDIRNAME\\*.TXT", "SUBDIRNAME\\"}) {
+        SCOPED_TRACE(input);
+        std::strcpy(directory, kUnwritten);
+        std::strcpy(pattern, kUnwritten);
+        EXPECT_EQ(resolve_filespec(input, directory, pattern), resolve::kTooLong);
+        EXPECT_STREQ(directory, kUnwritten);
+        EXPECT_STREQ(pattern, kUnwritten);
+        EXPECT_EQ(current_directory(), dos_deep);
+    }
 }
 
 TEST_F(ResolveTest, ACurrentDirectoryTooLongForTheBuffersFailsCleanly) {
@@ -130,8 +165,8 @@ TEST_F(ResolveTest, ACurrentDirectoryTooLongForTheBuffersFailsCleanly) {
     world_.start(deep);
     char directory[kDosPathSize] = "(unwritten)";
     char pattern[kDosNameSize] = "(unwritten)";
-    EXPECT_EQ(resolve_filespec("", directory, pattern), -1);
-    EXPECT_EQ(resolve_filespec("..", directory, pattern), -1);
+    EXPECT_EQ(resolve_filespec("", directory, pattern), resolve::kTooLong);
+    EXPECT_EQ(resolve_filespec("..", directory, pattern), resolve::kTooLong);
     EXPECT_STREQ(directory, kUnwritten);
     EXPECT_EQ(dos::change_directory("\\WP"), 0);  // the layer still works from there
 }

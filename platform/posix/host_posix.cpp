@@ -165,33 +165,78 @@ int read_terminal_key() {
     return byte;
 }
 
-// The terminal mode to put back, also from a signal that ends the program during the read.
+// The terminal mode to put back, also from a signal that ends or stops the program during the
+// read, and the mode of the read itself, to take up again after a stop.
 termios saved_mode;
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+termios raw_mode;
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP};
 constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 struct sigaction previous_actions[kEndingSignalCount];
 bool handler_installed[kEndingSignalCount];
 
-extern "C" void restore_mode_and_reraise(int signal_number) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+int signal_slot(int signal_number) {
     for (int i = 0; i < kEndingSignalCount; ++i) {
-        if (kEndingSignals[i] == signal_number)
-            sigaction(signal_number, &previous_actions[i], nullptr);
+        if (kEndingSignals[i] == signal_number) return i;
     }
+    return 0;
+}
+
+void install_handler(int slot);
+
+// A stop leaves the terminal as the shell expects it; on SIGCONT the key read goes on raw.
+void stop_with_mode_put_back() {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    const int slot = signal_slot(SIGTSTP);
+    sigaction(SIGTSTP, &previous_actions[slot], nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    install_handler(slot);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+}
+
+extern "C" void restore_mode_and_reraise(int signal_number) {
+    const int saved_errno = errno;
+    if (signal_number == SIGTSTP) {
+        stop_with_mode_put_back();
+        errno = saved_errno;
+        return;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    sigaction(signal_number, &previous_actions[signal_slot(signal_number)], nullptr);
     raise(signal_number);
+    errno = saved_errno;
+}
+
+// A signal that the program ignores stays ignored.
+void install_handler(int slot) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = restore_mode_and_reraise;
+    sigemptyset(&action.sa_mask);
+    handler_installed[slot] = sigaction(kEndingSignals[slot], &action, nullptr) == 0;
 }
 
 // Raw mode for the duration of one key read; the mode is put back on every way out.
 class RawMode {
   public:
     RawMode() {
-        for (int i = 0; i < kEndingSignalCount; ++i) install_handler(i);
-        termios raw = saved_mode;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+        for (int i = 0; i < kEndingSignalCount; ++i) {
+            handler_installed[i] = false;
+            if (sigaction(kEndingSignals[i], nullptr, &previous_actions[i]) != 0) continue;
+            if (previous_actions[i].sa_handler == SIG_IGN) continue;
+            install_handler(i);
+        }
+        raw_mode = saved_mode;
+        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        raw_mode.c_cc[VMIN] = 1;
+        raw_mode.c_cc[VTIME] = 0;
+        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0;
     }
     ~RawMode() {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
@@ -206,35 +251,29 @@ class RawMode {
     bool active() const { return active_; }
 
   private:
-    // A signal that the program ignores stays ignored.
-    static void install_handler(int i) {
-        handler_installed[i] = false;
-        if (sigaction(kEndingSignals[i], nullptr, &previous_actions[i]) != 0) return;
-        if (previous_actions[i].sa_handler == SIG_IGN) return;
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = restore_mode_and_reraise;
-        sigemptyset(&action.sa_mask);
-        handler_installed[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
-    }
-
     bool active_ = false;
 };
 
-// "wb+" streams stay open until the process ends.
+// The work file's stream stays open until the process ends.
 std::vector<std::FILE*> open_streams;
 
-}  // namespace
+bool descriptor_is_closed(int fd) {
+    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
 
-const char* get_environment(const char* name) {
+void posix_secure_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (!descriptor_is_closed(fd)) continue;
+        // The lowest free descriptor is this one.
+        if (open("/dev/null", O_RDWR) < 0) std::abort();
+    }
+}
+
+const char* posix_get_environment(const char* name) {
     return std::getenv(name);
 }
 
-std::string root_folder() {
-    return "/";
-}
-
-bool current_folder(std::string* out) {
+bool posix_current_folder(std::string* out) {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
         if (getcwd(buffer.data(), buffer.size())) {
@@ -244,6 +283,200 @@ bool current_folder(std::string* out) {
         if (errno != ERANGE) return false;
         buffer.resize(buffer.size() * 2);
     }
+}
+
+bool posix_real_path(const std::string& path, std::string* out) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    *out = resolved;
+    std::free(resolved);
+    return true;
+}
+
+bool posix_is_directory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool posix_find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    if (!is_plain_name(name)) return false;
+    struct stat info;
+    if (lstat(join(folder, name).c_str(), &info) == 0) {
+        *found = name;
+        return true;
+    }
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return false;
+    bool matched = false;
+    while (const dirent* entry = readdir(listing)) {
+        const char* entry_name = entry->d_name;
+        if (!is_plain_name(entry_name) || !same_ignoring_case(entry_name, name)) continue;
+        if (!matched || std::strcmp(entry_name, found->c_str()) < 0) *found = entry_name;
+        matched = true;
+    }
+    closedir(listing);
+    return matched;
+}
+
+std::string posix_invocation_path(const char* argv0) {
+    if (argv0 && *argv0) {
+        if (std::strchr(argv0, kSeparator)) {
+            std::string path = make_absolute(argv0);
+            struct stat info;
+            if (stat(path.c_str(), &info) == 0) return path;
+        } else {
+            std::string path = search_path(argv0);
+            if (!path.empty()) return path;
+        }
+    }
+    return running_executable();
+}
+
+// Opened without waiting (a FIFO would block a reader forever), then checked, then made
+// blocking again for the plain reads.
+int posix_open_existing(const std::string& path, int* handle) {
+    *handle = -1;
+    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) return system_error(errno);
+    struct stat info;
+    int error = 0;
+    if (fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = EINVAL;
+    } else {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    }
+    if (error != 0) {
+        close(fd);
+        return error;
+    }
+    *handle = fd;
+    return 0;
+}
+
+int posix_create_new(const std::string& path, int* handle) {
+    *handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    return *handle < 0 ? system_error(errno) : 0;
+}
+
+int posix_open_work_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    if (fd < 0) return system_error(errno);
+    std::FILE* stream = fdopen(fd, "wb+");
+    if (!stream) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    open_streams.push_back(stream);
+    return 0;
+}
+
+long posix_read_file(int handle, void* buffer, std::size_t count, int* error) {
+    if (count > static_cast<std::size_t>(SSIZE_MAX)) count = SSIZE_MAX;
+    for (;;) {
+        ssize_t got = read(handle, buffer, count);
+        if (got >= 0) return static_cast<long>(got);
+        if (errno == EINTR) continue;
+        *error = errno;
+        return -1;
+    }
+}
+
+int posix_seek_file(int handle, long long offset) {
+    return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+int write_all(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int posix_write_output(const char* bytes, std::size_t count) {
+    return write_all(STDOUT_FILENO, bytes, count);
+}
+
+int posix_write_diagnostic(const char* bytes, std::size_t count) {
+    return write_all(STDERR_FILENO, bytes, count);
+}
+
+void posix_local_date(int* year, int* month, int* day) {
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    std::memset(&local, 0, sizeof local);
+    localtime_r(&now, &local);
+    *year = local.tm_year + 1900;
+    *month = local.tm_mon + 1;
+    *day = local.tm_mday;
+}
+
+int posix_read_key(void (*flush_output)()) {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) {
+        flush_output();
+        return read_plain_byte();
+    }
+    // Raw before the prompt shows, so that a key typed while it is written is neither echoed
+    // nor taken as a break.
+    RawMode raw;
+    flush_output();
+    if (!raw.active()) return read_plain_byte();
+    return read_terminal_key();
+}
+
+bool posix_stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+constexpr Calls kPosixCalls = {
+    posix_secure_standard_streams,
+    posix_get_environment,
+    posix_current_folder,
+    posix_real_path,
+    posix_is_directory,
+    posix_find_entry,
+    posix_invocation_path,
+    posix_open_existing,
+    posix_create_new,
+    posix_open_work_file,
+    posix_read_file,
+    posix_seek_file,
+    posix_write_output,
+    posix_write_diagnostic,
+    posix_local_date,
+    posix_read_key,
+    posix_stdout_is_terminal,
+};
+
+Calls calls_in_use = kPosixCalls;
+
+}  // namespace
+
+const Calls& calls() {
+    return calls_in_use;
+}
+
+const Calls& native_calls() {
+    return kPosixCalls;
+}
+
+Calls replace_calls(const Calls& replacement) {
+    Calls previous = calls_in_use;
+    calls_in_use = replacement;
+    return previous;
+}
+
+std::string root_folder() {
+    return "/";
 }
 
 std::string make_absolute(const std::string& path) {
@@ -264,19 +497,6 @@ std::string make_absolute(const std::string& path) {
     std::string result;
     for (const std::string& name : folded) result += kSeparator + name;
     return result.empty() ? root_folder() : result;
-}
-
-bool real_path(const std::string& path, std::string* out) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return false;
-    *out = resolved;
-    std::free(resolved);
-    return true;
-}
-
-bool is_directory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -304,97 +524,8 @@ bool is_plain_name(const std::string& name) {
            name.find(kSeparator) == std::string::npos;
 }
 
-bool find_entry(const std::string& folder, const std::string& name, std::string* found) {
-    if (!is_plain_name(name)) return false;
-    struct stat info;
-    if (lstat(join(folder, name).c_str(), &info) == 0) {
-        *found = name;
-        return true;
-    }
-    DIR* listing = opendir(folder.c_str());
-    if (!listing) return false;
-    bool matched = false;
-    while (const dirent* entry = readdir(listing)) {
-        const char* entry_name = entry->d_name;
-        if (!is_plain_name(entry_name) || !same_ignoring_case(entry_name, name)) continue;
-        if (!matched || std::strcmp(entry_name, found->c_str()) < 0) *found = entry_name;
-        matched = true;
-    }
-    closedir(listing);
-    return matched;
-}
-
-std::string invocation_path(const char* argv0) {
-    if (argv0 && *argv0) {
-        if (std::strchr(argv0, kSeparator)) {
-            std::string path = make_absolute(argv0);
-            struct stat info;
-            if (stat(path.c_str(), &info) == 0) return path;
-        } else {
-            std::string path = search_path(argv0);
-            if (!path.empty()) return path;
-        }
-    }
-    return running_executable();
-}
-
-int open_existing(const std::string& path, int* handle) {
-    *handle = open(path.c_str(), O_RDWR);
-    return *handle < 0 ? system_error(errno) : 0;
-}
-
-int create_file(const std::string& path, int* handle) {
-    *handle = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-    return *handle < 0 ? system_error(errno) : 0;
-}
-
-int open_stream_wb_plus(const std::string& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "wb+");
-    if (!stream) return system_error(errno);
-    open_streams.push_back(stream);
-    return 0;
-}
-
-long read_file(int handle, void* buffer, std::size_t count, int* error) {
-    if (count > static_cast<std::size_t>(SSIZE_MAX)) count = SSIZE_MAX;
-    for (;;) {
-        ssize_t got = read(handle, buffer, count);
-        if (got >= 0) return static_cast<long>(got);
-        if (errno == EINTR) continue;
-        *error = errno;
-        return -1;
-    }
-}
-
-int seek_file(int handle, long offset) {
-    return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
-}
-
-void local_date(int* year, int* month, int* day) {
-    std::time_t now = std::time(nullptr);
-    std::tm local;
-    std::memset(&local, 0, sizeof local);
-    localtime_r(&now, &local);
-    *year = local.tm_year + 1900;
-    *month = local.tm_mon + 1;
-    *day = local.tm_mday;
-}
-
-int read_key() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_mode) != 0) {
-        std::fflush(stdout);
-        return read_plain_byte();
-    }
-    // Raw before the prompt shows, so that a key typed while it is written is neither echoed
-    // nor taken as a break.
-    RawMode raw;
-    std::fflush(stdout);
-    if (!raw.active()) return read_plain_byte();
-    return read_terminal_key();
-}
-
-bool stdout_is_terminal() {
-    return isatty(STDOUT_FILENO) == 1;
+const char* error_text(int error) {
+    return std::strerror(error);
 }
 
 }  // namespace host
