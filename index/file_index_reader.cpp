@@ -29,6 +29,12 @@ void forget_read_ahead() {
 // Like one plain read of `count` bytes: the count delivered (short only at the end of the
 // file), or -1 with *error set.
 long read_through(unsigned char* into, std::size_t count, int* error) {
+    if (ahead_filled - ahead_next >= count) {
+        std::memcpy(into, ahead + ahead_next, count);
+        ahead_next += count;
+        next_offset += static_cast<std::int64_t>(count);
+        return static_cast<long>(count);
+    }
     std::size_t delivered = 0;
     while (delivered < count) {
         if (ahead_next == ahead_filled) {

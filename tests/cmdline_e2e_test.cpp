@@ -2,6 +2,7 @@
 // help screen and every refusal, compared whole with their exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,18 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         {{"C:\\OLD\\*.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
         // C:\OLD is taken as the file pattern OLD in C:\.
         {{"C:\\OLD"}, "", banner("C:\\") + "File not found\n"},
+        // Typed relative, a missing directory is completed as DOS completes it.
+        {{"..\\OLD\\*.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
+        {{"\\OLD\\"}, "", banner("C:\\OLD\\") + kOldDoc + kOldTxt + totals(2, 70)},
+        {{"C:\\WP\\..\\NOSUCH\\..\\OLD\\"},
+         "",
+         banner("C:\\OLD\\") + kOldDoc + kOldTxt + totals(2, 70)},
+        {{"GONE\\"}, "", banner("C:\\WP\\GONE\\") + "File not found\n"},
+        {{"D:OLD\\*.DOC"}, "", banner("D:\\OLD\\") + "File not found\n"},
+        // The directory is folded before it is looked for.
+        {{"C:\\\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
+        {{"C:\\NOSUCH\\..\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
+        {{"C:\\WP\\NOSUCH\\.."}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.arguments, c.quorvel));
@@ -260,6 +273,82 @@ TEST_F(CommandLine, AResolvedDirectoryWithoutRoomForItsBackslashIsRefused) {
     EXPECT_EQ(refused.output, "C:\\" + std::string(31, 'K') + "\\" + std::string(31, 'L') + "\\" +
                                   last + " is too long: a directory has room for 98 characters\n");
     EXPECT_EQ(refused.status, 255);
+}
+
+// Host folders below drive C whose DOS path has `length` characters: C:\ and names of at most
+// 31 characters.
+std::string folder_of_length(QuorvelWorld& world, std::size_t length) {
+    std::string folder = "c";
+    std::size_t dos_length = 2;
+    char letter = 'K';
+    while (dos_length + 1 < length) {
+        const std::size_t left = length - dos_length;
+        std::size_t name_length = std::min<std::size_t>(31, left - 1);
+        if (left - (name_length + 1) == 1) --name_length;  // no room would be left for a name
+        folder += "/" + std::string(name_length, letter++);
+        dos_length += 1 + name_length;
+    }
+    world.files().make_dir(folder);
+    return folder;
+}
+
+TEST_F(CommandLine, ACurrentDirectoryTooLongStopsEveryRunThatNeedsIt) {
+    const std::string deep = folder_of_length(world_, 99);
+    world_.files().make_dir(deep + "/SUB");
+    const std::string too_long =
+        "The current directory is too long: a directory has room for 98 characters\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+        int status;
+    } cases[] = {
+        {{"C:\\WP"}, too_long, 8},
+        {{"SUB"}, too_long, 8},
+        {{"."}, too_long, 8},
+        {{"*.TXT"}, too_long, 8},
+        {{"/S"}, too_long, 8},
+        {{"C:\\WP", "/S"}, too_long, 8},
+        // What needs no directory stays as it was.
+        {{"SUB", "/Z"}, "Z is not a valid switch parameter.\n", 255},
+        {{"/A/D"}, "/D and /A cannot be used together\n", 0},
+        {{"/ID:AB"}, "/ID parameter must me at least 3 characters long\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.arguments, ""));
+        RunResult result = world_.run(c.arguments, deep);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_FALSE(world_.files().exists("c/VEX/DISK.FIL"));
+    }
+    RunResult help = world_.run({"/H"}, deep);
+    EXPECT_EQ(help.output.substr(0, 7), "Quorvel");
+    EXPECT_EQ(help.status, 0);
+}
+
+TEST_F(CommandLine, ADirectoryThatResolvesTooLongIsRefusedNeverListedAsTyped) {
+    // 90 characters here, and a folder of 10 below: 101.
+    const std::string start = folder_of_length(world_, 90);
+    world_.files().make_dir(start + "/SUBDIRNAME");
+    for (const char* typed : {"SUBDIRNAME", "SUBDIRNAME\\*.TXT", "SUBDIRNAME\\OLD\\"}) {
+        SCOPED_TRACE(typed);
+        RunResult result = world_.run({typed}, start);
+        EXPECT_EQ(result.output, std::string(typed) +
+                                     " names a directory too long: a directory has room for 98 "
+                                     "characters\n");
+        EXPECT_EQ(result.status, 255);
+    }
+    // A bare drive from 96 to 98 characters is that directory, though "\\*.*" would not fit.
+    for (std::size_t length : {96, 97, 98}) {
+        SCOPED_TRACE(length);
+        QuorvelWorld world;
+        world.make_index_set("");
+        const std::string here = folder_of_length(world, length);
+        RunResult result = world.run({"C:"}, here);
+        ASSERT_GT(result.output.size(), banner("").size());
+        const std::string directory_line = result.output.substr(result.output.find("in ") + 3);
+        EXPECT_EQ(directory_line.size(), length + 1 + 2 + 15);  // "\\n\nFile not found\n"
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 }  // namespace

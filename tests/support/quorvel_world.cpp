@@ -1,6 +1,7 @@
 #include "tests/support/quorvel_world.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,12 +28,42 @@ Environment QuorvelWorld::environment(const Environment& extra) const {
     return environment;
 }
 
+namespace {
+
+void expect_index_set_kept(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+    for (const auto& [name, content] : after) {
+        const auto was = before.find(name);
+        if (was == before.end() || (name == "DISK.FIL" && content.empty())) {
+            EXPECT_EQ(content, "") << name << " was made with content";
+        } else {
+            EXPECT_TRUE(content == was->second) << name << " changed";
+        }
+    }
+    for (const auto& [name, content] : before) {
+        EXPECT_EQ(after.count(name), 1u) << name << " was removed";
+    }
+}
+
+}  // namespace
+
 RunResult QuorvelWorld::run(const std::vector<std::string>& arguments, const std::string& folder,
                             const Environment& extra, const std::string& input) {
+    RunOptions options;
+    options.input = input;
+    RunResult result = run_with(arguments, folder, extra, options);
+    EXPECT_EQ(result.errors, "");
+    return result;
+}
+
+RunResult QuorvelWorld::run_with(const std::vector<std::string>& arguments,
+                                 const std::string& folder, const Environment& extra,
+                                 const RunOptions& options) {
     std::vector<std::string> argv{world_.path("c/VEX/quorvel")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    RunResult result = run_program(argv, environment(extra), world_.path(folder), input);
-    EXPECT_EQ(result.errors, "");
+    const auto before = snapshot();
+    RunResult result = run_program(argv, environment(extra), world_.path(folder), options);
+    expect_index_set_kept(before, snapshot());
     return result;
 }
 
@@ -52,7 +83,19 @@ std::map<std::string, std::string> QuorvelWorld::snapshot(const std::string& fol
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == ".." || name == "quorvel") continue;
-        files[name] = world_.read_file(folder + "/" + name);
+        // Only regular files are read: a link is kept as its target, anything else by its kind.
+        const std::string path = world_.path(folder + "/" + name);
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISREG(info.st_mode)) {
+            files[name] = world_.read_file(folder + "/" + name);
+        } else if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t length = readlink(path.c_str(), target, sizeof target);
+            files[name] = "link to " + std::string(target, length > 0 ? length : 0);
+        } else {
+            files[name] = "special file of mode " + std::to_string(info.st_mode);
+        }
     }
     closedir(dir);
     return files;

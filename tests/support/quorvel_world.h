@@ -18,9 +18,14 @@ class QuorvelWorld {
     // Writes the index set from a make_index_set description into root/<folder>.
     void make_index_set(const std::string& description, const std::string& folder = "c/VEX");
     // Runs the link c/VEX/quorvel from the host folder root/<folder>. Checks that nothing went
-    // to standard error.
+    // to standard error and that no file of the index set in c/VEX changed: the work file may
+    // only be emptied, and a file that was not there may only be created empty.
     RunResult run(const std::vector<std::string>& arguments, const std::string& folder = "c/WP",
                   const Environment& extra = {}, const std::string& input = "");
+    // The same with the standard streams set up as `options` say; standard error is the
+    // caller's to check.
+    RunResult run_with(const std::vector<std::string>& arguments, const std::string& folder,
+                       const Environment& extra, const RunOptions& options);
     // Runs with argv[0] as given instead of the link.
     RunResult run_as(const std::string& argv0, const std::vector<std::string>& arguments,
                      const std::string& folder, const Environment& extra = {});

@@ -13,5 +13,17 @@ struct RunResult {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// How the program's standard streams are set up, beyond a pipe for each.
+struct RunOptions {
+    std::string input;
+    std::vector<int> closed;          // descriptors closed in the child before it starts
+    std::string output_file;          // standard output to this file instead of the pipe
+    bool output_closed_early = false;  // the pipe's reading end closed before the child starts
+    bool ignore_sigpipe = false;       // the child starts with SIGPIPE ignored
+    int timeout_seconds = 120;         // then the child is killed, and the test fails
+};
+
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                       const std::string& folder, const std::string& input = "");
+RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
+                      const std::string& folder, const RunOptions& options);
