@@ -10,6 +10,7 @@
 #include "index/file_index_reader.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
+#include "tests/support/captured_run.h"
 #include "tests/support/temp_world.h"
 
 namespace {
@@ -20,23 +21,6 @@ std::string record_bytes(std::uint16_t length, char fill) {
     bytes[0] = static_cast<char>(length & 0xFF);
     bytes[1] = static_cast<char>(length >> 8);
     return bytes + std::string(length, fill);
-}
-
-struct Outcome {
-    int status = -1;  // -1: returned normally
-    std::string output;
-};
-
-Outcome run_captured(const std::function<void()>& body) {
-    Outcome outcome;
-    console::begin_capture();
-    try {
-        body();
-    } catch (const ProgramExit& exit) {
-        outcome.status = exit.status;
-    }
-    outcome.output = console::end_capture();
-    return outcome;
 }
 
 class ReaderTest : public ::testing::Test {

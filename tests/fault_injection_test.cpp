@@ -1,0 +1,149 @@
+// Every failure of the index set's start-up and of the file-index reader, made to happen
+// through the host table, with its message and status; and reads cut short change nothing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "index/file_index_reader.h"
+#include "index/index_set.h"
+#include "tests/support/captured_run.h"
+#include "tests/support/dos_world.h"
+#include "tests/support/host_faults.h"
+
+namespace {
+
+std::string record_bytes(std::uint16_t length, char fill) {
+    std::string bytes(2, '\0');
+    bytes[0] = static_cast<char>(length & 0xFF);
+    bytes[1] = static_cast<char>(length >> 8);
+    return bytes + std::string(length, fill);
+}
+
+const std::string kRecords = record_bytes(80, 'a') + record_bytes(3, 'b') + record_bytes(576, 'c');
+
+// The index set in C:\VEX\, the program named there, the run in C:\WP\.
+class FaultInjection : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TempWorld& files = world_.files();
+        files.make_dir("c/VEX");
+        files.make_dir("c/WP");
+        files.write_file("c/VEX/VEXMARLO.DAT", std::string(430, 'o'));
+        files.write_file("c/VEX/VEXVOLIX.DAT", "");
+        files.write_file("c/VEX/VEXFILIX.DAT", kRecords);
+        files.write_file("c/VEX/VEXGRPIX.DAT", "");
+        world_.set_drive('C', "c");
+        setenv("QUORVEL_EXE", "C:\\VEX\\QUORVEL.EXE", 1);
+        world_.start("c/WP");
+    }
+
+    // open_index_set's outcome: its result, or the status it ended the program with.
+    Outcome open_set(int* result) {
+        *result = -1;
+        return run_captured([&] { *result = open_index_set("", "VEX"); });
+    }
+
+    DosWorld world_;
+};
+
+TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
+    struct Case {
+        HostFault fault;
+        const char* missing;  // a file of the set removed first
+        std::string output;
+        int ended_with;  // -1: open_index_set returned
+        int result;
+    } cases[] = {
+        {{HostFault::kOpen, "VEXMARLO.DAT", 2}, nullptr,
+         "Archive indexes not found.  Possible reasons are:\n\n"
+         "   1)  Quorvel.EXE must be found on the same drive/directory as VEXMARLO\n"
+         "   2)  An invalid /ID has been used.\n",
+         0, -1},
+        {{HostFault::kOpen, "VEXMARLO.DAT", EACCES}, nullptr, "Error opening options/status file",
+         -1, 8},
+        {{HostFault::kRead, "VEXMARLO.DAT", EIO}, nullptr, "Error 5 reading options file", -1, 8},
+        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "File open error on C:\\VEX\\DISK.FIL",
+         0, -1},
+        {{HostFault::kOpen, "VEXVOLIX.DAT", EACCES}, nullptr, "Error opening volume index file", -1,
+         8},
+        {{HostFault::kCreate, "VEXVOLIX.DAT", EACCES}, "VEXVOLIX.DAT",
+         "Error creating volume index file...", -1, 8},
+        {{HostFault::kOpen, "VEXFILIX.DAT", EACCES}, nullptr, "Error opening file index file", -1,
+         8},
+        {{HostFault::kCreate, "VEXFILIX.DAT", ENOSPC}, "VEXFILIX.DAT",
+         "Error creating file index file...", -1, 8},
+        {{HostFault::kOpen, "VEXGRPIX.DAT", EACCES}, nullptr, "Error opening group index file", -1,
+         8},
+        {{HostFault::kCreate, "VEXGRPIX.DAT", EROFS}, "VEXGRPIX.DAT",
+         "Error creating group index file...", -1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        if (c.missing) std::remove(world_.files().path(std::string("c/VEX/") + c.missing).c_str());
+        HostFaults faults({c.fault});
+        int result = 0;
+        Outcome outcome = open_set(&result);
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(outcome.status, c.ended_with);
+        EXPECT_EQ(result, c.result);
+        if (c.missing) world_.files().write_file(std::string("c/VEX/") + c.missing, kRecords);
+    }
+}
+
+TEST_F(FaultInjection, EveryReadingFailureEndsTheProgramWithStatus8) {
+    struct Case {
+        HostFault fault;
+        std::size_t most_per_read;
+        std::string output;
+    } cases[] = {
+        {{HostFault::kSeek, "VEXFILIX.DAT", EIO}, 0, "IOMF-seek error on FILHAND"},
+        {{HostFault::kRead, "VEXFILIX.DAT", EIO}, 0, "RFR-Error 5 reading file index len..."},
+        // Two bytes a read: the length word comes whole, the body's read fails.
+        {{HostFault::kRead, "VEXFILIX.DAT", EIO, 1}, 2, "RFR-Error 5 reading file index file..."},
+        // The second length word: after one read for the first and forty for its body.
+        {{HostFault::kRead, "VEXFILIX.DAT", ENXIO, 41}, 2, "RFR-Error 6 reading file index len..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        HostFaults faults({c.fault}, c.most_per_read);
+        int result = -1;
+        ASSERT_EQ(open_set(&result).output, "");
+        ASSERT_EQ(result, 0);
+        FileIndexRecord record;
+        std::int64_t number = 0;
+        Outcome outcome = run_captured([&] {
+            while (IOMF(file_index::kGetRecord, number, record) == 0) {
+            }
+        });
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(outcome.status, 8);
+    }
+}
+
+TEST_F(FaultInjection, ReadsCutShortDeliverTheSameRecordsAndMessages) {
+    const std::uint16_t lengths[] = {80, 3, 576};
+    for (std::size_t most : {1, 3, 7}) {
+        SCOPED_TRACE(most);
+        world_.files().write_file("c/VEX/VEXFILIX.DAT",
+                                  kRecords + record_bytes(100, 'd').substr(0, 2 + 37));
+        HostFaults faults({}, most);
+        int result = -1;
+        ASSERT_EQ(open_set(&result).output, "");  // all 430 bytes of the options file are read
+        ASSERT_EQ(result, 0);
+        FileIndexRecord record;
+        std::int64_t number = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+            EXPECT_EQ(record_length(record), lengths[i]);
+            EXPECT_EQ(record.bytes[1 + lengths[i]], 'a' + i);
+        }
+        Outcome outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+        EXPECT_EQ(outcome.output, "RFR-Incorrect length, expected 100, received 37");
+        EXPECT_EQ(outcome.status, 8);
+    }
+}
+
+}  // namespace

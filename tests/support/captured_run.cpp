@@ -1,0 +1,16 @@
+#include "tests/support/captured_run.h"
+
+#include "platform/console.h"
+#include "platform/program_exit.h"
+
+Outcome run_captured(const std::function<void()>& body) {
+    Outcome outcome;
+    console::begin_capture();
+    try {
+        body();
+    } catch (const ProgramExit& exit) {
+        outcome.status = exit.status;
+    }
+    outcome.output = console::end_capture();
+    return outcome;
+}

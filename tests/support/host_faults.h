@@ -1,0 +1,28 @@
+// Host calls that fail on demand, through the replaceable host table: for the file named, the
+// chosen call fails with the chosen system error number once `after` of them have succeeded.
+// Reads may also be cut short, to show that nothing relies on a read filling its buffer.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HostFault {
+    enum Call { kOpen, kCreate, kWorkFile, kRead, kSeek };
+    Call call;
+    std::string file;  // the last name of the host path
+    int error;
+    int after = 0;
+};
+
+class HostFaults {
+  public:
+    // `most_per_read`: no read delivers more bytes than this (0: no limit).
+    explicit HostFaults(std::vector<HostFault> faults, std::size_t most_per_read = 0);
+    ~HostFaults();
+    HostFaults(const HostFaults&) = delete;
+    HostFaults& operator=(const HostFaults&) = delete;
+
+    // What a key read at the pause does instead of reading a key.
+    static void on_key(std::function<int()> key);
+};
