@@ -136,6 +136,11 @@ TEST(Pause, TheArchiveHeaderIsNotCounted) {
     EXPECT_EQ(result.status, 0);
 }
 
+// The program's exit status, or 128 + the signal that ended it, as run_program gives it.
+int exit_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
 // The program started on a pseudo-terminal; the test plays the user at the master side.
 class TerminalRun {
   public:
@@ -350,8 +355,7 @@ TEST(PauseOnATerminal, KeysAreReadRawOneAtATimeAndTheModeIsPutBack) {
     run.type("\x03");
     int wait_status = 0;
     ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
-    EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
-    EXPECT_EQ(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, 0);
+    EXPECT_EQ(exit_status(wait_status), 0);
     EXPECT_EQ(run.output(), third_screen);
     EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
 }
@@ -381,8 +385,7 @@ TEST(PauseOnATerminal, AStopAtThePausePutsTheModeBackAndTheReadGoesOnRawAfterIt)
     EXPECT_EQ(run.mode_now().c_lflag & kCooked, 0u);
     run.type("x");
     ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
-    EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
-    EXPECT_EQ(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, 0);
+    EXPECT_EQ(exit_status(wait_status), 0);
     EXPECT_EQ(run.output(),
               first_screen + continuing("C:\\WP\\") + plain_lines(20, 30) + totals(30));
     EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
@@ -410,7 +413,7 @@ RunResult run_on_terminal(QuorvelWorld& world, const std::vector<std::string>& a
         return result;
     }
     result.output = run.output();
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.status = exit_status(wait_status);
     return result;
 }
 
