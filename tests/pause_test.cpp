@@ -417,7 +417,7 @@ RunResult run_on_terminal(QuorvelWorld& world, const std::vector<std::string>& a
     return result;
 }
 
-TEST(StoredTextsOnATerminal, ControlBytesShowAsQuestionMarksInTheirColumns) {
+TEST(TextsFromOutside, ControlBytesShowAsQuestionMarksOnATerminalOnly) {
     const std::string clear = "\x1b[2J";           // clears the screen
     const std::string title = "\x1b]0;TITLE\x07";  // retitles the window
     const std::string index = record(clear + "A.B\x7f", "C:\\WP\\", title + " set\rback\bone\x7f") +
