@@ -1,5 +1,6 @@
 // The pause of /P end to end: where the prompts fall, what a key does there, and the key read
-// on a real terminal (no echo, one key per cursor key, Ctrl-C without a signal, mode put back).
+// on a real terminal (no echo, one key per cursor key, Ctrl-C without a signal, mode put back,
+// also across a stop). And texts from outside on a terminal: their control bytes shown as '?'.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +22,10 @@
 namespace {
 
 const std::string kPrompt = "Press any key to continue...";
+// Every wait on the program is bounded; a loaded machine is slow, never this slow.
+constexpr int kWaitMs = 5000;
+// What the key read turns off and must put back.
+constexpr tcflag_t kCooked = ICANON | ECHO | ISIG;
 
 std::string continuing(const std::string& directory) {
     return "\n\n(Continuing " + directory + ")\n";
@@ -32,23 +37,30 @@ std::string three_digits(int number) {
     return text;
 }
 
+// A 7-byte file for make_index_set; name and texts go in byte for byte, control bytes too.
+std::string record(const std::string& name, const std::string& directory,
+                   const std::string& description = "") {
+    return "[record]\nname = " + name + "\nsize = 7\ndirectory = " + directory +
+           (description.empty() ? "" : "\ndescription = " + description) + "\n";
+}
+
 // Files F001.TXT, F002.TXT, ... of 7 bytes each in `directory`.
 std::string records(int count, const std::string& directory = "C:\\WP\\") {
     std::string description;
-    for (int i = 1; i <= count; ++i) {
-        description += "[record]\nname = F" + three_digits(i) +
-                       ".TXT\nsize = 7\ndirectory = " + directory + "\n";
-    }
+    for (int i = 1; i <= count; ++i)
+        description += record("F" + three_digits(i) + ".TXT", directory);
     return description;
+}
+
+// The line of a 7-byte file as record() makes it: name column (12 wide) and last column as shown.
+std::string listed(const std::string& name_column, const std::string& last_column) {
+    return name_column + "         7 03-15-94 10:30a   Active " + last_column + "\n";
 }
 
 // The plain lines of files first..last (numbered from 1), directory column as shown.
 std::string plain_lines(int first, int last, const std::string& shown = "C:\\WP\\") {
     std::string lines;
-    for (int i = first; i <= last; ++i) {
-        lines +=
-            "F" + three_digits(i) + "     TXT         7 03-15-94 10:30a   Active " + shown + "\n";
-    }
+    for (int i = first; i <= last; ++i) lines += listed("F" + three_digits(i) + "     TXT", shown);
     return lines;
 }
 
@@ -100,14 +112,11 @@ TEST(Pause, PromptsAfterEachScreenfulAndTheKeyDecides) {
 TEST(Pause, ContinuationNamesTheWholeDirectoryOfTheRecordJustListed) {
     QuorvelWorld world;
     const std::string deep = "C:\\WP\\SUB\\QUARTERLY\\REPORTS\\1993\\";
-    world.make_index_set(records(18) + "[record]\nname = DEEP.TXT\nsize = 7\ndirectory = " + deep +
-                         "\n" + "[record]\nname = LAST.TXT\nsize = 7\ndirectory = C:\\WP\\\n");
+    world.make_index_set(records(18) + record("DEEP.TXT", deep) + record("LAST.TXT", "C:\\WP\\"));
     RunResult result = world.run({"/S/P"}, "c/WP", {}, "k");
     EXPECT_EQ(result.output, banner("C:\\WP\\") + plain_lines(1, 18) +
-                                 "DEEP     TXT         7 03-15-94 10:30a   Active "
-                                 "C:\\WP\\SUB\\QUARTERLY\\REPORTS\\19\n" +
-                                 kPrompt + continuing(deep) +
-                                 "LAST     TXT         7 03-15-94 10:30a   Active C:\\WP\\\n" +
+                                 listed("DEEP     TXT", "C:\\WP\\SUB\\QUARTERLY\\REPORTS\\19") +
+                                 kPrompt + continuing(deep) + listed("LAST     TXT", "C:\\WP\\") +
                                  totals(20));
     EXPECT_EQ(result.status, 0);
 }
@@ -127,11 +136,17 @@ TEST(Pause, TheArchiveHeaderIsNotCounted) {
     EXPECT_EQ(result.status, 0);
 }
 
+// The program's exit status, or 128 + the signal that ended it, as run_program gives it.
+int exit_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
 // The program started on a pseudo-terminal; the test plays the user at the master side.
 class TerminalRun {
   public:
-    TerminalRun(QuorvelWorld& world, const std::vector<std::string>& arguments)
-        : folder_(world.files().path("c/WP")) {
+    TerminalRun(QuorvelWorld& world, const std::vector<std::string>& arguments,
+                const std::string& folder = "c/WP")
+        : folder_(world.files().path(folder)) {
         args_text_.push_back(world.files().path("c/VEX/quorvel"));
         args_text_.insert(args_text_.end(), arguments.begin(), arguments.end());
         for (const auto& [name, value] : world.environment())
@@ -155,18 +170,13 @@ class TerminalRun {
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;
 
-    bool start() {
-        if (master_ < 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The slave stays open in the parent too, so its mode can be read after the run.
-            if (login_tty(dup(slave_)) != 0 || chdir(folder_.c_str()) != 0) _exit(126);
-            close(slave_);
-            execve(args_[0], args_.data(), env_.data());
-            _exit(127);
-        }
-        return pid_ > 0;
-    }
+    // In a session of its own with the terminal as its controlling terminal, as at a login.
+    bool start() { return launch(true); }
+    // As a shell starts a job: a process group of its own in this process's session, the
+    // terminal only its standard streams. Linux ignores the stop of SIGTSTP in an orphaned
+    // group, and a session leader's group is always one; a job's group, whose parent shares
+    // its session, is not.
+    bool start_as_job() { return launch(false); }
 
     const termios& mode_before() const { return mode_before_; }
     termios mode_now() const {
@@ -223,6 +233,28 @@ class TerminalRun {
 
     bool running() { return !ended(); }
 
+    void send(int signal_number) {
+        if (pid_ > 0) kill(pid_, signal_number);
+    }
+
+    // Waits until the program is stopped, reading what it writes meanwhile; false on timeout or
+    // when it ended instead.
+    bool wait_for_stop(int wait_ms, int* wait_status) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        while (pid_ > 0) {
+            const pid_t changed = waitpid(pid_, wait_status, WUNTRACED | WNOHANG);
+            if (changed == pid_ && WIFSTOPPED(*wait_status)) return true;
+            if (changed == pid_) {
+                wait_status_ = *wait_status;
+                pid_ = -1;
+                return false;
+            }
+            if (remaining_ms(deadline) <= 0) return false;
+            read_some(std::min(20, remaining_ms(deadline)));
+        }
+        return false;
+    }
+
     // Waits for the end of the program, reading what it still writes; false on timeout.
     bool wait_for_end(int wait_ms, int* wait_status) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
@@ -237,6 +269,25 @@ class TerminalRun {
     }
 
   private:
+    bool launch(bool own_session) {
+        if (master_ < 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The slave stays open in the parent too, so its mode can be read after the run.
+            if (own_session) {
+                if (login_tty(dup(slave_)) != 0) _exit(126);
+            } else {
+                if (setpgid(0, 0) != 0) _exit(126);
+                for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) dup2(slave_, fd);
+            }
+            if (chdir(folder_.c_str()) != 0) _exit(126);
+            close(slave_);
+            execve(args_[0], args_.data(), env_.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+
     // Collects the program's status once it has ended.
     bool ended() {
         if (pid_ > 0 && waitpid(pid_, &wait_status_, WNOHANG) == pid_) pid_ = -1;
@@ -272,11 +323,9 @@ class TerminalRun {
 };
 
 TEST(PauseOnATerminal, KeysAreReadRawOneAtATimeAndTheModeIsPutBack) {
-    constexpr int kWaitMs = 5000;
     QuorvelWorld world;
     world.make_index_set(records(70));
     TerminalRun run(world, {"/P"});
-    const tcflag_t kCooked = ICANON | ECHO | ISIG;
     ASSERT_EQ(run.mode_before().c_lflag & kCooked, kCooked);
     ASSERT_TRUE(run.start());
 
@@ -306,10 +355,167 @@ TEST(PauseOnATerminal, KeysAreReadRawOneAtATimeAndTheModeIsPutBack) {
     run.type("\x03");
     int wait_status = 0;
     ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
-    EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
-    EXPECT_EQ(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, 0);
+    EXPECT_EQ(exit_status(wait_status), 0);
     EXPECT_EQ(run.output(), third_screen);
     EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
+}
+
+TEST(PauseOnATerminal, AStopAtThePausePutsTheModeBackAndTheReadGoesOnRawAfterIt) {
+    QuorvelWorld world;
+    world.make_index_set(records(30));
+    TerminalRun run(world, {"/P"});
+    ASSERT_EQ(run.mode_before().c_lflag & kCooked, kCooked);
+    ASSERT_TRUE(run.start_as_job());
+    const std::string first_screen = banner("C:\\WP\\") + plain_lines(1, 19) + kPrompt;
+    ASSERT_TRUE(run.read_until_ends_with(first_screen, kWaitMs)) << run.output();
+    ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+    ASSERT_EQ(run.mode_now().c_lflag & kCooked, 0u);
+
+    // Stopped, the program leaves the terminal to the shell in the mode it found.
+    run.send(SIGTSTP);
+    int wait_status = 0;
+    ASSERT_TRUE(run.wait_for_stop(kWaitMs, &wait_status)) << run.output();
+    EXPECT_EQ(WSTOPSIG(wait_status), SIGTSTP);
+    EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
+    EXPECT_EQ(run.mode_now().c_iflag, run.mode_before().c_iflag);
+
+    // Continued, it is back in the key read: the key is neither echoed nor lost.
+    run.send(SIGCONT);
+    ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+    EXPECT_EQ(run.mode_now().c_lflag & kCooked, 0u);
+    run.type("x");
+    ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
+    EXPECT_EQ(exit_status(wait_status), 0);
+    EXPECT_EQ(run.output(),
+              first_screen + continuing("C:\\WP\\") + plain_lines(20, 30) + totals(30));
+    EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
+}
+
+// Runs the program on a terminal, typing `key` at its first pause if there is a key.
+RunResult run_on_terminal(QuorvelWorld& world, const std::vector<std::string>& arguments,
+                          const std::string& folder, const std::string& key) {
+    RunResult result;
+    TerminalRun run(world, arguments, folder);
+    if (!run.start()) {
+        ADD_FAILURE() << "cannot start the program on a terminal";
+        return result;
+    }
+    if (!key.empty()) {
+        if (!run.read_until_ends_with(kPrompt, kWaitMs) || !run.wait_for_key_read(kWaitMs)) {
+            ADD_FAILURE() << "no pause: " << run.output();
+            return result;
+        }
+        run.type(key);
+    }
+    int wait_status = 0;
+    if (!run.wait_for_end(kWaitMs, &wait_status)) {
+        ADD_FAILURE() << "no end: " << run.output();
+        return result;
+    }
+    result.output = run.output();
+    result.status = exit_status(wait_status);
+    return result;
+}
+
+TEST(TextsFromOutside, ControlBytesShowAsQuestionMarksOnATerminalOnly) {
+    const std::string clear = "\x1b[2J";           // clears the screen
+    const std::string title = "\x1b]0;TITLE\x07";  // retitles the window
+    const std::string index = record(clear + "A.B\x7f", "C:\\WP\\", title + " set\rback\bone\x7f") +
+                              record("R\rS\b.TXT", "C:\\WP\\" + clear + "X\\") +
+                              record("BELL.TXT", "C:\\WP\\" + title + "\\");
+    const std::string pausing = records(18) + record("F019.TXT", "C:\\WP\\" + clear + "\\") +
+                                record("F020.TXT", "C:\\WP\\");
+    const std::string shown_name = "?[2JA    B? ";
+    struct Case {
+        const char* what;
+        bool on_terminal;
+        const std::string& index;
+        std::string folder;
+        std::vector<std::string> arguments;
+        std::string key;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"the name",
+         true,
+         index,
+         "c/WP",
+         {},
+         "",
+         banner("C:\\WP\\") + listed(shown_name, "C:\\WP\\") + totals(1),
+         0},
+        {"the description",
+         true,
+         index,
+         "c/WP",
+         {"/D"},
+         "",
+         banner("C:\\WP\\") + listed(shown_name, " ?]0;TITLE? set?back?one?") + totals(1),
+         0},
+        {"the directories",
+         true,
+         index,
+         "c/WP",
+         {"/S"},
+         "",
+         banner("C:\\WP\\") + listed(shown_name, "C:\\WP\\") +
+             listed("R?S?     TXT", "C:\\WP\\?[2JX\\") +
+             listed("BELL     TXT", "C:\\WP\\?]0;TITLE?\\") + totals(3),
+         0},
+        {"the host folder started in",
+         true,
+         index,
+         "c/WP/" + clear + "x",
+         {},
+         "",
+         banner("C:\\WP\\?[2JX\\") + listed("R?S?     TXT", "C:\\WP\\?[2JX\\") + totals(1),
+         0},
+        {"a typed directory",
+         true,
+         index,
+         "c/WP",
+         {"C:\\WP\\" + title + "\\"},
+         "",
+         banner("C:\\WP\\?]0;TITLE?\\") + listed("BELL     TXT", "C:\\WP\\?]0;TITLE?\\") +
+             totals(1),
+         0},
+        {"the continuation after a pause",
+         true,
+         pausing,
+         "c/WP",
+         {"/S/P"},
+         "k",
+         banner("C:\\WP\\") + plain_lines(1, 18) + plain_lines(19, 19, "C:\\WP\\?[2J\\") + kPrompt +
+             continuing("C:\\WP\\?[2J\\") + plain_lines(20, 20) + totals(20),
+         0},
+        {"an invalid switch",
+         true,
+         index,
+         "c/WP",
+         {"/" + clear},
+         "",
+         "?[2J is not a valid switch parameter.\n",
+         255},
+        {"through a pipe, as stored",
+         false,
+         index,
+         "c/WP",
+         {"/D"},
+         "",
+         banner("C:\\WP\\") + listed(clear + "A    B\x7f ", " " + title + " set\rback\bone\x7f") +
+             totals(1),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuorvelWorld world;
+        world.files().make_dir(c.folder);
+        world.make_index_set(c.index);
+        RunResult result = c.on_terminal ? run_on_terminal(world, c.arguments, c.folder, c.key)
+                                         : world.run(c.arguments, c.folder, {}, c.key);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, c.status);
+    }
 }
 
 }  // namespace
