@@ -14,8 +14,10 @@ constexpr int kNameFieldSize = 13;
 // `name` is the whole 13-byte name field of a record; it need not hold a NUL.
 int match_name(const char* name, const char* pattern);
 
-// match_name's steps. Here `name` is a NUL-terminated text, and the three mode forms take the
-// pattern with its mode character still in front.
+// match_name's steps; the three mode forms take the pattern with its mode character still in
+// front. For wildcard, key and vowel-less matching `name` is a NUL-terminated text. In-order
+// matching reads the whole 13-byte name field, the bytes after the name's NUL included, so it
+// must be given a field of that size.
 int match_wildcard(const char* name, const char* pattern);
 int match_by_key(const char* name, const char* pattern);
 int match_vowelless(const char* name, const char* pattern);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +239,25 @@ TEST(MatchName, OverLongPatternIsCutShort) {
         SCOPED_TRACE(c.pattern);
         const std::vector<char> field = name_field(c.name);
         EXPECT_EQ(match_name(field.data(), c.pattern.c_str()), c.expected);
+    }
+}
+
+// Each step reads no more than its header promises: a terminated text of exactly its own size,
+// or for in-order matching a field of exactly 13 bytes.
+TEST(MatchSteps, ReadNothingBeyondWhatTheyAreGiven) {
+    const std::string wide = "*?*?.*???????";
+    for (const char* text : {"", "A", "AB.", "ABCDEFGH.TXT", "ABCDEFGHIJKLM"}) {
+        SCOPED_TRACE(text);
+        const std::vector<char> exact(text, text + std::strlen(text) + 1);
+        EXPECT_LE(match_wildcard(exact.data(), wide.c_str()), kNoFit);
+        EXPECT_LE(match_vowelless(exact.data(), (";" + wide).c_str()), kNoFit);
+        EXPECT_LE(match_by_key(exact.data(), ("~" + wide).c_str()), kNoFit);
+        // The field: the text, then non-zero bytes to its end.
+        std::vector<char> field(match::kNameFieldSize, kJunk);
+        std::memcpy(field.data(), text, std::min(std::strlen(text) + 1, field.size()));
+        for (const char* pattern : {"!?????????????????", "!A??", "!ZZZZZZZZZZZZZZZZ", "!"}) {
+            EXPECT_LE(match_in_order(field.data(), pattern), kNoFit) << pattern;
+        }
     }
 }
 

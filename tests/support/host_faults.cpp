@@ -103,3 +103,7 @@ HostFaults::~HostFaults() {
 void HostFaults::on_key(std::function<int()> key) {
     key_action = std::move(key);
 }
+
+void HostFaults::name_handle(int handle, const std::string& file) {
+    file_of_handle[handle] = file;
+}

@@ -25,4 +25,6 @@ class HostFaults {
 
     // What a key read at the pause does instead of reading a key.
     static void on_key(std::function<int()> key);
+    // A handle opened outside the host table, to be known as `file`.
+    static void name_handle(int handle, const std::string& file);
 };

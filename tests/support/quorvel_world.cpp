@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 QuorvelWorld::QuorvelWorld() {
@@ -29,6 +31,18 @@ Environment QuorvelWorld::environment(const Environment& extra) const {
 }
 
 namespace {
+
+// QUORVEL_TEST_WRAPPER, e.g. "valgrind -q --error-exitcode=99": a command line that the
+// program under test is run through, blank-separated.
+std::vector<std::string> program_command(const std::string& program) {
+    std::vector<std::string> command;
+    if (const char* wrapper = std::getenv("QUORVEL_TEST_WRAPPER")) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;) command.push_back(word);
+    }
+    command.push_back(program);
+    return command;
+}
 
 void expect_index_set_kept(const std::map<std::string, std::string>& before,
                            const std::map<std::string, std::string>& after) {
@@ -59,7 +73,7 @@ RunResult QuorvelWorld::run(const std::vector<std::string>& arguments, const std
 RunResult QuorvelWorld::run_with(const std::vector<std::string>& arguments,
                                  const std::string& folder, const Environment& extra,
                                  const RunOptions& options) {
-    std::vector<std::string> argv{world_.path("c/VEX/quorvel")};
+    std::vector<std::string> argv = program_command(world_.path("c/VEX/quorvel"));
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto before = snapshot();
     RunResult result = run_program(argv, environment(extra), world_.path(folder), options);
@@ -69,7 +83,7 @@ RunResult QuorvelWorld::run_with(const std::vector<std::string>& arguments,
 
 RunResult QuorvelWorld::run_as(const std::string& argv0, const std::vector<std::string>& arguments,
                                const std::string& folder, const Environment& extra) {
-    std::vector<std::string> argv{argv0};
+    std::vector<std::string> argv = program_command(argv0);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     RunResult result = run_program(argv, environment(extra), world_.path(folder));
     EXPECT_EQ(result.errors, "");
