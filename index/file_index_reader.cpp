@@ -121,16 +121,21 @@ int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
     if (operation != file_index::kGetRecord) return file_index::kEndOfIndex;
     const std::int64_t wanted = number < 0 ? 0 : number;
     if (wanted < current_record || wanted == 0 || current_record <= 0) rewind_file_index();
-    const std::int64_t target = wanted + 1;
-    while (current_record < target) {
+    // Records before the wanted one go through the reader's own buffer; the wanted one is read
+    // straight into the caller's, which then gets exactly its length + 2 bytes, and nothing at
+    // the end of the file.
+    while (current_record < wanted) {
         if (RFR(reader_record) == file_index::kEndOfIndex) {
             current_record = -1;
             return file_index::kEndOfIndex;
         }
         ++current_record;
     }
-    std::memcpy(record.bytes, reader_record.bytes,
-                record_layout::kLengthSize + record_length(reader_record));
+    if (RFR(record) == file_index::kEndOfIndex) {
+        current_record = -1;
+        return file_index::kEndOfIndex;
+    }
+    ++current_record;
     number = current_record;
     return 0;
 }

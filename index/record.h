@@ -33,8 +33,13 @@ struct FileIndexRecord {
     unsigned char bytes[record_layout::kRecordSize];
 };
 
-std::uint16_t get_u16(const unsigned char* at);
-std::uint32_t get_u32(const unsigned char* at);
+inline std::uint16_t get_u16(const unsigned char* at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+inline std::uint32_t get_u32(const unsigned char* at) {
+    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
 void put_u16(unsigned char* at, std::uint16_t value);
 void put_u32(unsigned char* at, std::uint32_t value);
 

@@ -1,20 +1,33 @@
 #include "listing/record_view.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-RecordText text_within(const unsigned char* start, const unsigned char* end) {
+namespace layout = record_layout;
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+
+RecordText text_within(const char* start, const char* end) {
     const void* nul = std::memchr(start, '\0', static_cast<std::size_t>(end - start));
-    const unsigned char* stop = nul ? static_cast<const unsigned char*>(nul) : end;
-    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)};
+    const char* stop = nul ? static_cast<const char*>(nul) : end;
+    return {start, static_cast<std::size_t>(stop - start)};
+}
+
+char* put_padded(char* at, const char* text, std::size_t length, std::size_t width) {
+    std::memcpy(at, text, length);
+    at += length;
+    if (length < width) {
+        std::memset(at, ' ', width - length);
+        at += width - length;
+    }
+    return at;
 }
 
 }  // namespace
 
 bool view_record(const FileIndexRecord& record, RecordView* view) {
-    namespace layout = record_layout;
     const std::size_t length = record_length(record);
     if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
     const unsigned char* bytes = record.bytes;
@@ -27,14 +40,19 @@ bool view_record(const FileIndexRecord& record, RecordView* view) {
     view->compressed_size = static_cast<std::int32_t>(get_u32(bytes + layout::kCompressedSize));
     view->archive_stamp = get_u32(bytes + layout::kArchiveStamp);
     view->expiry_date = get_u16(bytes + layout::kExpiryDate);
-    const unsigned char* end = bytes + layout::kLengthSize + length;
-    view->directory = text_within(bytes + layout::kDirectory, end);
-    // The description starts after the directory's NUL; a directory cut by the record's end
-    // leaves it empty.
-    const std::size_t after = layout::kDirectory + view->directory.length + 1;
-    view->description =
-        after < layout::kLengthSize + length ? text_within(bytes + after, end) : RecordText{"", 0};
+    view->end = reinterpret_cast<const char*>(bytes + layout::kLengthSize + length);
+    view->directory = text_within(reinterpret_cast<const char*>(bytes + layout::kDirectory), view->end);
     return true;
+}
+
+RecordText view_description(const RecordView& view) {
+    const char* after = view.directory.start + view.directory.length + 1;
+    return after < view.end ? text_within(after, view.end) : RecordText{"", 0};
+}
+
+RecordText directory_room(const FileIndexRecord& record) {
+    return {reinterpret_cast<const char*>(record.bytes + layout::kDirectory),
+            layout::kLengthSize + record_length(record) - layout::kDirectory};
 }
 
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today) {
@@ -68,18 +86,24 @@ bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
     return true;
 }
 
-bool passes_directory_test(const RecordText& directory, const char* requested, bool subtree) {
-    const std::size_t wanted = std::strlen(requested);
-    if (subtree ? directory.length < wanted : directory.length != wanted) return false;
-    return std::memcmp(directory.start, requested, wanted) == 0;
+bool passes_directory_test(const RecordText& room, const char* requested,
+                           std::size_t requested_length, bool subtree) {
+    // The requested text holds no NUL, so equal bytes are the record's own text, not past it.
+    if (room.length < requested_length) return false;
+    if (std::memcmp(room.start, requested, requested_length) != 0) return false;
+    return subtree || room.length == requested_length || room.start[requested_length] == '\0';
 }
 
 void make_name_column(const char* name, char* column) {
     const char* dot = std::strchr(name, '.');
+    const std::size_t length = std::strlen(name);
     if (!dot) {
-        std::snprintf(column, kNameColumnSize, "%s", name);
+        std::memcpy(column, name, length + 1);
         return;
     }
-    std::snprintf(column, kNameColumnSize, "%-8.*s %-3s", static_cast<int>(dot - name), name,
-                  dot + 1);
+    const std::size_t base = static_cast<std::size_t>(dot - name);
+    char* at = put_padded(column, name, base, kBaseWidth);
+    *at++ = ' ';
+    at = put_padded(at, dot + 1, length - base - 1, kExtensionWidth);
+    *at = '\0';
 }

@@ -24,11 +24,18 @@ struct RecordView {
     PackedStamp archive_stamp;
     std::uint16_t expiry_date;
     RecordText directory;
-    RecordText description;
+    const char* end;  // the record's end
 };
 
 // false when the record is too short to hold the fields the listing reads.
 bool view_record(const FileIndexRecord& record, RecordView* view);
+// The description: it starts after the directory's NUL, and is empty when the record ends
+// first. Looked for only by the layout that shows it.
+RecordText view_description(const RecordView& view);
+
+// The bytes from the directory's start to the record's end, NULs and all; the record must be
+// long enough to be listed.
+RecordText directory_room(const FileIndexRecord& record);
 
 struct RecordStatus {
     bool deleted = false;
@@ -39,7 +46,10 @@ struct RecordStatus {
 
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);
 bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
-bool passes_directory_test(const RecordText& directory, const char* requested, bool subtree);
+// `room` as directory_room gives it; `requested` has `requested_length` characters and ends
+// with a backslash. Whole, or with `subtree` as a prefix.
+bool passes_directory_test(const RecordText& room, const char* requested,
+                           std::size_t requested_length, bool subtree);
 
 // "BASE     EXT" for a name with a dot, else the name as it is. `column` has
 // kNameColumnSize bytes, enough for any 13-byte name.

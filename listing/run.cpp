@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "index/file_index_reader.h"
+#include "listing/line_layout.h"
 #include "listing/messages.h"
 #include "listing/record_view.h"
-#include "listing/stamp.h"
 #include "match/match_name.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -13,38 +13,45 @@
 
 namespace {
 
-// The shown part of the last column: at most its first 30 characters.
-constexpr std::size_t kLastColumnSize = listing_messages::kLastColumnWidth + 1;
+// What a run decides once, before its first record.
+struct RunPlan {
+    const char* directory;
+    std::size_t directory_length;
+    bool subtree;
+    const char* pattern;
+    bool every_name;  // "*.*" fits every name
+    const LineLayout* layout;
+    bool printable;
+};
 
-void print_line(const ListingSwitches& switches, const RecordView& view,
-                const RecordStatus& status) {
-    char name_column[kNameColumnSize];
-    char shown_name[kNameColumnSize];
-    char last_column[kLastColumnSize];
-    char date_text[stamp::kDateTextSize];
-    char time_text[stamp::kTimeTextSize];
-    make_name_column(view.name, name_column);
-    console::printable_copy(name_column, sizeof name_column, shown_name, sizeof shown_name);
-    if (switches.description_format) {
-        render_stamp(view.file_stamp, date_text, time_text);
-        console::printable_copy(view.description.start, view.description.length, last_column,
-                                sizeof last_column);
-        console::print(listing_messages::kDescriptionLine, shown_name,
-                       static_cast<long>(view.file_size), date_text, time_text, status.text,
-                       last_column);
+RunPlan plan_run(const ListingRequest& request) {
+    RunPlan plan;
+    plan.directory = request.directory;
+    plan.directory_length = std::strlen(request.directory);
+    plan.subtree = request.switches.subtree != 0;
+    plan.pattern = request.pattern;
+    plan.every_name = std::strcmp(request.pattern, kDefaultPattern) == 0;
+    plan.layout = &layout_for(request.switches);
+    plan.printable = console::is_terminal();
+    return plan;
+}
+
+// The record's directory, name and status decide; the order of the tests is not seen, so the
+// cheapest comes first.
+bool is_selected(const RunPlan& plan, const FileIndexRecord& record) {
+    if (record_length(record) < record_layout::kMinListedLength) return false;
+    if (!passes_directory_test(directory_room(record), plan.directory, plan.directory_length,
+                               plan.subtree)) {
+        return false;
     }
-    if (switches.plain_format) {
-        render_stamp(view.file_stamp, date_text, time_text);
-        console::printable_copy(view.directory.start, view.directory.length, last_column,
-                                sizeof last_column);
-        console::print(listing_messages::kPlainLine, shown_name, static_cast<long>(view.file_size),
-                       date_text, time_text, status.text, last_column);
-    }
-    if (switches.archive_format) {
-        render_stamp(view.archive_stamp, date_text, time_text);
-        console::print(listing_messages::kArchiveLine, shown_name,
-                       static_cast<long>(view.compressed_size), date_text, time_text, status.text);
-    }
+    return plan.every_name ||
+           match_name(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
+                      plan.pattern) == 0;
+}
+
+void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
+    char* line = console::reserve(kLongestLine);
+    console::commit(write_line(*plan.layout, view, status.text, plan.printable, line));
 }
 
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
@@ -72,18 +79,17 @@ void print_banner(const ListingRequest& request) {
 
 ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     const ListingSwitches& switches = request.switches;
+    const RunPlan plan = plan_run(request);
     ListingTotals totals;
     FileIndexRecord record;
     RecordView view;
     std::int64_t record_number = 0;
     int line_count = listing::kBannerLines;
     while (IOMF(file_index::kGetRecord, record_number, record) == 0) {
-        if (!view_record(record, &view)) continue;
-        if (match_name(view.name_field, request.pattern) != 0) continue;
-        if (!passes_directory_test(view.directory, request.directory, switches.subtree)) continue;
+        if (!is_selected(plan, record) || !view_record(record, &view)) continue;
         const RecordStatus status = derive_status(view.status, view.expiry_date, today);
         if (!passes_status_filter(switches, status)) continue;
-        print_line(switches, view, status);
+        print_line(plan, view, status);
         totals.listed_count += 1;
         totals.total_bytes += view.file_size;
         line_count += 1;

@@ -15,9 +15,10 @@ bool month_and_day_in_range(int month, int day) {
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+// "%2d:%02d" and the suffix, digit by digit.
 void render_time(std::uint16_t time, char* time_text) {
-    int hour = (time >> 11) & 0x1F;
-    const int minute = (time >> 5) & 0x3F;
+    unsigned hour = (time >> 11) & 0x1F;
+    const unsigned minute = (time >> 5) & 0x3F;
     char suffix = 'a';
     if (hour == 12) {
         suffix = 'p';
@@ -28,7 +29,13 @@ void render_time(std::uint16_t time, char* time_text) {
         hour -= 12;
         suffix = 'p';
     }
-    std::snprintf(time_text, stamp::kTimeTextSize, "%2d:%02d%c", hour, minute, suffix);
+    time_text[0] = hour >= 10 ? static_cast<char>('0' + hour / 10) : ' ';
+    time_text[1] = static_cast<char>('0' + hour % 10);
+    time_text[2] = ':';
+    time_text[3] = static_cast<char>('0' + minute / 10);
+    time_text[4] = static_cast<char>('0' + minute % 10);
+    time_text[5] = suffix;
+    time_text[6] = '\0';
 }
 
 // "MM-DD-YY" from numbers of 0 to 99.
@@ -78,18 +85,18 @@ int render_stamp(PackedStamp value, char* date_text, char* time_text) {
     const int year = ((date >> 9) & 0x7F) + 80;
     const int month = (date >> 5) & 0x0F;
     const int day = date & 0x1F;
-    const int result = day_month_year_text(month, day, year, date_text);
-    if (result == 0) {
-        numeric_date_text(date_text);
-    } else if (month_and_day_in_range(month, day)) {
-        // From 2000 on the year no longer fits the two-digit text; keep the same column form.
+    // The text is written straight from the numbers; day_month_year_text's day-month-year form
+    // would only be parsed back. From 2000 on the year no longer fits that form, and the same
+    // column form keeps its two last digits.
+    const bool in_range = month_and_day_in_range(month, day);
+    if (in_range) {
         write_month_day_year(static_cast<unsigned>(month), static_cast<unsigned>(day),
                              static_cast<unsigned>(year), date_text);
     } else {
-        std::snprintf(date_text, stamp::kDateTextSize, "%s", kBlankDate);
+        std::memcpy(date_text, kBlankDate, stamp::kDateTextSize);
     }
     render_time(time, time_text);
-    return result;
+    return in_range && year <= 99 ? 0 : 1;
 }
 
 std::uint16_t today_packed_date() {

@@ -32,6 +32,13 @@ void copy_bounded(char* buffer, int size, const char* text) {
     buffer[length] = '\0';
 }
 
+bool fits_working_copy(const char* pattern) {
+    for (int i = 0; i < kWorkingCopySize; ++i) {
+        if (pattern[i] == '\0') return true;
+    }
+    return false;
+}
+
 char upper_case(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -137,21 +144,26 @@ int match_name(const char* name, const char* pattern) {
     std::memcpy(name_text, name, match::kNameFieldSize);
     name_text[match::kNameFieldSize] = '\0';
 
-    // The combined form rewrites the first character, so the caller's pattern is never touched.
+    // Only the combined form changes its pattern (the first character), and only a pattern too
+    // long for the working copy is cut short; every other is read where it lies.
     char working_copy[kWorkingCopySize];
-    copy_bounded(working_copy, kWorkingCopySize, pattern);
+    const char* read = pattern;
+    if (pattern[0] == match::kCombinedMode || !fits_working_copy(pattern)) {
+        copy_bounded(working_copy, kWorkingCopySize, pattern);
+        read = working_copy;
+    }
 
-    switch (working_copy[0]) {
+    switch (read[0]) {
         case match::kKeyMode:
-            return match_by_key(name_text, working_copy);
+            return match_by_key(name_text, read);
         case match::kVowellessMode:
-            return match_vowelless(name_text, working_copy);
+            return match_vowelless(name_text, read);
         case match::kInOrderMode:
-            return match_in_order(name_text, working_copy);
+            return match_in_order(name_text, read);
         case match::kCombinedMode:
             return match_combined(name_text, working_copy);
         default:
-            return match_wildcard(name_text, working_copy);
+            return match_wildcard(name_text, read);
     }
 }
 

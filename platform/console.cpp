@@ -62,6 +62,9 @@ void append(const char* bytes, std::size_t count) {
     if (to_terminal && !write_held()) end_program(kExitFailure);
 }
 
+// Where reserve() lets a line be built while capturing.
+std::string capture_room;
+
 bool is_control(unsigned char byte) {
     return byte < 0x20 || byte == kDelete;
 }
@@ -91,6 +94,29 @@ void print(const char* format, ...) {
         }
     }
     va_end(arguments);
+}
+
+char* reserve(std::size_t most) {
+    if (capturing) {
+        capture_room.resize(most);
+        return &capture_room[0];
+    }
+    if (failed) end_program(kExitFailure);
+    if (most > sizeof output_buffer - held && !write_held()) end_program(kExitFailure);
+    return output_buffer + held;
+}
+
+void commit(std::size_t used) {
+    if (capturing) {
+        captured.append(capture_room, 0, used);
+        return;
+    }
+    held += used;
+    if (to_terminal && !write_held()) end_program(kExitFailure);
+}
+
+bool is_terminal() {
+    return to_terminal;
 }
 
 bool flush() {

@@ -18,6 +18,11 @@ void setup();
 __attribute__((format(printf, 1, 2)))
 #endif
 void print(const char* format, ...);
+// Room for `most` bytes of output, to be written in place; commit() then takes the first
+// `used` of them. Lines are built this way straight into the output buffer.
+char* reserve(std::size_t most);
+void commit(std::size_t used);
+bool is_terminal();
 // Writes what is held; false once a write has failed (already reported).
 bool flush();
 bool output_failed();

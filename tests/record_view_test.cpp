@@ -32,26 +32,26 @@ TEST(ViewRecord, TextsEndAtTheirNulOrAtTheRecordsEnd) {
     ASSERT_TRUE(view_record(record, &view));
     EXPECT_STREQ(view.name, "A.B");
     EXPECT_EQ(text_of(view.directory), "C:\\WP\\");
-    EXPECT_EQ(text_of(view.description), "A letter");
+    EXPECT_EQ(text_of(view_description(view)), "A letter");
 
     // The description has no NUL inside the record: it stops at the record's end, not in the
     // stale bytes after it.
     record = make_record(72 + 9, "A.B", std::string("C:\\X\\\0DES", 9));
     ASSERT_TRUE(view_record(record, &view));
     EXPECT_EQ(text_of(view.directory), "C:\\X\\");
-    EXPECT_EQ(text_of(view.description), "DES");
+    EXPECT_EQ(text_of(view_description(view)), "DES");
 
     // The directory has no NUL: it ends at the record's end and the description is empty.
     record = make_record(72 + 4, "A.B", "C:\\Y");
     ASSERT_TRUE(view_record(record, &view));
     EXPECT_EQ(text_of(view.directory), "C:\\Y");
-    EXPECT_EQ(text_of(view.description), "");
+    EXPECT_EQ(text_of(view_description(view)), "");
 
     // The smallest record that is listed: two empty texts.
     record = make_record(record_layout::kMinListedLength, "A.B", std::string("\0\0", 2));
     ASSERT_TRUE(view_record(record, &view));
     EXPECT_EQ(text_of(view.directory), "");
-    EXPECT_EQ(text_of(view.description), "");
+    EXPECT_EQ(text_of(view_description(view)), "");
 }
 
 TEST(ViewRecord, ShortAndOverlongRecordsAreNotViewed) {
@@ -131,19 +131,26 @@ TEST(StatusFilter, EveryCombinationAgainstTheFourKindsOfRecord) {
 }
 
 TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
+    // The room runs to the record's end: the directory's NUL and what follows it included.
     struct Case {
-        const char* directory;
+        std::string room;
         bool plain, subtree;
     } cases[] = {
-        {"C:\\WP\\", true, true},    {"C:\\WP\\SUB\\", false, true},
-        {"C:\\WPX\\", false, false}, {"C:\\wp\\", false, false},  // case matters
-        {"C:\\WP", false, false},    {"", false, false},
+        {"C:\\WP\\", true, true},
+        {std::string("C:\\WP\\\0Its description", 22), true, true},
+        {"C:\\WP\\SUB\\", false, true},
+        {std::string("C:\\WP\\SUB\\\0", 11), false, true},
+        {"C:\\WPX\\", false, false},
+        {"C:\\wp\\", false, false},  // case matters
+        {"C:\\WP", false, false},
+        {std::string("C:\\WP\0\\", 7), false, false},
+        {"", false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.directory);
-        RecordText text{c.directory, std::strlen(c.directory)};
-        EXPECT_EQ(passes_directory_test(text, "C:\\WP\\", false), c.plain);
-        EXPECT_EQ(passes_directory_test(text, "C:\\WP\\", true), c.subtree);
+        SCOPED_TRACE(c.room);
+        RecordText room{c.room.data(), c.room.size()};
+        EXPECT_EQ(passes_directory_test(room, "C:\\WP\\", 6, false), c.plain);
+        EXPECT_EQ(passes_directory_test(room, "C:\\WP\\", 6, true), c.subtree);
     }
 }
 

@@ -1,0 +1,49 @@
+// The three line layouts as data, and the code that builds a line from them straight into the
+// output: no format string is read per line. A layout is a list of columns, each a field of
+// the record with its width, side and greatest length; change a layout here and only here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "listing/record_view.h"
+#include "listing/request.h"
+
+enum class LineField : std::uint8_t {
+    kNameColumn,
+    kFileSize,
+    kCompressedSize,
+    kFileDate,
+    kFileTime,
+    kArchiveDate,
+    kArchiveTime,
+    kStatus,
+    kDirectory,
+    kDescription,
+};
+
+struct LineColumn {
+    LineField field;
+    std::uint8_t blanks_before;
+    std::uint8_t width;  // at least this many characters, filled with blanks
+    bool left;           // the blanks after the text, not before it
+    std::uint8_t most;   // at most this many characters of the text; 0: all of it
+};
+
+struct LineLayout {
+    const LineColumn* columns;
+    std::size_t count;
+};
+
+// The layout of the one format flag that is on.
+const LineLayout& layout_for(const ListingSwitches& switches);
+bool layout_shows_description(const LineLayout& layout);
+
+// The longest line any layout makes, its line end included.
+constexpr std::size_t kLongestLine = 160;
+
+// Writes the line of `view` with `status_text`, ending with '\n', into `out` (kLongestLine
+// bytes) and returns its length. With `printable`, control bytes of the record's texts are
+// written as '?'.
+std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
+                       bool printable, char* out);
