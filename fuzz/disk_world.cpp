@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "fuzz/checks.h"
@@ -14,27 +15,26 @@ namespace {
 constexpr const char* kDeep =
     "c/DEEP/LEVEL_01/LEVEL_02/LEVEL_03/LEVEL_04/LEVEL_05/LEVEL_06/LEVEL_07/LEVEL_08/LEVEL_09/"
     "LEVEL_10";
-constexpr const char* kDeepDos =
-    "C:\\DEEP\\LEVEL_01\\LEVEL_02\\LEVEL_03\\LEVEL_04\\LEVEL_05\\LEVEL_06\\LEVEL_07\\LEVEL_08\\"
-    "LEVEL_09\\LEVEL_10";
 
+// Host folders below the world's root.
 const std::string kStarts[] = {
-    "C:\\WORK",
-    "C:\\",
-    "D:\\DATA",
-    "C:\\WORK\\SUB",
-    "C:\\LINK",
-    "C:\\A B",
-    "C:\\\xFFNAME",
-    "C:\\LOWER",
-    "C:\\WORK\\BACK\\WORK",
-    kDeepDos,
-    std::string(kDeepDos) + "\\A",
-    std::string(kDeepDos) + "\\AB",
+    "c/WORK",
+    "c",
+    "d/DATA",
+    "c/WORK/SUB",
+    "c/lower",
+    "c/A B",
+    "c/\xFFNAME",
+    kDeep,
+    std::string(kDeep) + "/A",
+    std::string(kDeep) + "/AB",
+    "c/X*Y",
+    "c/A\\B",
 };
 constexpr unsigned kStartCount = sizeof kStarts / sizeof kStarts[0];
 
 TempWorld* world = nullptr;
+std::string fuzzer_folder;
 
 void make_link(const char* target, const char* relative) {
     require(symlink(target, world->path(relative).c_str()) == 0, "the world's links are made");
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Removed when the process exits; what a crash leaves, fuzz/run removes with its TMPDIR.
     static TempWorld the_world;
     world = &the_world;
-    for (const char* folder :
-         {"c/WP", "c/WORK/SUB", "c/VEX", "c/A B", "c/\xFFNAME", "c/lower", "d/DATA", "d/X"}) {
+    for (const char* folder : {"c/WP", "c/WORK/SUB", "c/VEX", "c/lower", "c/A B", "c/\xFFNAME",
+                               "c/X*Y", "c/A\\B", "d/DATA", "d/X"}) {
         world->make_dir(folder);
     }
     const std::string deep = kDeep;
@@ -62,20 +62,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("QUORVEL_DRIVE_C", world->path("c").c_str(), 1);
     setenv("QUORVEL_DRIVE_D", world->path("d").c_str(), 1);
     setenv("QUORVEL_DRIVE_E", world->path("e-missing").c_str(), 1);
+    char folder[4096];
+    require(getcwd(folder, sizeof folder) != nullptr, "the fuzzer's folder is known");
+    fuzzer_folder = folder;
     return 0;
 }
 
-// The host folder stays where libFuzzer was started, so that relative corpus and artifact
-// paths keep working; the start lies under no drive and is set through the DOS layer instead.
+// Started as the program starts, from a host folder; the host folder is put back at once, so
+// that libFuzzer's relative corpus and artifact paths keep working.
 void start_at(unsigned choice) {
+    const std::string start = world->path(kStarts[choice % kStartCount]);
+    require(chdir(start.c_str()) == 0, "every start folder exists");
     dos::startup();
-    const std::string& start = kStarts[choice % kStartCount];
-    require(dos::change_directory(start.c_str()) == 0, "every start directory exists");
-    dos::select_drive(start[0] - 'A');
+    require(chdir(fuzzer_folder.c_str()) == 0, "the fuzzer's folder is put back");
 }
 
 DosState current_dos_state() {
     char directory[1024];
     require(dos::get_current_directory(directory, sizeof directory), "the directory fits 1 KiB");
     return {dos::get_current_drive(), directory};
+}
+
+void require_put_back(const DosState& before) {
+    const DosState after = current_dos_state();
+    if (after.drive == before.drive && after.directory == before.directory) return;
+    std::fprintf(stderr, "current directory before: %s, after: %s\n", before.directory.c_str(),
+                 after.directory.c_str());
+    require(false, "the current drive and its directory are put back");
 }

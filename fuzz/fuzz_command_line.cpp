@@ -2,8 +2,9 @@
 // on disk. Every run ends in one of the program's statuses, puts the current drive and
 // directory back, and leaves a request that the listing can take as it is.
 //
-// Input: one byte choosing the start directory, then the arguments separated by NUL bytes;
-// after a 0xFF byte, the value of QUORVEL (up to its first NUL), else QUORVEL is not set.
+// Input: one byte of choices (bit 7: the last part is the value of QUORVEL, else QUORVEL is
+// not set; the rest: the start directory), then the arguments separated by NUL bytes. No byte
+// value is kept back as a separator, so that every folder name of the world can be typed.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr char kVariableSeparator = '\xFF';
+constexpr unsigned char kVariableBit = 0x80;
 constexpr char kUnwritten = '#';
 
 std::vector<std::string> split_arguments(const std::string& text) {
@@ -34,14 +35,14 @@ std::vector<std::string> split_arguments(const std::string& text) {
     }
 }
 
-void set_variable(const std::string& input) {
-    const std::size_t separator = input.find(kVariableSeparator);
-    if (separator == std::string::npos) {
+// Takes the last part as the value of QUORVEL when there is one beside the program's name.
+void set_variable(bool wanted, std::vector<std::string>* parts) {
+    if (!wanted || parts->empty()) {
         unsetenv(cmdline::kEnvironmentVariable);
         return;
     }
-    const std::string value = input.substr(separator + 1);
-    setenv(cmdline::kEnvironmentVariable, value.c_str(), 1);
+    setenv(cmdline::kEnvironmentVariable, parts->back().c_str(), 1);
+    parts->pop_back();
 }
 
 // Unwritten bytes that are not NULs, so that an output left unterminated shows; the
@@ -70,14 +71,13 @@ void check_request(const ListingRequest& request) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-    set_variable(input);
     std::vector<std::string> arguments =
-        split_arguments(input.substr(0, input.find(kVariableSeparator)));
+        split_arguments(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    set_variable(data[0] & kVariableBit, &arguments);
     std::vector<char*> argv = {const_cast<char*>("quorvel")};
     for (std::string& argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
-    start_at(data[0]);
+    start_at(data[0] & ~kVariableBit);
 
     ListingRequest request;
     mark_unwritten(&request);
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         status = exit.status;
     }
     console::end_capture();
-    require(current_dos_state() == before, "the current drive and directory are put back");
+    require_put_back(before);
     require(status == -1 || status == kExitNormal || status == kExitFailure ||
                 status == kExitInvalidSwitch,
             "the command line ends with status 0, 8 or 255");

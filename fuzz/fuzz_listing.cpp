@@ -9,6 +9,7 @@
 //   3    the key pressed at every pause (3 is Ctrl-C)
 //   4    the name pattern, from a table
 //   5    bits 0-6: the most bytes one read delivers (0: all asked for); bit 7: a terminal
+//   6    the file call (opens, creates, reads and seeks, counted from 1) that fails; 0: none
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 6;
+constexpr std::size_t kHeaderSize = 7;
 constexpr std::uint16_t kNoOptionsFile = 0xFFFF;
 constexpr std::size_t kLargestOptionsFile = 1024;
 constexpr unsigned char kRootBit = 0x80;
@@ -44,7 +45,8 @@ constexpr const char* kStartFolder = "/fuzz/c/WP";
 constexpr const char* kProgram = "C:\\VEX\\QUORVEL.EXE";
 constexpr int kFirstHandle = 3;
 
-// The files of the program's folder; a handle is kFirstHandle plus the index of its file.
+// The files of the program's folder; a handle is kFirstHandle plus the index of its file. The
+// program opens each file once, so a file keeps the one position.
 struct MemoryFile {
     std::string name;
     std::string bytes;
@@ -53,6 +55,12 @@ struct MemoryFile {
 std::vector<MemoryFile> files;
 std::size_t read_limit = 0;
 int pause_key = 0;
+int failing_call = 0;
+int file_calls = 0;
+
+bool call_fails() {
+    return ++file_calls == failing_call;
+}
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -125,6 +133,7 @@ std::string fake_invocation_path(const char*) {
 
 int fake_open_existing(const std::string& path, int* handle) {
     *handle = -1;
+    if (call_fails()) return EIO;
     const int index = file_at(path);
     if (index < 0) return fake_is_directory(path) ? EISDIR : dos::kErrorFileNotFound;
     files[index].position = 0;
@@ -134,6 +143,7 @@ int fake_open_existing(const std::string& path, int* handle) {
 
 int fake_create_new(const std::string& path, int* handle) {
     *handle = -1;
+    if (call_fails()) return EIO;
     if (file_at(path) >= 0 || fake_is_directory(path)) return EEXIST;
     if (!in_program_folder(path)) return dos::kErrorFileNotFound;
     files.push_back({host::file_name(path), "", 0});
@@ -142,16 +152,20 @@ int fake_create_new(const std::string& path, int* handle) {
 }
 
 int fake_open_work_file(const std::string& path) {
-    int handle = -1;
-    if (file_at(path) < 0) return fake_create_new(path, &handle);
-    files[file_at(path)].bytes.clear();
+    const int index = file_at(path);
+    if (index < 0) {
+        int handle = -1;
+        return fake_create_new(path, &handle);
+    }
+    if (call_fails()) return EIO;
+    files[index].bytes.clear();
     return 0;
 }
 
 long fake_read_file(int handle, void* buffer, std::size_t count, int* error) {
     MemoryFile* file = file_of(handle);
-    if (!file) {
-        *error = EBADF;
+    if (!file || call_fails()) {
+        *error = file ? EIO : EBADF;
         return -1;
     }
     if (file->position >= file->bytes.size()) return 0;
@@ -166,6 +180,7 @@ long fake_read_file(int handle, void* buffer, std::size_t count, int* error) {
 int fake_seek_file(int handle, long long offset) {
     MemoryFile* file = file_of(handle);
     if (!file) return EBADF;
+    if (call_fails()) return EIO;
     if (offset < 0) return EINVAL;
     file->position = static_cast<std::size_t>(offset);
     return 0;
@@ -299,6 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListingRequest request = request_of(data);
     pause_key = data[3];
     read_limit = data[5] & kReadLimitBits;
+    failing_call = data[6];
+    file_calls = 0;
     const bool terminal = data[5] & kTerminalBit;
     console::set_terminal(terminal);
     dos::startup();

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const DosState before = current_dos_state();
     const std::int16_t result = resolve_filespec(text.get(), directory, pattern.get());
-    require(current_dos_state() == before, "the starting drive and directory are put back");
+    require_put_back(before);
 
     const bool directory_untouched = untouched(directory, directory_before.get(), kDosPathSize);
     const bool pattern_untouched = untouched(pattern.get(), pattern_before.get(), kDosNameSize);
