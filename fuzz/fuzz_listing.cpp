@@ -21,6 +21,7 @@
 #include "listing/messages.h"
 #include "listing/program.h"
 #include "listing/request.h"
+#include "listing/run.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -259,16 +260,31 @@ ListingRequest request_of(const std::uint8_t* header) {
     return request;
 }
 
-std::vector<std::string> lines_of(const std::string& output) {
+// The output's lines, the last one being what follows the last newline, without the three
+// lines that each pause adds.
+std::vector<std::string> lines_without_pauses(const std::string& output) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(output.substr(start));
+            break;
+        }
         lines.push_back(output.substr(start, end - start));
+        start = end + 1;
     }
-    return lines;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == listing_messages::kPausePrompt && i + 2 < lines.size()) {
+            i += 2;  // the blank line and the one that names the directory
+            continue;
+        }
+        kept.push_back(lines[i]);
+    }
+    return kept;
 }
 
-// The number of files the totals line gives, or -1 when the last line is no totals line.
+// The number of files the totals line gives, or -1 when it is no totals line.
 long long totals_count(const std::string& line) {
     std::string not_found = listing_messages::kFileNotFound;
     not_found.pop_back();
@@ -279,26 +295,41 @@ long long totals_count(const std::string& line) {
 }
 
 // On a terminal every control byte of a record shows as '?', so each line the listing writes
-// ends with the only newline in it: the banner's four (five with /A), the listed files, three
-// for each pause, the totals. The listed lines are as many as the totals say.
-void check_finished_listing(const std::string& output, const ListingRequest& request,
-                            bool terminal) {
-    require(!output.empty() && output.back() == '\n', "a finished listing ends its last line");
-    if (!terminal) return;
-    const std::vector<std::string> lines = lines_of(output);
+// holds no other newline than its last: after the banner's four lines (five with /A) come as
+// many as the totals count.
+void check_totals(const std::vector<std::string>& lines, const ListingRequest& request) {
     const std::size_t banner = request.switches.archive_format ? 5 : 4;
-    require(lines.size() > banner, "a finished listing has its banner and its totals");
-    const long long count = totals_count(lines.back());
+    require(lines.size() >= banner + 2, "a finished listing has its banner and its totals");
+    const long long count = totals_count(lines[lines.size() - 2]);
     require(count >= 0, "a finished listing ends with its totals");
-    long long listed = 0;
-    for (std::size_t i = banner; i + 1 < lines.size(); ++i) {
-        if (lines[i] == listing_messages::kPausePrompt) {
-            i += 2;  // the blank line and the one that names the directory
-            continue;
-        }
-        ++listed;
+    require(static_cast<std::size_t>(count) == lines.size() - 2 - banner,
+            "one line for each file the totals count");
+}
+
+struct Run {
+    int status = 0;
+    bool finished = false;  // the listing went on to its totals
+    std::string output;
+};
+
+// One run over this input's index set, laid out afresh.
+Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request, std::size_t limit,
+             int failing) {
+    lay_out_index_set(data, size);
+    read_limit = limit;
+    failing_call = failing;
+    file_calls = 0;
+    dos::startup();
+    Run run;
+    console::begin_capture();
+    try {
+        run.status = run_listing("quorvel", &request);
+        run.finished = run.status == kExitNormal;
+    } catch (const ProgramExit& exit) {
+        run.status = exit.status;
     }
-    require(listed == count, "one line for each file the totals count");
+    run.output = console::end_capture();
+    return run;
 }
 
 }  // namespace
@@ -310,27 +341,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) return 0;
-    lay_out_index_set(data, size);
-    ListingRequest request = request_of(data);
+    const ListingRequest request = request_of(data);
     pause_key = data[3];
-    read_limit = data[5] & kReadLimitBits;
-    failing_call = data[6];
-    file_calls = 0;
     const bool terminal = data[5] & kTerminalBit;
+    const int failing = data[6];
     console::set_terminal(terminal);
-    dos::startup();
-
-    console::begin_capture();
-    bool finished = false;
-    int status = 0;
-    try {
-        status = run_listing("quorvel", &request);
-        finished = status == kExitNormal;
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
+    const Run run = run_once(data, size, request, data[5] & kReadLimitBits, failing);
+    require(run.status == kExitNormal || run.status == kExitFailure,
+            "the listing ends with 0 or 8");
+    if (run.finished) {
+        require(!run.output.empty() && run.output.back() == '\n',
+                "a finished listing ends its last line");
     }
-    const std::string output = console::end_capture();
-    require(status == kExitNormal || status == kExitFailure, "the listing ends with 0 or 8");
-    if (finished) check_finished_listing(output, request, terminal);
+    if (!terminal) return 0;
+    const std::vector<std::string> lines = lines_without_pauses(run.output);
+    if (run.finished) check_totals(lines, request);
+
+    // Pauses (unless one is broken off) and short reads change nothing but the pause lines.
+    // With a failing call they would: a pause adds a seek, and so changes which call fails.
+    if (failing != 0 || (request.switches.pause && pause_key == listing::kCtrlC)) return 0;
+    ListingRequest unpaused = request;
+    unpaused.switches.pause = 0;
+    const Run reference = run_once(data, size, unpaused, 0, 0);
+    require(reference.status == run.status && lines_without_pauses(reference.output) == lines,
+            "pauses and short reads change nothing but the pause lines");
     return 0;
 }
