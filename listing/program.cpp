@@ -1,0 +1,31 @@
+#include "listing/program.h"
+
+#include <cstdint>
+
+#include "cmdline/command_line.h"
+#include "cmdline/trailing_backslash.h"
+#include "index/index_set.h"
+#include "listing/run.h"
+#include "listing/stamp.h"
+#include "platform/program_exit.h"
+
+int run_quorvel(int argc, char** argv) {
+    ListingRequest request;
+    if (argc <= 1) {
+        take_current_directory(request.directory);
+    } else {
+        read_arguments(argc, argv, &request);
+    }
+    return run_listing(argc > 0 ? argv[0] : "", &request);
+}
+
+int run_listing(const char* argv0, ListingRequest* request) {
+    const std::uint16_t today = today_packed_date();
+    if (!add_trailing_backslash(request->directory, sizeof request->directory)) {
+        return kExitFailure;
+    }
+    if (open_index_set(argv0, request->index_id) != 0) return kExitFailure;
+    print_banner(*request);
+    print_totals(list_records(*request, today));
+    return kExitNormal;
+}
