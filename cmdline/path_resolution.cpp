@@ -115,9 +115,9 @@ std::int16_t resolve_filespec(const char* text, char* directory, char* pattern) 
     if (!dos::get_current_directory(saved_directory, sizeof saved_directory)) {
         return resolve::kTooLong;
     }
-    const int saved_drive = dos::get_current_drive();
+    // Put back exactly, not by its text: a host folder may be named as no DOS path can be.
+    const dos::SavedDirectory saved = dos::save_current_directory();
     const std::int16_t result = resolve_steps(text, directory, pattern);
-    dos::change_directory(saved_directory);
-    dos::select_drive(saved_drive);
+    dos::restore_current_directory(saved);
     return result;
 }

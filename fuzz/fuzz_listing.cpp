@@ -20,6 +20,7 @@
 #include "fuzz/checks.h"
 #include "listing/messages.h"
 #include "listing/program.h"
+#include "listing/stamp.h"
 #include "listing/request.h"
 #include "listing/run.h"
 #include "platform/console.h"
@@ -323,7 +324,7 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     Run run;
     console::begin_capture();
     try {
-        run.status = run_listing("quorvel", &request);
+        run.status = run_listing("quorvel", &request, today_packed_date());
         run.finished = run.status == kExitNormal;
     } catch (const ProgramExit& exit) {
         run.status = exit.status;

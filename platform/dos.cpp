@@ -279,6 +279,16 @@ int change_directory(const char* dos_path) {
     return 0;
 }
 
+SavedDirectory save_current_directory() {
+    return {current_drive, drives[current_drive].current};
+}
+
+void restore_current_directory(const SavedDirectory& saved) {
+    if (!drive_exists(saved.drive)) return;
+    drives[saved.drive].current = saved.names;
+    current_drive = saved.drive;
+}
+
 bool full_path(const char* dos_path, char* out, std::size_t size) {
     DosPath path;
     if (!dos_path) return false;

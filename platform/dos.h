@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace dos {
 
@@ -41,6 +43,16 @@ bool get_current_directory(char* out, std::size_t size);
 // root), so C:\NOSUCH\..\WP and C:\\WP name C:\WP. Wildcards, or a path that names no
 // existing directory: -1, and nothing changes. Otherwise 0.
 int change_directory(const char* dos_path);
+
+// The current drive and its current directory, to be put back exactly: a host folder's name
+// may hold what no DOS path can ("*", "?", "\\"), so its text could not always name it again.
+struct SavedDirectory {
+    int drive = 0;
+    std::vector<std::string> names;
+};
+SavedDirectory save_current_directory();
+// Makes the saved directory the current directory of its drive again, and that drive current.
+void restore_current_directory(const SavedDirectory& saved);
 
 // The full DOS path that a path names, folded as change_directory folds it, whether or not it
 // exists: "C:\WORK\OLD" for OLD typed in C:\WORK. A drive that does not exist counts from its

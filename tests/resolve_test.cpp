@@ -157,6 +157,28 @@ TEST_F(ResolveTest, ADirectoryThatDoesNotFitIsTooLongNeverAnotherDirectory) {
     }
 }
 
+TEST_F(ResolveTest, AHostFolderNamedAsNoDosPathCanBeIsStillPutBack) {
+    // Host names may hold what a DOS path cannot: wildcards, a backslash.
+    for (const char* folder : {"c/X*Y", "c/A\\B", "c/Q?"}) {
+        SCOPED_TRACE(folder);
+        world_.files().make_dir(folder);
+        world_.start(folder);
+        const std::string here = current_directory();
+        for (const char* input : {"..", "..\\*.*", "\\WP", "", "NOTES.TXT", "D:\\X"}) {
+            SCOPED_TRACE(input);
+            char directory[kDosPathSize];
+            char pattern[kDosNameSize];
+            resolve_filespec(input, directory, pattern);
+            EXPECT_EQ(dos::get_current_drive(), 'C' - 'A');
+            EXPECT_EQ(current_directory(), here);
+            // Still the same folder on the host, not only the same text.
+            EXPECT_EQ(dos::change_directory(".."), 0);
+            EXPECT_EQ(current_directory(), "C:\\");
+            world_.start(folder);
+        }
+    }
+}
+
 TEST_F(ResolveTest, ACurrentDirectoryTooLongForTheBuffersFailsCleanly) {
     // Host folders deep enough that C's current directory needs more than 99 characters.
     std::string deep = "c/WORK";
