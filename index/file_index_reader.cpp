@@ -85,7 +85,25 @@ void refresh_file_index() {
     if (current_record > 0) seek_file_index(next_offset);
 }
 
+namespace {
+
+// The whole record is in the read-ahead: one copy of its length word and body together. The
+// counts and messages are those of the two reads, which the other path makes.
+bool take_whole_record(FileIndexRecord& record) {
+    const std::size_t held = ahead_filled - ahead_next;
+    if (held < record_layout::kLengthSize) return false;
+    const std::size_t whole = record_layout::kLengthSize + get_u16(ahead + ahead_next);
+    if (whole > record_layout::kRecordSize || whole > held) return false;
+    std::memcpy(record.bytes, ahead + ahead_next, whole);
+    ahead_next += whole;
+    next_offset += static_cast<std::int64_t>(whole);
+    return true;
+}
+
+}  // namespace
+
 int RFR(FileIndexRecord& record) {
+    if (take_whole_record(record)) return 0;
     int error = 0;
     long got = read_through(record.bytes, record_layout::kLengthSize, &error);
     if (got == 0) return file_index::kEndOfIndex;
@@ -131,7 +149,7 @@ int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
         }
         ++current_record;
     }
-    if (RFR(record) == file_index::kEndOfIndex) {
+    if (!take_whole_record(record) && RFR(record) == file_index::kEndOfIndex) {
         current_record = -1;
         return file_index::kEndOfIndex;
     }

@@ -66,32 +66,49 @@ struct ColumnText {
     bool from_record;  // names and texts of the record, which may hold control bytes
 };
 
-ColumnText column_text(const LineColumn& column, const RecordView& view, const char* status_text,
-                       char* scratch) {
+// The texts of one line that more than one column may need: a stamp is rendered once for its
+// date and its time column.
+struct LineTexts {
+    LineTexts(const RecordView& line_view, const char* status)
+        : view(line_view), status_text(status) {}
+    const RecordView& view;
+    const char* status_text;
+    char name_column[kNameColumnSize];
+    char number[kColumnTextSize];
+    char date[stamp::kDateTextSize];
+    char time[stamp::kTimeTextSize];
+    const PackedStamp* rendered = nullptr;
+};
+
+void render_once(LineTexts& texts, const PackedStamp& value) {
+    if (texts.rendered == &value) return;
+    render_stamp(value, texts.date, texts.time);
+    texts.rendered = &value;
+}
+
+ColumnText column_text(const LineColumn& column, LineTexts& texts) {
+    const RecordView& view = texts.view;
     switch (column.field) {
         case LineField::kNameColumn:
-            make_name_column(view.name, scratch);
-            return {scratch, std::strlen(scratch), true};
+            return {texts.name_column, make_name_column(view.name, texts.name_column), true};
         case LineField::kFileSize:
-            return {scratch, number_text(view.file_size, scratch), false};
+            return {texts.number, number_text(view.file_size, texts.number), false};
         case LineField::kCompressedSize:
-            return {scratch, number_text(view.compressed_size, scratch), false};
+            return {texts.number, number_text(view.compressed_size, texts.number), false};
         case LineField::kFileDate:
-        case LineField::kArchiveDate:
+            render_once(texts, view.file_stamp);
+            return {texts.date, stamp::kDateTextSize - 1, false};
         case LineField::kFileTime:
-        case LineField::kArchiveTime: {
-            const bool file = column.field == LineField::kFileDate ||
-                              column.field == LineField::kFileTime;
-            const bool date = column.field == LineField::kFileDate ||
-                              column.field == LineField::kArchiveDate;
-            char* date_text = scratch;
-            char* time_text = scratch + stamp::kDateTextSize;
-            render_stamp(file ? view.file_stamp : view.archive_stamp, date_text, time_text);
-            const char* text = date ? date_text : time_text;
-            return {text, std::strlen(text), false};
-        }
+            render_once(texts, view.file_stamp);
+            return {texts.time, stamp::kTimeTextSize - 1, false};
+        case LineField::kArchiveDate:
+            render_once(texts, view.archive_stamp);
+            return {texts.date, stamp::kDateTextSize - 1, false};
+        case LineField::kArchiveTime:
+            render_once(texts, view.archive_stamp);
+            return {texts.time, stamp::kTimeTextSize - 1, false};
         case LineField::kStatus:
-            return {status_text, std::strlen(status_text), false};
+            return {texts.status_text, std::strlen(texts.status_text), false};
         case LineField::kDirectory:
         case LineField::kDescription: {
             const RecordText& text =
@@ -102,11 +119,6 @@ ColumnText column_text(const LineColumn& column, const RecordView& view, const c
         }
     }
     return {"", 0, false};
-}
-
-char* put_blanks(char* at, std::size_t count) {
-    std::memset(at, ' ', count);
-    return at + count;
 }
 
 char* put_text(char* at, const ColumnText& text, bool printable) {
@@ -137,17 +149,19 @@ bool layout_shows_description(const LineLayout& layout) {
 
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out) {
+    // Blanks first, in one stroke: each column then only steps over the ones it keeps.
+    std::memset(out, ' ', kLongestLine);
     char* at = out;
-    char scratch[kColumnTextSize];
+    LineTexts texts(view, status_text);
     for (std::size_t i = 0; i < layout.count; ++i) {
         const LineColumn& column = layout.columns[i];
-        ColumnText text = column_text(column, view, status_text, scratch);
+        ColumnText text = column_text(column, texts);
         if (column.most != 0 && text.length > column.most) text.length = column.most;
         const std::size_t fill = text.length < column.width ? column.width - text.length : 0;
-        at = put_blanks(at, column.blanks_before);
-        if (!column.left) at = put_blanks(at, fill);
+        at += column.blanks_before;
+        if (!column.left) at += fill;
         at = put_text(at, text, printable);
-        if (column.left) at = put_blanks(at, fill);
+        if (column.left) at += fill;
     }
     *at++ = '\n';
     return static_cast<std::size_t>(at - out);

@@ -50,11 +50,6 @@ RecordText view_description(const RecordView& view) {
     return after < view.end ? text_within(after, view.end) : RecordText{"", 0};
 }
 
-RecordText directory_room(const FileIndexRecord& record) {
-    return {reinterpret_cast<const char*>(record.bytes + layout::kDirectory),
-            layout::kLengthSize + record_length(record) - layout::kDirectory};
-}
-
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today) {
     RecordStatus result;
     if (status == record_layout::kDeletedStatus) {
@@ -86,24 +81,24 @@ bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
     return true;
 }
 
-bool passes_directory_test(const RecordText& room, const char* requested,
-                           std::size_t requested_length, bool subtree) {
-    // The requested text holds no NUL, so equal bytes are the record's own text, not past it.
-    if (room.length < requested_length) return false;
-    if (std::memcmp(room.start, requested, requested_length) != 0) return false;
-    return subtree || room.length == requested_length || room.start[requested_length] == '\0';
-}
-
-void make_name_column(const char* name, char* column) {
-    const char* dot = std::strchr(name, '.');
-    const std::size_t length = std::strlen(name);
-    if (!dot) {
-        std::memcpy(column, name, length + 1);
-        return;
+std::size_t make_name_column(const char* name, char* column) {
+    // One pass for the first dot and the end.
+    std::size_t length = 0;
+    std::size_t dot = 0;
+    bool has_dot = false;
+    for (; name[length] != '\0'; ++length) {
+        if (!has_dot && name[length] == '.') {
+            dot = length;
+            has_dot = true;
+        }
     }
-    const std::size_t base = static_cast<std::size_t>(dot - name);
-    char* at = put_padded(column, name, base, kBaseWidth);
+    if (!has_dot) {
+        std::memcpy(column, name, length + 1);
+        return length;
+    }
+    char* at = put_padded(column, name, dot, kBaseWidth);
     *at++ = ' ';
-    at = put_padded(at, dot + 1, length - base - 1, kExtensionWidth);
+    at = put_padded(at, name + dot + 1, length - dot - 1, kExtensionWidth);
     *at = '\0';
+    return static_cast<std::size_t>(at - column);
 }

@@ -35,7 +35,10 @@ RecordText view_description(const RecordView& view);
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
 // long enough to be listed.
-RecordText directory_room(const FileIndexRecord& record);
+inline RecordText directory_room(const FileIndexRecord& record) {
+    return {reinterpret_cast<const char*>(record.bytes + record_layout::kDirectory),
+            record_layout::kLengthSize + record_length(record) - record_layout::kDirectory};
+}
 
 struct RecordStatus {
     bool deleted = false;
@@ -47,11 +50,19 @@ struct RecordStatus {
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);
 bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
 // `room` as directory_room gives it; `requested` has `requested_length` characters and ends
-// with a backslash. Whole, or with `subtree` as a prefix.
-bool passes_directory_test(const RecordText& room, const char* requested,
-                           std::size_t requested_length, bool subtree);
+// with a backslash. Whole, or with `subtree` as a prefix. Run for every record, so inline.
+inline bool passes_directory_test(const RecordText& room, const char* requested,
+                                  std::size_t requested_length, bool subtree) {
+    if (room.length < requested_length) return false;
+    // Directories are short and differ early: a plain loop beats a call per record. The
+    // requested text holds no NUL, so equal bytes are the record's own text, not past it.
+    for (std::size_t i = 0; i < requested_length; ++i) {
+        if (room.start[i] != requested[i]) return false;
+    }
+    return subtree || room.length == requested_length || room.start[requested_length] == '\0';
+}
 
-// "BASE     EXT" for a name with a dot, else the name as it is. `column` has
+// "BASE     EXT" for a name with a dot, else the name as it is, and its length. `column` has
 // kNameColumnSize bytes, enough for any 13-byte name.
 constexpr std::size_t kNameColumnSize = 32;
-void make_name_column(const char* name, char* column);
+std::size_t make_name_column(const char* name, char* column);
