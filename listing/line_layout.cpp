@@ -36,20 +36,29 @@ bool is_control(char c) {
     return byte < 0x20 || byte == kDelete;
 }
 
-// The decimal text of a signed 32-bit number; its length.
-std::size_t number_text(std::int32_t value, char* text) {
-    char digits[12];
-    std::size_t count = 0;
+// The decimal digits of a signed 32-bit number, written back from `end`; where they start.
+char* number_digits(std::int32_t value, char* end) {
     std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
                                         : static_cast<std::uint32_t>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    std::size_t length = 0;
-    if (value < 0) text[length++] = '-';
-    while (count > 0) text[length++] = digits[--count];
-    return length;
+    // Two digits a step: half the divisions.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    while (magnitude >= 100) {
+        const std::uint32_t pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        *--end = kPairs[pair + 1];
+        *--end = kPairs[pair];
+    }
+    if (magnitude >= 10) {
+        *--end = kPairs[magnitude * 2 + 1];
+        *--end = kPairs[magnitude * 2];
+    } else {
+        *--end = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--end = '-';
+    return end;
 }
 
 // A text of the record: up to its NUL or its end, at most `most` characters.
@@ -73,7 +82,6 @@ struct LineTexts {
         : view(line_view), status_text(status) {}
     const RecordView& view;
     const char* status_text;
-    char name_column[kNameColumnSize];
     char number[kColumnTextSize];
     char date[stamp::kDateTextSize];
     char time[stamp::kTimeTextSize];
@@ -90,11 +98,15 @@ ColumnText column_text(const LineColumn& column, LineTexts& texts) {
     const RecordView& view = texts.view;
     switch (column.field) {
         case LineField::kNameColumn:
-            return {texts.name_column, make_name_column(view.name, texts.name_column), true};
+            return {view.name, 0, true};  // put in place by write_line
         case LineField::kFileSize:
-            return {texts.number, number_text(view.file_size, texts.number), false};
-        case LineField::kCompressedSize:
-            return {texts.number, number_text(view.compressed_size, texts.number), false};
+        case LineField::kCompressedSize: {
+            const std::int32_t value =
+                column.field == LineField::kFileSize ? view.file_size : view.compressed_size;
+            char* end = texts.number + sizeof texts.number;
+            char* start = number_digits(value, end);
+            return {start, static_cast<std::size_t>(end - start), false};
+        }
         case LineField::kFileDate:
             render_once(texts, view.file_stamp);
             return {texts.date, stamp::kDateTextSize - 1, false};
@@ -123,7 +135,7 @@ ColumnText column_text(const LineColumn& column, LineTexts& texts) {
 
 char* put_text(char* at, const ColumnText& text, bool printable) {
     if (!(printable && text.from_record)) {
-        std::memcpy(at, text.start, text.length);
+        if (text.start != at) std::memcpy(at, text.start, text.length);
         return at + text.length;
     }
     for (std::size_t i = 0; i < text.length; ++i) {
@@ -156,6 +168,11 @@ std::size_t write_line(const LineLayout& layout, const RecordView& view, const c
     for (std::size_t i = 0; i < layout.count; ++i) {
         const LineColumn& column = layout.columns[i];
         ColumnText text = column_text(column, texts);
+        if (column.field == LineField::kNameColumn) {
+            // Written in place over the blanks, then made printable where it stands.
+            text.length = put_name_column(view.name, at + column.blanks_before);
+            text.start = at + column.blanks_before;
+        }
         if (column.most != 0 && text.length > column.most) text.length = column.most;
         const std::size_t fill = text.length < column.width ? column.width - text.length : 0;
         at += column.blanks_before;

@@ -15,16 +15,6 @@ RecordText text_within(const char* start, const char* end) {
     return {start, static_cast<std::size_t>(stop - start)};
 }
 
-char* put_padded(char* at, const char* text, std::size_t length, std::size_t width) {
-    std::memcpy(at, text, length);
-    at += length;
-    if (length < width) {
-        std::memset(at, ' ', width - length);
-        at += width - length;
-    }
-    return at;
-}
-
 }  // namespace
 
 bool view_record(const FileIndexRecord& record, RecordView* view) {
@@ -81,7 +71,7 @@ bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
     return true;
 }
 
-std::size_t make_name_column(const char* name, char* column) {
+std::size_t put_name_column(const char* name, char* at) {
     // One pass for the first dot and the end.
     std::size_t length = 0;
     std::size_t dot = 0;
@@ -93,12 +83,19 @@ std::size_t make_name_column(const char* name, char* column) {
         }
     }
     if (!has_dot) {
-        std::memcpy(column, name, length + 1);
+        std::memcpy(at, name, length);
         return length;
     }
-    char* at = put_padded(column, name, dot, kBaseWidth);
-    *at++ = ' ';
-    at = put_padded(at, name + dot + 1, length - dot - 1, kExtensionWidth);
-    *at = '\0';
-    return static_cast<std::size_t>(at - column);
+    const std::size_t extension = length - dot - 1;
+    const std::size_t base_column = dot > kBaseWidth ? dot : kBaseWidth;
+    std::memcpy(at, name, dot);
+    std::memcpy(at + base_column + 1, name + dot + 1, extension);
+    return base_column + 1 + (extension > kExtensionWidth ? extension : kExtensionWidth);
+}
+
+std::size_t make_name_column(const char* name, char* column) {
+    std::memset(column, ' ', kNameColumnSize);
+    const std::size_t length = put_name_column(name, column);
+    column[length] = '\0';
+    return length;
 }

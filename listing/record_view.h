@@ -66,3 +66,6 @@ inline bool passes_directory_test(const RecordText& room, const char* requested,
 // kNameColumnSize bytes, enough for any 13-byte name.
 constexpr std::size_t kNameColumnSize = 32;
 std::size_t make_name_column(const char* name, char* column);
+// The same written at `at`, where blanks already stand, with no terminator: the listing
+// builds its lines this way.
+std::size_t put_name_column(const char* name, char* at);

@@ -18,22 +18,18 @@ struct RunPlan {
     const char* directory;
     std::size_t directory_length;
     bool subtree;
-    const char* pattern;
-    bool every_name;  // "*.*" fits every name
+    PreparedPattern pattern;
     const LineLayout* layout;
     bool printable;
 };
 
-RunPlan plan_run(const ListingRequest& request) {
-    RunPlan plan;
-    plan.directory = request.directory;
-    plan.directory_length = std::strlen(request.directory);
-    plan.subtree = request.switches.subtree != 0;
-    plan.pattern = request.pattern;
-    plan.every_name = std::strcmp(request.pattern, kDefaultPattern) == 0;
-    plan.layout = &layout_for(request.switches);
-    plan.printable = console::is_terminal();
-    return plan;
+void plan_run(const ListingRequest& request, RunPlan* plan) {
+    plan->directory = request.directory;
+    plan->directory_length = std::strlen(request.directory);
+    plan->subtree = request.switches.subtree != 0;
+    prepare_pattern(request.pattern, &plan->pattern);
+    plan->layout = &layout_for(request.switches);
+    plan->printable = console::is_terminal();
 }
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
@@ -44,9 +40,9 @@ bool is_selected(const RunPlan& plan, const FileIndexRecord& record) {
                                plan.subtree)) {
         return false;
     }
-    return plan.every_name ||
-           match_name(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
-                      plan.pattern) == 0;
+    return plan.pattern.every_name ||
+           match_prepared(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
+                          plan.pattern) == 0;
 }
 
 void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
@@ -79,7 +75,8 @@ void print_banner(const ListingRequest& request) {
 
 ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     const ListingSwitches& switches = request.switches;
-    const RunPlan plan = plan_run(request);
+    RunPlan plan;
+    plan_run(request, &plan);
     ListingTotals totals;
     FileIndexRecord record;
     RecordView view;

@@ -7,10 +7,10 @@ namespace {
 constexpr int kFits = 0;
 constexpr int kNoFit = 1;
 
-constexpr int kWorkingCopySize = 68;
-constexpr int kFormSize = 16;
-constexpr int kKeyTextSize = 16;
-constexpr int kKeySize = 10;
+using match::kFormSize;
+using match::kKeySize;
+using match::kKeyTextSize;
+using match::kWorkingCopySize;
 // Vowel-less and in-order matching look at no position beyond the name field's last.
 constexpr int kLastFieldPosition = match::kNameFieldSize - 1;
 
@@ -136,6 +136,44 @@ char sound_code(char letter) {
     return kCodes[letter - 'A'];
 }
 
+// The pattern's side of vowel-less matching: its form from position 1, "*.*" when empty.
+void make_pattern_form(const char* pattern, char* form) {
+    make_vowelless_form(pattern, 1, form);
+    if (form[0] == '\0') copy_bounded(form, kFormSize, kMatchAll);
+}
+
+int vowelless_fits(const char* name, const char* pattern_form) {
+    char name_form[kFormSize];
+    make_vowelless_form(name, 0, name_form);
+    if (name_form[0] == '\0') return kFits;
+    return match_wildcard(name_form, pattern_form);
+}
+
+// The pattern's side of key matching: the extension test and the key of the base text.
+void make_key_pattern(const char* pattern, KeyPattern* key) {
+    char base[kKeyTextSize];
+    char extension[kKeyTextSize];
+    split_key_pattern(pattern, base, extension);
+    key->has_extension = extension[0] != '\0';
+    int length = 0;
+    if (key->has_extension) {
+        append_bounded(key->extension_pattern, kKeyTextSize, length, '*');
+        append_bounded(key->extension_pattern, kKeyTextSize, length, '.');
+        for (int i = 0; extension[i] != '\0'; ++i) {
+            append_bounded(key->extension_pattern, kKeyTextSize, length, extension[i]);
+        }
+    }
+    key->extension_pattern[length] = '\0';
+    make_name_key(key->base_key, base);
+}
+
+int key_fits(const char* name, const KeyPattern& key) {
+    if (key.has_extension && match_wildcard(name, key.extension_pattern) != kFits) return kNoFit;
+    char name_key[kKeySize];
+    make_name_key(name_key, name);
+    return std::strcmp(name_key, key.base_key) == 0 ? kFits : kNoFit;
+}
+
 }  // namespace
 
 int match_name(const char* name, const char* pattern) {
@@ -231,17 +269,9 @@ void make_vowelless_form(const char* text, int start, char* form) {
 }
 
 int match_vowelless(const char* name, const char* pattern) {
-    char name_form[kFormSize];
-    make_vowelless_form(name, 0, name_form);
-    if (name_form[0] == '\0') {
-        return kFits;
-    }
     char pattern_form[kFormSize];
-    make_vowelless_form(pattern, 1, pattern_form);
-    if (pattern_form[0] == '\0') {
-        copy_bounded(pattern_form, kFormSize, kMatchAll);
-    }
-    return match_wildcard(name_form, pattern_form);
+    make_pattern_form(pattern, pattern_form);
+    return vowelless_fits(name, pattern_form);
 }
 
 int match_in_order(const char* name, const char* pattern) {
@@ -264,29 +294,9 @@ int match_in_order(const char* name, const char* pattern) {
 }
 
 int match_by_key(const char* name, const char* pattern) {
-    char base[kKeyTextSize];
-    char extension[kKeyTextSize];
-    split_key_pattern(pattern, base, extension);
-
-    if (extension[0] != '\0') {
-        char extension_pattern[kKeyTextSize];
-        int length = 0;
-        append_bounded(extension_pattern, kKeyTextSize, length, '*');
-        append_bounded(extension_pattern, kKeyTextSize, length, '.');
-        for (int i = 0; extension[i] != '\0'; ++i) {
-            append_bounded(extension_pattern, kKeyTextSize, length, extension[i]);
-        }
-        extension_pattern[length] = '\0';
-        if (match_wildcard(name, extension_pattern) != kFits) {
-            return kNoFit;
-        }
-    }
-
-    char name_key[kKeySize];
-    char base_key[kKeySize];
-    make_name_key(name_key, name);
-    make_name_key(base_key, base);
-    return std::strcmp(name_key, base_key) == 0 ? kFits : kNoFit;
+    KeyPattern key;
+    make_key_pattern(pattern, &key);
+    return key_fits(name, key);
 }
 
 // A "sounds like" key of the base name, so that a user can find a file whose exact spelling they
@@ -324,4 +334,37 @@ void make_name_key(char* key, const char* text) {
         previous_code = code;
     }
     key[length] = '\0';
+}
+
+void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
+    copy_bounded(prepared->working_copy, kWorkingCopySize, pattern);
+    prepared->every_name = std::strcmp(prepared->working_copy, kMatchAll) == 0;
+    // Key matching drops the mode character like every other "~"; the combined form puts one
+    // in place of its "^" first.
+    char key_copy[kWorkingCopySize];
+    copy_bounded(key_copy, kWorkingCopySize, prepared->working_copy);
+    if (key_copy[0] == match::kCombinedMode) key_copy[0] = match::kKeyMode;
+    make_key_pattern(key_copy, &prepared->key);
+    make_pattern_form(prepared->working_copy, prepared->pattern_form);
+}
+
+int match_prepared(const char* name, const PreparedPattern& prepared) {
+    char name_text[match::kNameFieldSize + 1];
+    std::memcpy(name_text, name, match::kNameFieldSize);
+    name_text[match::kNameFieldSize] = '\0';
+    const char* pattern = prepared.working_copy;
+    switch (pattern[0]) {
+        case match::kKeyMode:
+            return key_fits(name_text, prepared.key);
+        case match::kVowellessMode:
+            return vowelless_fits(name_text, prepared.pattern_form);
+        case match::kInOrderMode:
+            return match_in_order(name_text, pattern);
+        case match::kCombinedMode:
+            if (key_fits(name_text, prepared.key) == kFits) return kFits;
+            if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
+            return match_in_order(name_text, pattern) == kFits ? kFits : kNoFit;
+        default:
+            return prepared.every_name ? kFits : match_wildcard(name_text, pattern);
+    }
 }

@@ -9,7 +9,29 @@ constexpr char kVowellessMode = ';';
 constexpr char kInOrderMode = '!';
 constexpr char kCombinedMode = '^';
 constexpr int kNameFieldSize = 13;
+constexpr int kWorkingCopySize = 68;
+constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL
+constexpr int kKeyTextSize = 16;  // base and extension texts of a key pattern
+constexpr int kKeySize = 10;      // a key: at most 9 characters and the NUL
 }  // namespace match
+
+// The pattern's side of key matching: the extension test and the key of the base text.
+struct KeyPattern {
+    bool has_extension;
+    char extension_pattern[match::kKeyTextSize];
+    char base_key[match::kKeySize];
+};
+
+// A pattern made ready once for the names of a whole run: what each form derives from the
+// pattern alone is derived here, once. match_prepared decides as match_name does.
+struct PreparedPattern {
+    char working_copy[match::kWorkingCopySize];
+    bool every_name;  // "*.*"
+    KeyPattern key;
+    char pattern_form[match::kFormSize];
+};
+void prepare_pattern(const char* pattern, PreparedPattern* prepared);
+int match_prepared(const char* name, const PreparedPattern& prepared);
 
 // `name` is the whole 13-byte name field of a record; it need not hold a NUL.
 int match_name(const char* name, const char* pattern);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ TEST(MatchName, DecidesEveryPatternForm) {
                      ", pattern \"" + c.pattern + "\"");
         const std::vector<char> field = name_field(c.name, c.junk_after_nul);
         EXPECT_EQ(match_name(field.data(), c.pattern), c.expected);
+        PreparedPattern prepared;
+        prepare_pattern(c.pattern, &prepared);
+        EXPECT_EQ(match_prepared(field.data(), prepared), c.expected);
     }
 }
 
@@ -239,6 +243,33 @@ TEST(MatchName, OverLongPatternIsCutShort) {
         SCOPED_TRACE(c.pattern);
         const std::vector<char> field = name_field(c.name);
         EXPECT_EQ(match_name(field.data(), c.pattern.c_str()), c.expected);
+        PreparedPattern prepared;
+        prepare_pattern(c.pattern.c_str(), &prepared);
+        EXPECT_EQ(match_prepared(field.data(), prepared), c.expected);
+    }
+}
+
+// A pattern prepared once decides every name as match_name does.
+TEST(MatchPrepared, DecidesAsMatchNameOverRandomNamesAndPatterns) {
+    std::mt19937 random(1222);
+    const std::string alphabet = "ABCDEIOUSTXY.*?~;!^a1";
+    auto text = [&](std::size_t most) {
+        std::string made(std::uniform_int_distribution<std::size_t>(0, most)(random), ' ');
+        for (char& c : made) c = alphabet[random() % alphabet.size()];
+        return made;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string pattern = text(12);
+        PreparedPattern prepared;
+        prepare_pattern(pattern.c_str(), &prepared);
+        for (int j = 0; j < 20; ++j) {
+            std::vector<char> field(match::kNameFieldSize);
+            for (char& c : field) c = alphabet[random() % alphabet.size()];
+            const std::size_t nul = random() % (field.size() + 1);  // 13: no NUL at all
+            if (nul < field.size()) field[nul] = '\0';
+            ASSERT_EQ(match_prepared(field.data(), prepared), match_name(field.data(), pattern.c_str()))
+                << "pattern " << pattern << ", name " << std::string(field.data(), field.size());
+        }
     }
 }
 
