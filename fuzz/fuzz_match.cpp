@@ -1,6 +1,7 @@
-// match_name over any 13-byte name field and any pattern. The program hands it patterns of at
-// most 12 characters; up to 67 are tried too, as many as its working copy holds. Both texts
-// sit in heap buffers of their exact size, so a read past either is an ASan finding.
+// match_name, and the prepared pattern the listing uses, over any 13-byte name field and any
+// pattern. The program hands it patterns of at most 12 characters; up to 67 are tried too, as
+// many as its working copy holds. Both texts sit in heap buffers of their exact size, so a
+// read past either is an ASan finding.
 //
 // Input: one byte of choices (bit 0: a long pattern), the 13 bytes of the name field, then
 // the pattern, cut at its first NUL.
@@ -43,5 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::memcmp(name.get(), data + 1, match::kNameFieldSize) == 0,
             "match_name leaves the name field as it was");
     require(match_name(name.get(), pattern.get()) == result, "match_name keeps no state");
+    // What the listing uses: the pattern prepared once.
+    PreparedPattern prepared;
+    prepare_pattern(pattern.get(), &prepared);
+    require(match_prepared(name.get(), prepared) == result, "a prepared pattern decides alike");
     return 0;
 }
