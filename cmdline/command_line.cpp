@@ -8,6 +8,7 @@
 #include "listing/messages.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_limits.h"
 #include "platform/program_exit.h"
 
 namespace {
@@ -40,10 +41,6 @@ void print_typed(const char* format, const char* text, int limit) {
 // The current directory with room left for the trailing backslash.
 bool current_directory_fits(char* directory) {
     return dos::get_current_directory(directory, kDosPathSize - 1);
-}
-
-char to_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Appends `part` to the gathered text; a text over 99 characters ends the program.
@@ -215,7 +212,7 @@ void read_arguments(int argc, char** argv, ListingRequest* request) {
     for (int i = 1; i < argc; ++i) gather(text, argv[i]);
     if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable))
         gather(text, value);
-    for (char* c = text; *c; ++c) *c = to_upper(*c);
+    for (char* c = text; *c; ++c) *c = dos_upper(*c);
     read_command_line(text, request->directory, request->pattern, request);
 }
 

@@ -58,8 +58,7 @@ bool complete_path(Working* w) {
         if (!read_current_directory(p)) return false;
     }
     if (p[0] != '\0' && p[1] == ':') {
-        const char letter = p[0] >= 'a' && p[0] <= 'z' ? static_cast<char>(p[0] - 'a' + 'A') : p[0];
-        dos::select_drive(letter - 'A');
+        dos::select_drive(dos_upper(p[0]) - 'A');
         const std::size_t length = std::strlen(p);
         if (length == 3 && p[2] == '\\') return append(p, kAllFiles);
         if (length == 2) {

@@ -360,7 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Pauses (unless one is broken off) and short reads change nothing but the pause lines.
     // With a failing call they would: a pause adds a seek, and so changes which call fails.
-    if (failing != 0 || (request.switches.pause && pause_key == listing::kCtrlC)) return 0;
+    if (failing != 0 || (request.switches.pause && pause_key == dos::kCtrlC)) return 0;
     ListingRequest unpaused = request;
     unpaused.switches.pause = 0;
     const Run reference = run_once(data, size, unpaused, 0, 0);

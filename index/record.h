@@ -6,13 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_limits.h"
+
 namespace record_layout {
 constexpr std::size_t kLengthSize = 2;
 constexpr std::size_t kMaxLength = 576;
 constexpr std::size_t kRecordSize = kLengthSize + kMaxLength;  // 578
 
 constexpr std::size_t kName = 10;
-constexpr std::size_t kNameSize = 13;
+constexpr std::size_t kNameSize = kDosNameSize;
 constexpr std::size_t kStatus = 23;
 constexpr std::size_t kFileStamp = 24;
 constexpr std::size_t kFileSize = 28;

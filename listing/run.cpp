@@ -55,7 +55,7 @@ void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus&
 void pause_after_screenful(const RecordText& directory, int* line_count) {
     if (*line_count <= listing::kScreenLines) return;
     console::print("%s", listing_messages::kPausePrompt);
-    if (dos::read_key() == listing::kCtrlC) end_program(kExitNormal);
+    if (dos::read_key() == dos::kCtrlC) end_program(kExitNormal);
     refresh_file_index();
     char shown[record_layout::kRecordSize];
     console::printable_copy(directory.start, directory.length, shown, sizeof shown);

@@ -8,7 +8,6 @@
 namespace listing {
 constexpr int kBannerLines = 4;
 constexpr int kScreenLines = 22;  // a pause comes when the line count passes this
-constexpr int kCtrlC = 3;
 }  // namespace listing
 
 // 64-bit so that neither wraps on a large index.

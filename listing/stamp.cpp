@@ -102,5 +102,5 @@ int render_stamp(PackedStamp value, char* date_text, char* time_text) {
 std::uint16_t today_packed_date() {
     int year = 0, month = 0, day = 0;
     dos::get_date(&year, &month, &day);
-    return static_cast<std::uint16_t>(((year - 1980) << 9) + (month << 5) + day);
+    return make_packed_date(year, month, day);
 }

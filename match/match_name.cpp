@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos_limits.h"
+
 namespace {
 
 constexpr int kFits = 0;
@@ -37,10 +39,6 @@ bool fits_working_copy(const char* pattern) {
         if (pattern[i] == '\0') return true;
     }
     return false;
-}
-
-char upper_case(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool is_vowel(char c) {
@@ -251,7 +249,7 @@ int match_wildcard(const char* name, const char* pattern) {
 void make_vowelless_form(const char* text, int start, char* form) {
     int length = 0;
     for (int i = start; i <= kLastFieldPosition && text[i] != '\0'; ++i) {
-        const char c = upper_case(text[i]);
+        const char c = dos_upper(text[i]);
         if (is_vowel(c)) {
             continue;
         }
@@ -308,7 +306,7 @@ void make_name_key(char* key, const char* text) {
     int length = 0;
     char previous_code = kNoCode;
     for (int i = 0; text[i] != '\0' && text[i] != '.'; ++i) {
-        const char c = upper_case(text[i]);
+        const char c = dos_upper(text[i]);
         const bool is_letter = c >= 'A' && c <= 'Z';
         const bool is_digit = c >= '0' && c <= '9';
         if (!is_letter && !is_digit) {

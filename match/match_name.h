@@ -3,12 +3,14 @@
 // Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.
 #pragma once
 
+#include "platform/dos_limits.h"
+
 namespace match {
 constexpr char kKeyMode = '~';
 constexpr char kVowellessMode = ';';
 constexpr char kInOrderMode = '!';
 constexpr char kCombinedMode = '^';
-constexpr int kNameFieldSize = 13;
+constexpr int kNameFieldSize = static_cast<int>(kDosNameSize);
 constexpr int kWorkingCopySize = 68;
 constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL
 constexpr int kKeyTextSize = 16;  // base and extension texts of a key pattern

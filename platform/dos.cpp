@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/dos_limits.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 
@@ -88,7 +89,7 @@ int drive_holding(const std::string& path, Names* names) {
 }
 
 void append_upper(std::string* text, const std::string& name) {
-    for (char c : name) *text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (char c : name) *text += dos_upper(c);
 }
 
 // "C:\" or "C:\WORK\SUB".
@@ -113,8 +114,8 @@ bool copy_bounded(const std::string& text, char* out, std::size_t size) {
 }
 
 int drive_number(char letter) {
+    letter = dos_upper(letter);
     if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
     return -1;
 }
 

@@ -83,6 +83,9 @@ int seek_file(int handle, long long offset);
 // The host's local date.
 void get_date(int* year, int* month, int* day);
 
+// What the key read gives for Ctrl-C.
+constexpr int kCtrlC = 3;
+
 // One key without echo; Ctrl-C arrives as 3 and raises no signal; a key that sends several
 // bytes counts once. Standard output is flushed first. With standard input not a terminal:
 // one byte, and the end of input gives a code that is not 3. A failed write of what was

@@ -20,7 +20,8 @@ const std::string kIndex =
     "[record]\nname = SUBFILE.DOC\nsize = 10\ndirectory = C:\\WP\\SUB\\\n"
     "[record]\nname = OTHER.DOC\nsize = 20\ndirectory = C:\\WPX\\\n"
     "[record]\nname = OLD.DOC\nsize = 30\ndirectory = C:\\OLD\\\n"
-    "[record]\nname = OLD.TXT\nsize = 40\ndirectory = C:\\OLD\\\n";
+    "[record]\nname = OLD.TXT\nsize = 40\ndirectory = C:\\OLD\\\n"
+    "[record]\nname = PACKED.ZIP\nsize = 50\ndirectory = D:\\DATA\\\n";
 
 const std::string kLetter = "LETTER   DOC      1234 01-05-92  9:05a   Active C:\\WP\\\n";
 const std::string kNotes = "NOTES    TXT        99 06-15-90  1:00p  Deleted C:\\WP\\\n";
@@ -105,6 +106,14 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
          "",
          banner("C:\\OLD\\") + kOldDoc + kOldTxt + totals(2, 70)},
         {{"GONE\\"}, "", banner("C:\\WP\\GONE\\") + "File not found\n"},
+        // A pattern of exactly 12 characters fits, also after a directory that is gone.
+        {{"C:\\OLD\\OLDISNEW.DOC"}, "", banner("C:\\OLD\\") + "File not found\n"},
+        {{"C:\\OLD\\OLD?????.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
+        // Every letter is upper-cased, the last of the alphabet too.
+        {{"d:\\data\\*.zip"},
+         "",
+         banner("D:\\DATA\\") + "PACKED   ZIP        50 03-15-94 10:30a   Active D:\\DATA\\\n" +
+             totals(1, 50)},
         {{"D:OLD\\*.DOC"}, "", banner("D:\\OLD\\") + "File not found\n"},
         // The directory is folded before it is looked for.
         {{"C:\\\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},

@@ -543,6 +543,20 @@ void send(int fd, const char* bytes) {
 }
 
 TEST(KeyRead, OnATerminalReadsOneKeyRawAndPutsTheModeBack) {
+    // Each key is taken whole: were any byte of it left, the next read would return it.
+    const struct {
+        const char* typed;
+        int key;
+    } steps[] = {{"x", 'x'},
+                 {"\x03", 3},
+                 {"\x1b[A", 0x1b},
+                 {"\xc3\xa9", 0xc3},          // a UTF-8 character of 2 bytes
+                 {"\xe2\x82\xac", 0xe2},      // of 3
+                 {"\xf0\x9f\x98\x80", 0xf0},  // of 4
+                 {"\x1bOP", 0x1b},            // ESC O x
+                 {"\x1b[[A", 0x1b},           // ESC [ [ x, the Linux console's
+                 {"b", 'b'}};
+    constexpr int kSteps = sizeof steps / sizeof steps[0];
     int results[2];
     ASSERT_EQ(pipe(results), 0);
     std::fflush(nullptr);
@@ -553,7 +567,7 @@ TEST(KeyRead, OnATerminalReadsOneKeyRawAndPutsTheModeBack) {
         close(results[0]);
         termios before, after;
         tcgetattr(STDIN_FILENO, &before);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < kSteps; ++i) {
             int key = dos::read_key();
             if (write(results[1], &key, sizeof key) != sizeof key) _exit(1);
         }
@@ -566,10 +580,6 @@ TEST(KeyRead, OnATerminalReadsOneKeyRawAndPutsTheModeBack) {
     Child child{pid};
     close(results[1]);
 
-    const struct {
-        const char* typed;
-        int key;
-    } steps[] = {{"x", 'x'}, {"\x03", 3}, {"\x1b[A", 0x1b}, {"b", 'b'}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.key);
         ASSERT_TRUE(wait_for_key_read(master));

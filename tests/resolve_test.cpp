@@ -89,6 +89,10 @@ TEST_F(ResolveTest, ResolvesAsDosDoesAndPutsTheStartingStateBack) {
         {"C:\\WP\\NOSUCH\\..", "C:\\WP", "*.*", 0, "D:\\DATA"},
         {"C:\\\\WP", "C:\\WP", "*.*", 0, "D:\\DATA"},
         {"C:\\NOSUCH\\..\\WP\\*.DOC", "C:\\WP", "*.DOC", 0, "D:\\DATA"},
+        {"C:\\WORK\\SUB\\..", "C:\\WORK", "*.*", 0, "D:\\DATA"},
+        // An entry that only begins with the name is not the name.
+        {"C:\\WPX", "C:\\", "WPX", 0, "D:\\DATA"},
+        {"C:\\WPX\\*.*", kUnwritten, kUnwritten, -1, "D:\\DATA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("input: ") + c.input);
