@@ -337,13 +337,19 @@ void make_name_key(char* key, const char* text) {
 void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     copy_bounded(prepared->working_copy, kWorkingCopySize, pattern);
     prepared->every_name = std::strcmp(prepared->working_copy, kMatchAll) == 0;
-    // Key matching drops the mode character like every other "~"; the combined form puts one
-    // in place of its "^" first.
-    char key_copy[kWorkingCopySize];
-    copy_bounded(key_copy, kWorkingCopySize, prepared->working_copy);
-    if (key_copy[0] == match::kCombinedMode) key_copy[0] = match::kKeyMode;
-    make_key_pattern(key_copy, &prepared->key);
-    make_pattern_form(prepared->working_copy, prepared->pattern_form);
+    // Only what the pattern's form uses: the others would read a pattern that is too short.
+    const char mode = prepared->working_copy[0];
+    if (mode == match::kKeyMode || mode == match::kCombinedMode) {
+        // Key matching drops the mode character like every other "~"; the combined form puts
+        // one in place of its "^" first.
+        char key_copy[kWorkingCopySize];
+        copy_bounded(key_copy, kWorkingCopySize, prepared->working_copy);
+        key_copy[0] = match::kKeyMode;
+        make_key_pattern(key_copy, &prepared->key);
+    }
+    if (mode == match::kVowellessMode || mode == match::kCombinedMode) {
+        make_pattern_form(prepared->working_copy, prepared->pattern_form);
+    }
 }
 
 int match_prepared(const char* name, const PreparedPattern& prepared) {

@@ -109,6 +109,8 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         // A pattern of exactly 12 characters fits, also after a directory that is gone.
         {{"C:\\OLD\\OLDISNEW.DOC"}, "", banner("C:\\OLD\\") + "File not found\n"},
         {{"C:\\OLD\\OLD?????.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
+        // Nothing after the last colon: the empty pattern, which fits only an empty name.
+        {{"WP:"}, "", banner("C:\\WP\\") + "File not found\n"},
         // Every letter is upper-cased, the last of the alphabet too.
         {{"d:\\data\\*.zip"},
          "",
