@@ -213,10 +213,10 @@ void read_arguments(int argc, char** argv, ListingRequest* request) {
     if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable))
         gather(text, value);
     for (char* c = text; *c; ++c) *c = dos_upper(*c);
-    read_command_line(text, request->directory, request->pattern, request);
+    read_command_line(text, request);
 }
 
-void read_command_line(const char* text, char* directory, char* pattern, ListingRequest* request) {
+void read_command_line(const char* text, ListingRequest* request) {
     char copy[kDosPathSize];
     std::snprintf(copy, sizeof copy, "%s", text);
     std::size_t switches_at = 0;
@@ -231,12 +231,12 @@ void read_command_line(const char* text, char* directory, char* pattern, Listing
         refuse_current_directory_too_long();
     }
     if (copy[0] == '/') {
-        take_current_directory(directory);
+        take_current_directory(request->directory);
     } else {
         char path[kDosPathSize];
         std::memcpy(path, copy, switches_at);
         path[switches_at] = '\0';
-        read_path_part(path, directory, pattern);
+        read_path_part(path, request->directory, request->pattern);
     }
     read_switches(copy + switches_at, request);
 }

@@ -19,8 +19,8 @@ void take_current_directory(char* directory);
 // Gathers argv[1..] and QUORVEL and reads them into the request.
 void read_arguments(int argc, char** argv, ListingRequest* request);
 
-// Reads the gathered text: the path-and-filespec into `directory` and `pattern`, the switches
-// and the ID into `request`.
-void read_command_line(const char* text, char* directory, char* pattern, ListingRequest* request);
+// Reads the gathered text into the request: the path-and-filespec into its directory and
+// pattern (the pattern stays as it is when the text begins with '/'), the switches, the ID.
+void read_command_line(const char* text, ListingRequest* request);
 
 [[noreturn]] void show_help();
