@@ -130,7 +130,8 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
     }
 }
 
-TEST_F(CommandLine, StatusFiltersAgainstTheFourKindsOfRecord) {
+// The filter's whole table is proven in the listing's unit tests; two rows show the wiring.
+TEST_F(CommandLine, StatusFiltersReachTheListing) {
     world_.make_index_set(
         "[record]\nname = ACT\nsize = 1\ndirectory = C:\\WP\\\n"
         "[record]\nname = DEL\nsize = 1\nstatus = deleted\ndirectory = C:\\WP\\\n"
@@ -147,10 +148,8 @@ TEST_F(CommandLine, StatusFiltersAgainstTheFourKindsOfRecord) {
         const char* switches;
         bool listed[4];  // active, deleted, expired, deleted and expired
     } cases[] = {
-        {"", {true, true, true, true}},      {"/C", {true, false, false, false}},
-        {"/X", {false, false, true, false}}, {"/X/C", {true, false, true, false}},
-        {"/L", {false, true, false, false}}, {"/L/C", {true, true, false, false}},
-        {"/L/X", {false, true, true, true}}, {"/L/X/C", {true, true, true, true}},
+        {"/C", {true, false, false, false}},
+        {"/L/X", {false, true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
