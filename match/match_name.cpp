@@ -140,7 +140,26 @@ void make_pattern_form(const char* pattern, char* form) {
     if (form[0] == '\0') copy_bounded(form, kFormSize, kMatchAll);
 }
 
+bool is_wildcard_or_separator(char c) {
+    return c == '*' || c == '?' || c == '.' || c == '\0';
+}
+
+// The first character of the name's vowel-less form, without making the form: NUL when it is
+// empty.
+char first_of_vowelless_form(const char* name) {
+    for (int i = 0; i <= kLastFieldPosition && name[i] != '\0'; ++i) {
+        const char c = dos_upper(name[i]);
+        if (is_vowel(c)) continue;
+        return c == '.' ? '*' : c;
+    }
+    return '\0';
+}
+
 int vowelless_fits(const char* name, const char* pattern_form) {
+    // A form that begins with a plain character fits only a form that begins with it too.
+    const char first = first_of_vowelless_form(name);
+    if (first == '\0') return kFits;
+    if (!is_wildcard_or_separator(pattern_form[0]) && first != pattern_form[0]) return kNoFit;
     char name_form[kFormSize];
     make_vowelless_form(name, 0, name_form);
     if (name_form[0] == '\0') return kFits;
@@ -165,8 +184,19 @@ void make_key_pattern(const char* pattern, KeyPattern* key) {
     make_name_key(key->base_key, base);
 }
 
+// The first character of the name's key, without making the key: NUL when it is empty.
+char first_of_key(const char* name) {
+    for (int i = 0; name[i] != '\0' && name[i] != '.'; ++i) {
+        const char c = dos_upper(name[i]);
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+    }
+    return '\0';
+}
+
 int key_fits(const char* name, const KeyPattern& key) {
     if (key.has_extension && match_wildcard(name, key.extension_pattern) != kFits) return kNoFit;
+    // A key begins with the name's first letter or digit, as it stands.
+    if (first_of_key(name) != key.base_key[0]) return kNoFit;
     char name_key[kKeySize];
     make_name_key(name_key, name);
     return std::strcmp(name_key, key.base_key) == 0 ? kFits : kNoFit;
@@ -350,7 +380,29 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     if (mode == match::kVowellessMode || mode == match::kCombinedMode) {
         make_pattern_form(prepared->working_copy, prepared->pattern_form);
     }
+    prepared->first_in_order = '\0';
+    if (mode == match::kInOrderMode || mode == match::kCombinedMode) {
+        for (const char* c = prepared->working_copy + 1; *c != '\0'; ++c) {
+            if (*c != '*' && *c != '?' && *c != '.') {
+                prepared->first_in_order = *c;
+                break;
+            }
+        }
+    }
 }
+
+namespace {
+
+// Every plain character of an in-order pattern must be found in the name before its end, the
+// first one too, within the field (wildcards may carry the walk past the NUL): a field without
+// it cannot fit.
+int in_order_fits(const char* name, const PreparedPattern& prepared) {
+    const char first = prepared.first_in_order;
+    if (first != '\0' && !std::memchr(name, first, match::kNameFieldSize)) return kNoFit;
+    return match_in_order(name, prepared.working_copy);
+}
+
+}  // namespace
 
 int match_prepared(const char* name, const PreparedPattern& prepared) {
     char name_text[match::kNameFieldSize + 1];
@@ -363,11 +415,11 @@ int match_prepared(const char* name, const PreparedPattern& prepared) {
         case match::kVowellessMode:
             return vowelless_fits(name_text, prepared.pattern_form);
         case match::kInOrderMode:
-            return match_in_order(name_text, pattern);
+            return in_order_fits(name_text, prepared);
         case match::kCombinedMode:
             if (key_fits(name_text, prepared.key) == kFits) return kFits;
             if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
-            return match_in_order(name_text, pattern) == kFits ? kFits : kNoFit;
+            return in_order_fits(name_text, prepared) == kFits ? kFits : kNoFit;
         default:
             return prepared.every_name ? kFits : match_wildcard(name_text, pattern);
     }

@@ -31,6 +31,7 @@ struct PreparedPattern {
     bool every_name;  // "*.*"
     KeyPattern key;
     char pattern_form[match::kFormSize];
+    char first_in_order;  // the first character in-order matching looks for; NUL if none
 };
 void prepare_pattern(const char* pattern, PreparedPattern* prepared);
 int match_prepared(const char* name, const PreparedPattern& prepared);

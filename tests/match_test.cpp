@@ -249,6 +249,18 @@ TEST(MatchName, OverLongPatternIsCutShort) {
     }
 }
 
+// In order, the wildcards carry the walk past the name's NUL, where a byte of the field can
+// still be taken: AB, its NUL, then Z and a NUL.
+TEST(MatchName, InOrderMayTakeAByteAfterTheNamesNul) {
+    const char field[match::kNameFieldSize] = {'A', 'B', '\0', 'Z'};
+    PreparedPattern prepared;
+    prepare_pattern("!???Z", &prepared);
+    EXPECT_EQ(match_name(field, "!???Z"), kFits);
+    EXPECT_EQ(match_prepared(field, prepared), kFits);
+    prepare_pattern("^???Z", &prepared);
+    EXPECT_EQ(match_prepared(field, prepared), kFits);
+}
+
 // A pattern prepared once decides every name as match_name does.
 TEST(MatchPrepared, DecidesAsMatchNameOverRandomNamesAndPatterns) {
     std::mt19937 random(1222);
