@@ -82,9 +82,9 @@ struct LineTexts {
         : view(line_view), status_text(status) {}
     const RecordView& view;
     const char* status_text;
-    char number[kColumnTextSize];
-    char date[stamp::kDateTextSize];
-    char time[stamp::kTimeTextSize];
+    char number[kColumnTextSize] = {};
+    char date[stamp::kDateTextSize] = {};
+    char time[stamp::kTimeTextSize] = {};
     const PackedStamp* rendered = nullptr;
 };
 
