@@ -281,11 +281,18 @@ long long expected_count(Expect expect, const Settings& settings) {
     }
 }
 
-// An empty text when the output is what a good run gives, else what is wrong with it.
-std::string output_problem(const Job& job, const Measurement& run, const Settings& settings) {
+// An empty text for a run that ended well, else what went wrong.
+std::string status_problem(const Job& job, const Measurement& run) {
+    if (WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == kExecFailed)
+        return "it could not be started (" + job.argv[0] + " in " + job.folder + ")";
     if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0)
         return "it did not exit with status 0 (wait status " + std::to_string(run.wait_status) +
                ")";
+    return "";
+}
+
+// An empty text when the output file holds what a good run gives, else what is wrong with it.
+std::string output_problem(const Job& job, const Settings& settings) {
     long long size = 0;
     const std::string tail = file_tail(settings.out, &size);
     if (size <= 0) return "its output is empty";
@@ -304,8 +311,10 @@ std::string output_problem(const Job& job, const Measurement& run, const Setting
     return "";
 }
 
-void check_or_stop(const Job& job, const Measurement& run, const Settings& settings) {
-    const std::string problem = output_problem(job, run, settings);
+// Output on the null device is checked in the untimed round only; its status, every time.
+void check_or_stop(const Job& job, const Measurement& run, Sink sink, const Settings& settings) {
+    std::string problem = status_problem(job, run);
+    if (problem.empty() && sink == Sink::kFile) problem = output_problem(job, settings);
     if (problem.empty()) return;
     long long size = 0;
     std::fprintf(stderr, "bench_driver: the job \"%s\" is broken: %s.\nEnd of its output:\n%s\n",
@@ -373,7 +382,8 @@ void append_result(std::FILE* results, long long records, int round, const Job& 
 void check_round(const std::vector<Job>& jobs, const Settings& settings,
                  std::vector<char*>& environment, std::vector<JobResults>* results) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        check_or_stop(jobs[i], run_once(jobs[i], Sink::kFile, settings, environment), settings);
+        const Measurement run = run_once(jobs[i], Sink::kFile, settings, environment);
+        check_or_stop(jobs[i], run, Sink::kFile, settings);
         (*results)[i].lines = count_lines(settings.out);
     }
 }
@@ -387,7 +397,7 @@ void timed_rounds(const std::vector<Job>& jobs, const Settings& settings,
             const Job& job = jobs[i];
             if (round % job.every != 0) continue;
             const Measurement run = run_once(job, job.sink, settings, environment);
-            if (job.sink == Sink::kFile) check_or_stop(job, run, settings);
+            check_or_stop(job, run, job.sink, settings);
             (*results)[i].runs.push_back(run);
             append_result(results_file, settings.records, round + 1, job, run);
         }
@@ -399,7 +409,7 @@ std::string verdict(bool meets) {
 }
 
 std::string time_target_text(const Job& job, double ratio) {
-    if (job.target <= 0) return "";
+    if (job.target <= 0) return "-";
     char text[64];
     std::snprintf(text, sizeof text, "<= %4.1fx %-6s", job.target,
                   verdict(ratio <= job.target).c_str());
@@ -407,7 +417,7 @@ std::string time_target_text(const Job& job, double ratio) {
 }
 
 std::string memory_target_text(const Job& job, double rss_mb) {
-    if (job.tool != Tool::kQuorvel) return "";
+    if (job.tool != Tool::kQuorvel) return "-";
     return verdict(rss_mb < kMemoryTargetMb);
 }
 
