@@ -75,6 +75,18 @@ struct Job {
     int every;  // runs in every round, or in every third
 };
 
+// The full path of a program found on PATH, or an empty text.
+std::string find_on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
 std::string host_folder(const Settings& settings, const char* dos_directory) {
     return settings.drive_c + "/" + bench_world::below_root(dos_directory);
 }
@@ -83,9 +95,13 @@ Job quorvel_job(const Settings& settings, const std::string& name, const char* d
                 std::vector<std::string> arguments, Sink sink, Baseline baseline, double target,
                 Expect expect) {
     arguments.insert(arguments.begin(), settings.program);
-    return Job{name,     Tool::kQuorvel, arguments, host_folder(settings, dos_directory),
-               sink,     baseline,       target,    expect,
-               1};
+    const std::string folder = host_folder(settings, dos_directory);
+    return Job{name, Tool::kQuorvel, arguments, folder, sink, baseline, target, expect, 1};
+}
+
+Job cat_job(const Settings& settings, const std::string& name, Sink sink, Baseline baseline) {
+    const std::vector<std::string> argv = {find_on_path("cat"), settings.file_index};
+    return Job{name, Tool::kCat, argv, settings.drive_c, sink, baseline, 0, Expect::kIndexBytes, 1};
 }
 
 // The whole listing of C:\ with /S, in one layout, to a file and to the null device.
@@ -98,18 +114,6 @@ void add_whole_listings(const Settings& settings, const std::string& layout_swit
                                 kCatToFile, kWholeListingTarget, Expect::kAllRecords));
     jobs->push_back(quorvel_job(settings, name + " > null", "C:\\", arguments, Sink::kNull,
                                 kCatToNull, kWholeListingTarget, Expect::kAllRecords));
-}
-
-// The full path of a program found on PATH, or an empty text.
-std::string find_on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
 }
 
 // A lister that is not installed is left out without a word.
@@ -126,12 +130,8 @@ void add_lister(const Settings& settings, const std::string& program,
 }
 
 std::vector<Job> make_jobs(const Settings& settings) {
-    const std::string cat = find_on_path("cat");
-    std::vector<Job> jobs = {
-        {"cat file index > null", Tool::kCat, {cat, settings.file_index}, settings.drive_c,
-         Sink::kNull, kCatToNull, 0, Expect::kIndexBytes, 1},
-        {"cat file index > file", Tool::kCat, {cat, settings.file_index}, settings.drive_c,
-         Sink::kFile, kCatToFile, 0, Expect::kIndexBytes, 1}};
+    std::vector<Job> jobs = {cat_job(settings, "cat file index > null", Sink::kNull, kCatToNull),
+                             cat_job(settings, "cat file index > file", Sink::kFile, kCatToFile)};
     jobs.push_back(quorvel_job(settings, "one directory (no /S)", bench_world::kOneDirectory, {},
                                Sink::kFile, kCatToNull, kOneDirectoryTarget,
                                Expect::kOneDirectory));
@@ -372,9 +372,8 @@ std::string grouped(long long number) {
 
 void append_result(std::FILE* results, long long records, int round, const Job& job,
                    const Measurement& run) {
-    std::fprintf(results, "%lld\t%d\t%s\t%.6f\t%.6f\t%.6f\t%ld\n", records, round,
-                 job.name.c_str(), run.seconds, run.user_seconds, run.system_seconds,
-                 run.max_rss_kb);
+    std::fprintf(results, "%lld\t%d\t%s\t%.6f\t%.6f\t%.6f\t%ld\n", records, round, job.name.c_str(),
+                 run.seconds, run.user_seconds, run.system_seconds, run.max_rss_kb);
 }
 
 // The untimed first pass: every job once to the output file, its output checked, its lines
@@ -425,12 +424,11 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
                  const Settings& settings) {
     long long index_size = 0;
     file_tail(settings.file_index, &index_size);
-    std::printf("\n%s records, file index %.1f MB, %d rounds (other listers every %d)\n",
+    std::printf("\n%s records, file index %.1f MB, %d round(s) (other listers every %d)\n",
                 grouped(settings.records).c_str(), static_cast<double>(index_size) / 1e6,
                 settings.rounds, kListerEvery);
     std::printf("%-24s %5s %10s %9s %9s %7s %7s %5s  %-16s %s\n", "job", "runs", "lines",
-                "median s", "min s", "maxRSS", "x cat", "cat", "time target",
-                "memory < 4 MB");
+                "median s", "min s", "maxRSS", "x cat", "cat", "time target", "memory < 4 MB");
     const double baselines[] = {median_seconds(results[kCatToNull]),
                                 median_seconds(results[kCatToFile])};
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -439,10 +437,9 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
         const double ratio = seconds / baselines[job.baseline];
         const double rss = max_rss_mb(results[i]);
         const std::string lines = job.tool == Tool::kCat ? "-" : grouped(results[i].lines);
-        std::printf("%-24s %5zu %10s %9.4f %9.4f %4.1f MB %7.2f %5s  %-16s %s\n",
-                    job.name.c_str(), results[i].runs.size(), lines.c_str(),
-                    seconds, min_seconds(results[i]), rss, ratio,
-                    job.baseline == kCatToNull ? "null" : "file",
+        std::printf("%-24s %5zu %10s %9.4f %9.4f %4.1f MB %7.2f %5s  %-16s %s\n", job.name.c_str(),
+                    results[i].runs.size(), lines.c_str(), seconds, min_seconds(results[i]), rss,
+                    ratio, job.baseline == kCatToNull ? "null" : "file",
                     time_target_text(job, ratio).c_str(), memory_target_text(job, rss).c_str());
     }
 }
@@ -534,7 +531,8 @@ int print_scaling(const std::string& path) {
                         static_cast<double>(found->second.max_rss_kb) / 1024.0);
         }
         if (sizes.count(smallest) && sizes.count(largest))
-            std::printf("  %8.1f", median(sizes[largest].seconds) / median(sizes[smallest].seconds));
+            std::printf("  %8.1f",
+                        median(sizes[largest].seconds) / median(sizes[smallest].seconds));
         std::printf("\n");
     }
     return 0;
@@ -543,11 +541,13 @@ int print_scaling(const std::string& path) {
 // --- The command line ---------------------------------------------------------------------
 
 bool read_settings(int argc, char** argv, Settings* settings) {
-    std::map<std::string, std::string*> texts = {
-        {"--drive-c", &settings->drive_c}, {"--program", &settings->program},
-        {"--file-index", &settings->file_index}, {"--zip", &settings->zip},
-        {"--tar", &settings->tar}, {"--out", &settings->out},
-        {"--results", &settings->results}};
+    std::map<std::string, std::string*> texts = {{"--drive-c", &settings->drive_c},
+                                                 {"--program", &settings->program},
+                                                 {"--file-index", &settings->file_index},
+                                                 {"--zip", &settings->zip},
+                                                 {"--tar", &settings->tar},
+                                                 {"--out", &settings->out},
+                                                 {"--results", &settings->results}};
     std::string records, rounds;
     texts["--records"] = &records;
     texts["--rounds"] = &rounds;

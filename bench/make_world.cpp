@@ -26,6 +26,8 @@ namespace {
 constexpr std::uint64_t kTreeSeed = 0x7EE5EEDULL;
 constexpr std::uint64_t kPlacementSeed = 0x91ACE5EEDULL;
 constexpr std::uint64_t kRecordSeed = 0x5EC0D5EEDULL;
+constexpr int kFirstYear = 1985;
+constexpr int kLastYear = 2030;
 constexpr std::size_t kStreamBuffer = 1 << 20;
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
@@ -102,8 +104,9 @@ DirectoryTree make_tree() {
                 const std::string third_path = second_path + name + "\\";
                 add_directory(&tree, third_path);
                 if (third_level_count++ % kFourthLevelEvery < kFourthLevelOf)
-                    add_directory(&tree, third_path + numbered("Y", rng.between(1985, 2030), 4) +
-                                             "\\");
+                    add_directory(
+                        &tree,
+                        third_path + numbered("Y", rng.between(kFirstYear, kLastYear), 4) + "\\");
             }
         }
     }
@@ -141,21 +144,21 @@ std::vector<std::uint8_t> make_placement(long long records) {
 // SMITH and SMYTHE share a sound key, README.TXT is RDM.TXT without vowels, TABLE and CABIN
 // hold A before B, XBASIC holds X, B, C in order: every pattern job finds something.
 const char* const kBases[] = {
-    "REPORT", "LETTER", "MEMO",     "BUDGET",   "INVOICE",  "SALES",    "README",  "NOTES",
-    "SMITH",  "SMYTHE", "JONES",    "CUSTOMER", "ORDERS",   "STOCK",    "CONFIG",  "PHOTO",
-    "CHAPTER", "DRAFT", "MINUTES",  "AGENDA",   "TABLE",    "CABIN",    "PAYROLL", "LEDGER",
-    "ACCOUNTS", "CONTRACT", "PROPOSAL", "SCHEDULE", "BACKUP", "INSTALL", "SETUP", "GAME",
-    "SCORES", "MAILING", "LABELS",  "XBASIC",   "QUOTE",    "PRICES",   "THESIS",  "RECIPE"};
+    "REPORT",   "LETTER",   "MEMO",     "BUDGET",   "INVOICE", "SALES",   "README",  "NOTES",
+    "SMITH",    "SMYTHE",   "JONES",    "CUSTOMER", "ORDERS",  "STOCK",   "CONFIG",  "PHOTO",
+    "CHAPTER",  "DRAFT",    "MINUTES",  "AGENDA",   "TABLE",   "CABIN",   "PAYROLL", "LEDGER",
+    "ACCOUNTS", "CONTRACT", "PROPOSAL", "SCHEDULE", "BACKUP",  "INSTALL", "SETUP",   "GAME",
+    "SCORES",   "MAILING",  "LABELS",   "XBASIC",   "QUOTE",   "PRICES",  "THESIS",  "RECIPE"};
 constexpr int kBaseCount = sizeof kBases / sizeof kBases[0];
 
 struct Extension {
     const char* text;
     int weight;  // in hundredths
 };
-constexpr Extension kExtensions[] = {
-    {"TXT", 25}, {"DOC", 20}, {"DAT", 6}, {"WK1", 4}, {"DBF", 4}, {"XLS", 4},
-    {"EXE", 4},  {"COM", 2},  {"BAT", 3}, {"SYS", 2}, {"INI", 3}, {"BAK", 4},
-    {"LOG", 4},  {"CSV", 3},  {"JPG", 3}, {"PCX", 2}, {"ZIP", 2}, {"", 5}};
+constexpr Extension kExtensions[] = {{"TXT", 25}, {"DOC", 20}, {"DAT", 6}, {"WK1", 4}, {"DBF", 4},
+                                     {"XLS", 4},  {"EXE", 4},  {"COM", 2}, {"BAT", 3}, {"SYS", 2},
+                                     {"INI", 3},  {"BAK", 4},  {"LOG", 4}, {"CSV", 3}, {"JPG", 3},
+                                     {"PCX", 2},  {"ZIP", 2},  {"", 5}};
 
 const char* const kPhrases[] = {
     "Draft for the board", "Letter to the bank", "Quarterly figures", "Customer list",
@@ -167,8 +170,6 @@ constexpr int kPhraseCount = sizeof kPhrases / sizeof kPhrases[0];
 constexpr int kDeletedPercent = 5;
 constexpr int kExpiredPercent = 3;
 constexpr int kExpiringPercent = 10;
-constexpr int kFirstYear = 1985;
-constexpr int kLastYear = 2030;
 constexpr int kMaxBaseLength = 8;
 constexpr int kMaxSuffixDigits = 3;
 constexpr int kSizeMagnitudes = 8;
@@ -206,8 +207,7 @@ std::string draw_name(Rng& rng) {
     }
     int pick = rng.below(100);
     for (const Extension& extension : kExtensions) {
-        if (pick < extension.weight)
-            return extension.text[0] ? base + "." + extension.text : base;
+        if (pick < extension.weight) return extension.text[0] ? base + "." + extension.text : base;
         pick -= extension.weight;
     }
     return base;
@@ -224,7 +224,9 @@ Date draw_date(Rng& rng, int first_year) {
 
 // Files are archived after they were written.
 Date later_of(const Date& first, const Date& second) {
-    const auto key = [](const Date& date) { return (date.year * 100 + date.month) * 100 + date.day; };
+    const auto key = [](const Date& date) {
+        return (date.year * 100 + date.month) * 100 + date.day;
+    };
     return key(second) < key(first) ? first : second;
 }
 
@@ -266,8 +268,8 @@ Record make_record(long long number, const DirectoryTree& tree, std::uint8_t gro
     record.size = draw_size(rng);
     record.compressed =
         static_cast<std::uint32_t>(std::uint64_t{record.size} * rng.between(30, 100) / 100);
-    record.description = std::string(kPhrases[rng.below(kPhraseCount)]) + " " +
-                         numbered("", rng.below(100), 2);
+    record.description =
+        std::string(kPhrases[rng.below(kPhraseCount)]) + " " + numbered("", rng.below(100), 2);
     return record;
 }
 
@@ -390,15 +392,32 @@ std::string zip_end(std::uint64_t entries, std::uint64_t directory_start,
 constexpr std::size_t kTarBlock = 512;
 constexpr std::size_t kTarRecord = 20 * kTarBlock;
 constexpr std::size_t kTarNameSize = 100;
-constexpr std::size_t kTarChecksum = 148;
+// The ustar header's fields that are filled in, by their offsets in the block.
+enum TarField : std::size_t {
+    kTarMode = 100,
+    kTarOwner = 108,
+    kTarGroup = 116,
+    kTarSize = 124,
+    kTarTime = 136,
+    kTarChecksum = 148,
+    kTarType = 156,
+    kTarMagic = 257,
+    kTarVersion = 263,
+    kTarOwnerName = 265,
+    kTarGroupName = 297,
+};
+constexpr std::size_t kTarNumberSize = 8;
+constexpr std::size_t kTarLongNumberSize = 12;
+constexpr long long kSecondsPerDay = 86400;
 
+// Days from 1970-01-01 to a Gregorian date, for the tar's modification times.
 long long days_from_civil(int year, int month, int day) {
     year -= month <= 2;
     const long long era = (year >= 0 ? year : year - 399) / 400;
     const long long year_of_era = year - era * 400;
     const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 +
-                                 day_of_year;
+    const long long day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + day_of_era - 719468;
 }
 
@@ -410,23 +429,23 @@ std::string tar_header(const Record& record) {
     char header[kTarBlock] = {};
     const std::string path = entry_path(record);
     std::memcpy(header, path.data(), path.size() < kTarNameSize ? path.size() : kTarNameSize);
-    put_octal(header + 100, 8, 0644);
-    put_octal(header + 108, 8, 0);
-    put_octal(header + 116, 8, 0);
-    put_octal(header + 124, 12, 0);
+    put_octal(header + kTarMode, kTarNumberSize, 0644);
+    put_octal(header + kTarOwner, kTarNumberSize, 0);
+    put_octal(header + kTarGroup, kTarNumberSize, 0);
+    put_octal(header + kTarSize, kTarLongNumberSize, 0);
     const long long seconds =
-        days_from_civil(record.date.year, record.date.month, record.date.day) * 86400 +
+        days_from_civil(record.date.year, record.date.month, record.date.day) * kSecondsPerDay +
         record.time.hour * 3600 + record.time.minute * 60 + record.time.second;
-    put_octal(header + 136, 12, static_cast<unsigned long long>(seconds));
-    header[156] = '0';
-    std::memcpy(header + 257, "ustar", 6);
-    std::memcpy(header + 263, "00", 2);
-    std::memcpy(header + 265, "dos", 3);
-    std::memcpy(header + 297, "dos", 3);
-    std::memset(header + kTarChecksum, ' ', 8);
+    put_octal(header + kTarTime, kTarLongNumberSize, static_cast<unsigned long long>(seconds));
+    header[kTarType] = '0';
+    std::memcpy(header + kTarMagic, "ustar", 6);
+    std::memcpy(header + kTarVersion, "00", 2);
+    std::memcpy(header + kTarOwnerName, "dos", 3);
+    std::memcpy(header + kTarGroupName, "dos", 3);
+    std::memset(header + kTarChecksum, ' ', kTarNumberSize);
     unsigned sum = 0;
     for (unsigned char c : header) sum += c;
-    std::snprintf(header + kTarChecksum, 8, "%06o", sum);
+    std::snprintf(header + kTarChecksum, kTarNumberSize, "%06o", sum);
     return std::string(header, sizeof header);
 }
 
