@@ -427,8 +427,10 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
     std::printf("\n%s records, file index %.1f MB, %d round(s) (other listers every %d)\n",
                 grouped(settings.records).c_str(), static_cast<double>(index_size) / 1e6,
                 settings.rounds, kListerEvery);
+    char memory_heading[32];
+    std::snprintf(memory_heading, sizeof memory_heading, "memory < %.0f MB", kMemoryTargetMb);
     std::printf("%-24s %5s %10s %9s %9s %7s %7s %5s  %-16s %s\n", "job", "runs", "lines",
-                "median s", "min s", "maxRSS", "x cat", "cat", "time target", "memory < 4 MB");
+                "median s", "min s", "maxRSS", "x cat", "cat", "time target", memory_heading);
     const double baselines[] = {median_seconds(results[kCatToNull]),
                                 median_seconds(results[kCatToFile])};
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -442,6 +444,9 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
                     ratio, job.baseline == kCatToNull ? "null" : "file",
                     time_target_text(job, ratio).c_str(), memory_target_text(job, rss).c_str());
     }
+    std::printf(
+        "x cat: the job's median over that of cat of the file index to the null device or "
+        "to a file, as the cat column says.\n");
 }
 
 std::FILE* open_results(const std::string& path) {
