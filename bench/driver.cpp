@@ -1,0 +1,588 @@
+// bench_driver: times the benchmark's jobs on one world and reports medians, peak memory and
+// ratios against cat of the file index measured in the same run. Every job runs once, untimed
+// and checked, before the timed rounds; then the jobs take turns, each round starting one job
+// later, so that drift on the host is spread over all of them.
+//
+//     bench_driver run --records N --rounds R --drive-c DIR --program LINK --file-index FILE
+//                      --zip FILE --tar FILE --out FILE --results FILE
+//     bench_driver scaling --results FILE
+//
+// Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
+// peak memory from wait4's usage, so both come from the same run. Run results are appended to
+// the results file, one line a run, which `scaling` reads to compare sizes.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/world_layout.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kMemoryTargetMb = 4.0;
+constexpr double kOneDirectoryTarget = 2.5;
+constexpr double kWholeListingTarget = 15.0;
+constexpr double kPatternTarget = 4.0;
+// The other listers take seconds a run at a million entries: every third round is enough.
+constexpr int kListerEvery = 3;
+constexpr int kExecFailed = 127;
+constexpr std::size_t kTailBytes = 256;
+constexpr char kNullDevice[] = "/dev/null";
+constexpr char kFileNotFound[] = "File not found";
+constexpr char kResultsHeader[] = "records\tround\tjob\tseconds\tuser_s\tsystem_s\tmax_rss_kb\n";
+constexpr int kUsageStatus = 2;
+constexpr int kFailureStatus = 1;
+
+struct Settings {
+    long long records = 0;
+    int rounds = 0;
+    std::string drive_c, program, file_index, zip, tar, out, results;
+};
+
+// --- The jobs -----------------------------------------------------------------------------
+
+enum class Sink { kFile, kNull };
+enum class Tool { kQuorvel, kCat, kLister };
+// What a good run's output shows: the count on the listing's totals line, or for the other
+// tools the bytes of the file index (cat) or just something.
+enum class Expect { kAllRecords, kOneDirectory, kSubtree, kSome, kIndexBytes, kAnything };
+// Also the places of the two cat jobs at the head of the job list.
+enum Baseline { kCatToNull, kCatToFile };
+
+struct Job {
+    std::string name;
+    Tool tool;
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::string folder;             // the host folder it starts in
+    Sink sink;
+    Baseline baseline;
+    double target;  // the greatest ratio to its baseline that meets the goal; 0 for none
+    Expect expect;
+    int every;  // runs in every round, or in every third
+};
+
+// The full path of a program found on PATH, or an empty text.
+std::string find_on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+std::string host_folder(const Settings& settings, const char* dos_directory) {
+    return settings.drive_c + "/" + bench_world::below_root(dos_directory);
+}
+
+Job quorvel_job(const Settings& settings, const std::string& name, const char* dos_directory,
+                std::vector<std::string> arguments, Sink sink, Baseline baseline, double target,
+                Expect expect) {
+    arguments.insert(arguments.begin(), settings.program);
+    const std::string folder = host_folder(settings, dos_directory);
+    return Job{name, Tool::kQuorvel, arguments, folder, sink, baseline, target, expect, 1};
+}
+
+Job cat_job(const Settings& settings, const std::string& name, Sink sink, Baseline baseline) {
+    const std::vector<std::string> argv = {find_on_path("cat"), settings.file_index};
+    return Job{name, Tool::kCat, argv, settings.drive_c, sink, baseline, 0, Expect::kIndexBytes, 1};
+}
+
+// The whole listing of C:\ with /S, in one layout, to a file and to the null device.
+void add_whole_listings(const Settings& settings, const std::string& layout_switch,
+                        std::vector<Job>* jobs) {
+    std::vector<std::string> arguments = {"C:\\", "/S"};
+    if (!layout_switch.empty()) arguments.push_back(layout_switch);
+    const std::string name = "C:\\ /S" + (layout_switch.empty() ? "" : " " + layout_switch);
+    jobs->push_back(quorvel_job(settings, name + " > file", "C:\\", arguments, Sink::kFile,
+                                kCatToFile, kWholeListingTarget, Expect::kAllRecords));
+    jobs->push_back(quorvel_job(settings, name + " > null", "C:\\", arguments, Sink::kNull,
+                                kCatToNull, kWholeListingTarget, Expect::kAllRecords));
+}
+
+// A lister that is not installed is left out without a word.
+void add_lister(const Settings& settings, const std::string& program,
+                const std::vector<std::string>& arguments, std::vector<Job>* jobs) {
+    const std::string found = find_on_path(program);
+    if (found.empty()) return;
+    std::vector<std::string> argv = {found};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string name = program;
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) name += " " + arguments[i];
+    jobs->push_back(Job{name, Tool::kLister, argv, settings.drive_c, Sink::kFile, kCatToFile, 0,
+                        Expect::kAnything, kListerEvery});
+}
+
+std::vector<Job> make_jobs(const Settings& settings) {
+    std::vector<Job> jobs = {cat_job(settings, "cat file index > null", Sink::kNull, kCatToNull),
+                             cat_job(settings, "cat file index > file", Sink::kFile, kCatToFile)};
+    jobs.push_back(quorvel_job(settings, "one directory (no /S)", bench_world::kOneDirectory, {},
+                               Sink::kFile, kCatToNull, kOneDirectoryTarget,
+                               Expect::kOneDirectory));
+    jobs.push_back(quorvel_job(settings, std::string(bench_world::kSubtree) + " /S",
+                               bench_world::kSubtree, {"/S"}, Sink::kFile, kCatToNull, 0,
+                               Expect::kSubtree));
+    for (const char* layout_switch : {"", "/D", "/A"})
+        add_whole_listings(settings, layout_switch, &jobs);
+    for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
+        const std::string path = std::string("C:\\") + pattern;
+        jobs.push_back(quorvel_job(settings, path + " /S", "C:\\", {path, "/S"}, Sink::kFile,
+                                   kCatToNull, kPatternTarget, Expect::kSome));
+    }
+    jobs.push_back(quorvel_job(settings, "C:\\ /S /L", "C:\\", {"C:\\", "/S", "/L"}, Sink::kFile,
+                               kCatToNull, 0, Expect::kSome));
+    add_lister(settings, "unzip", {"-l", settings.zip}, &jobs);
+    add_lister(settings, "bsdtar", {"-tvf", settings.tar}, &jobs);
+    add_lister(settings, "tar", {"-tvf", settings.tar}, &jobs);
+    return jobs;
+}
+
+// --- One run ------------------------------------------------------------------------------
+
+struct Measurement {
+    double seconds = 0;
+    double user_seconds = 0;
+    double system_seconds = 0;
+    long max_rss_kb = 0;
+    int wait_status = 0;
+};
+
+// The children see the host's environment without any QUORVEL variable, drive C set, and the
+// C locale so that the other listers' output does not depend on the host's language.
+std::vector<std::string> child_environment(const Settings& settings) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "QUORVEL", 7) == 0 || std::strncmp(*entry, "LC_", 3) == 0 ||
+            std::strncmp(*entry, "LANG", 4) == 0)
+            continue;
+        environment.push_back(*entry);
+    }
+    environment.push_back("QUORVEL_DRIVE_C=" + settings.drive_c);
+    environment.push_back("LC_ALL=C");
+    return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(&text[0]);
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+double seconds_of(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// A fresh file each time: truncating the last run's output at open would make some file
+// systems write it all out when the next run closes it, inside the timed span.
+int open_sink(Sink sink, const std::string& out) {
+    if (sink == Sink::kNull) return open(kNullDevice, O_WRONLY);
+    unlink(out.c_str());
+    return open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+}
+
+// Everything the child needs is made before the clock starts; the child only moves its
+// descriptors, changes folder and execs.
+Measurement run_once(const Job& job, Sink sink, const Settings& settings,
+                     std::vector<char*>& environment) {
+    std::vector<std::string> argv_texts = job.argv;
+    std::vector<char*> argv = pointers_to(argv_texts);
+    const std::string error_file = settings.out + ".err";
+    const int input = open(kNullDevice, O_RDONLY);
+    const int output = open_sink(sink, settings.out);
+    const int error = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Measurement measurement;
+    if (input < 0 || output < 0 || error < 0) {
+        std::perror("bench_driver: cannot open the run's streams");
+        std::exit(kFailureStatus);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input, STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        dup2(error, STDERR_FILENO);
+        if (chdir(job.folder.c_str()) == 0) execve(argv[0], argv.data(), environment.data());
+        _exit(kExecFailed);
+    }
+    rusage usage{};
+    if (child < 0 || wait4(child, &measurement.wait_status, 0, &usage) != child) {
+        std::perror("bench_driver: cannot run a job");
+        std::exit(kFailureStatus);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    measurement.seconds = std::chrono::duration<double>(end - start).count();
+    measurement.user_seconds = seconds_of(usage.ru_utime);
+    measurement.system_seconds = seconds_of(usage.ru_stime);
+    measurement.max_rss_kb = usage.ru_maxrss;
+    for (int descriptor : {input, output, error}) close(descriptor);
+    return measurement;
+}
+
+// --- Checking a run's output --------------------------------------------------------------
+
+std::string file_tail(const std::string& path, long long* size) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    *size = in ? static_cast<long long>(in.tellg()) : -1;
+    if (*size <= 0) return "";
+    const long long from = std::max(0LL, *size - static_cast<long long>(kTailBytes));
+    in.seekg(from);
+    std::string tail(static_cast<std::size_t>(*size - from), '\0');
+    in.read(&tail[0], static_cast<std::streamsize>(tail.size()));
+    return tail;
+}
+
+std::string last_line(const std::string& tail) {
+    if (tail.empty() || tail.back() != '\n') return "";
+    const std::string lines = tail.substr(0, tail.size() - 1);
+    const std::size_t newline = lines.rfind('\n');
+    return newline == std::string::npos ? lines : lines.substr(newline + 1);
+}
+
+// The count on the listing's totals line ("     500 file(s)  1234 bytes"), 0 for "File not
+// found", -1 when the last line is neither: the run broke off or printed something else.
+long long listed_count(const std::string& line) {
+    if (line == kFileNotFound) return 0;
+    long long count = 0;
+    long long bytes = 0;
+    int end = 0;
+    if (std::sscanf(line.c_str(), " %lld file(s) %lld bytes%n", &count, &bytes, &end) != 2 ||
+        line[end] != '\0')
+        return -1;
+    return count;
+}
+
+long long expected_count(Expect expect, const Settings& settings) {
+    switch (expect) {
+        case Expect::kAllRecords:
+            return settings.records;
+        case Expect::kOneDirectory:
+            return bench_world::kOneDirectoryRecords;
+        case Expect::kSubtree:
+            return bench_world::kSubtreeRecords;
+        default:
+            return -1;
+    }
+}
+
+// An empty text for a run that ended well, else what went wrong.
+std::string status_problem(const Job& job, const Measurement& run) {
+    if (WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == kExecFailed)
+        return "it could not be started (" + job.argv[0] + " in " + job.folder + ")";
+    if (!WIFEXITED(run.wait_status) || WEXITSTATUS(run.wait_status) != 0)
+        return "it did not exit with status 0 (wait status " + std::to_string(run.wait_status) +
+               ")";
+    return "";
+}
+
+// An empty text when the output file holds what a good run gives, else what is wrong with it.
+std::string output_problem(const Job& job, const Settings& settings) {
+    long long size = 0;
+    const std::string tail = file_tail(settings.out, &size);
+    if (size <= 0) return "its output is empty";
+    if (job.expect == Expect::kAnything) return "";
+    if (job.expect == Expect::kIndexBytes) {
+        long long index_size = 0;
+        file_tail(settings.file_index, &index_size);
+        return size == index_size ? "" : "it copied " + std::to_string(size) + " bytes";
+    }
+    const long long count = listed_count(last_line(tail));
+    if (count < 0) return "its output does not end with the totals line or \"File not found\"";
+    const long long expected = expected_count(job.expect, settings);
+    if (expected >= 0 && count != expected)
+        return "it listed " + std::to_string(count) + " files, not " + std::to_string(expected);
+    if (job.expect == Expect::kSome && count == 0) return "it found no file";
+    return "";
+}
+
+// Output on the null device is checked in the untimed round only; its status, every time.
+void check_or_stop(const Job& job, const Measurement& run, Sink sink, const Settings& settings) {
+    std::string problem = status_problem(job, run);
+    if (problem.empty() && sink == Sink::kFile) problem = output_problem(job, settings);
+    if (problem.empty()) return;
+    long long size = 0;
+    std::fprintf(stderr, "bench_driver: the job \"%s\" is broken: %s.\nEnd of its output:\n%s\n",
+                 job.name.c_str(), problem.c_str(), file_tail(settings.out, &size).c_str());
+    std::fprintf(stderr, "Its standard error:\n%s\n",
+                 file_tail(settings.out + ".err", &size).c_str());
+    std::exit(kFailureStatus);
+}
+
+long long count_lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 16);
+    long long lines = 0;
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+        lines += std::count(buffer.begin(), buffer.begin() + in.gcount(), '\n');
+    return lines;
+}
+
+// --- Rounds and the table -----------------------------------------------------------------
+
+struct JobResults {
+    std::vector<Measurement> runs;
+    long long lines = 0;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double median_seconds(const JobResults& results) {
+    std::vector<double> seconds;
+    for (const Measurement& run : results.runs) seconds.push_back(run.seconds);
+    return median(seconds);
+}
+
+double min_seconds(const JobResults& results) {
+    double least = results.runs.front().seconds;
+    for (const Measurement& run : results.runs) least = std::min(least, run.seconds);
+    return least;
+}
+
+double max_rss_mb(const JobResults& results) {
+    long most = 0;
+    for (const Measurement& run : results.runs) most = std::max(most, run.max_rss_kb);
+    return static_cast<double>(most) / 1024.0;
+}
+
+std::string grouped(long long number) {
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+    return digits;
+}
+
+void append_result(std::FILE* results, long long records, int round, const Job& job,
+                   const Measurement& run) {
+    std::fprintf(results, "%lld\t%d\t%s\t%.6f\t%.6f\t%.6f\t%ld\n", records, round, job.name.c_str(),
+                 run.seconds, run.user_seconds, run.system_seconds, run.max_rss_kb);
+}
+
+// The untimed first pass: every job once to the output file, its output checked, its lines
+// counted. It also brings the index and the archives into the page cache.
+void check_round(const std::vector<Job>& jobs, const Settings& settings,
+                 std::vector<char*>& environment, std::vector<JobResults>* results) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Measurement run = run_once(jobs[i], Sink::kFile, settings, environment);
+        check_or_stop(jobs[i], run, Sink::kFile, settings);
+        (*results)[i].lines = count_lines(settings.out);
+    }
+}
+
+void timed_rounds(const std::vector<Job>& jobs, const Settings& settings,
+                  std::vector<char*>& environment, std::FILE* results_file,
+                  std::vector<JobResults>* results) {
+    for (int round = 0; round < settings.rounds; ++round) {
+        for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
+            const std::size_t i = (turn + static_cast<std::size_t>(round)) % jobs.size();
+            const Job& job = jobs[i];
+            if (round % job.every != 0) continue;
+            const Measurement run = run_once(job, job.sink, settings, environment);
+            check_or_stop(job, run, job.sink, settings);
+            (*results)[i].runs.push_back(run);
+            append_result(results_file, settings.records, round + 1, job, run);
+        }
+    }
+}
+
+std::string verdict(bool meets) {
+    return meets ? "meets" : "misses";
+}
+
+std::string time_target_text(const Job& job, double ratio) {
+    if (job.target <= 0) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "<= %4.1fx %-6s", job.target,
+                  verdict(ratio <= job.target).c_str());
+    return text;
+}
+
+std::string memory_target_text(const Job& job, double rss_mb) {
+    if (job.tool != Tool::kQuorvel) return "-";
+    return verdict(rss_mb < kMemoryTargetMb);
+}
+
+void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& results,
+                 const Settings& settings) {
+    long long index_size = 0;
+    file_tail(settings.file_index, &index_size);
+    std::printf("\n%s records, file index %.1f MB, %d round(s) (other listers every %d)\n",
+                grouped(settings.records).c_str(), static_cast<double>(index_size) / 1e6,
+                settings.rounds, kListerEvery);
+    char memory_heading[32];
+    std::snprintf(memory_heading, sizeof memory_heading, "memory < %.0f MB", kMemoryTargetMb);
+    std::printf("%-24s %5s %10s %9s %9s %7s %7s %5s  %-16s %s\n", "job", "runs", "lines",
+                "median s", "min s", "maxRSS", "x cat", "cat", "time target", memory_heading);
+    const double baselines[] = {median_seconds(results[kCatToNull]),
+                                median_seconds(results[kCatToFile])};
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Job& job = jobs[i];
+        const double seconds = median_seconds(results[i]);
+        const double ratio = seconds / baselines[job.baseline];
+        const double rss = max_rss_mb(results[i]);
+        const std::string lines = job.tool == Tool::kCat ? "-" : grouped(results[i].lines);
+        std::printf("%-24s %5zu %10s %9.4f %9.4f %4.1f MB %7.2f %5s  %-16s %s\n", job.name.c_str(),
+                    results[i].runs.size(), lines.c_str(), seconds, min_seconds(results[i]), rss,
+                    ratio, job.baseline == kCatToNull ? "null" : "file",
+                    time_target_text(job, ratio).c_str(), memory_target_text(job, rss).c_str());
+    }
+    std::printf(
+        "x cat: the job's median over that of cat of the file index to the null device or "
+        "to a file, as the cat column says.\n");
+}
+
+std::FILE* open_results(const std::string& path) {
+    struct stat info;
+    const bool fresh = stat(path.c_str(), &info) != 0 || info.st_size == 0;
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (file && fresh) std::fputs(kResultsHeader, file);
+    return file;
+}
+
+int run_jobs(const Settings& settings) {
+    const std::vector<Job> jobs = make_jobs(settings);
+    std::vector<std::string> environment_texts = child_environment(settings);
+    std::vector<char*> environment = pointers_to(environment_texts);
+    std::FILE* results_file = open_results(settings.results);
+    if (!results_file) {
+        std::fprintf(stderr, "bench_driver: cannot write %s\n", settings.results.c_str());
+        return kFailureStatus;
+    }
+    std::vector<JobResults> results(jobs.size());
+    check_round(jobs, settings, environment, &results);
+    timed_rounds(jobs, settings, environment, results_file, &results);
+    if (std::fclose(results_file) != 0) return kFailureStatus;
+    print_table(jobs, results, settings);
+    return 0;
+}
+
+// --- Scaling: the same jobs at several sizes, from the results file -----------------------
+
+struct SizeResults {
+    std::vector<double> seconds;
+    long max_rss_kb = 0;
+};
+
+// job name -> records -> its runs; the job order is that of the first run.
+struct ResultsBySize {
+    std::vector<std::string> jobs;
+    std::vector<long long> sizes;
+    std::map<std::string, std::map<long long, SizeResults>> runs;
+};
+
+bool read_results(const std::string& path, ResultsBySize* by_size) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        std::string records, round, job, seconds, user, system, rss;
+        std::getline(fields, records, '\t');
+        std::getline(fields, round, '\t');
+        std::getline(fields, job, '\t');
+        fields >> seconds >> user >> system >> rss;
+        const long long size = std::stoll(records);
+        if (by_size->runs.find(job) == by_size->runs.end()) by_size->jobs.push_back(job);
+        if (std::find(by_size->sizes.begin(), by_size->sizes.end(), size) == by_size->sizes.end())
+            by_size->sizes.push_back(size);
+        SizeResults& results = by_size->runs[job][size];
+        results.seconds.push_back(std::stod(seconds));
+        results.max_rss_kb = std::max(results.max_rss_kb, std::stol(rss));
+    }
+    std::sort(by_size->sizes.begin(), by_size->sizes.end());
+    return true;
+}
+
+int print_scaling(const std::string& path) {
+    ResultsBySize by_size;
+    if (!read_results(path, &by_size) || by_size.sizes.size() < 2) {
+        std::fprintf(stderr, "bench_driver: %s holds fewer than two sizes\n", path.c_str());
+        return kFailureStatus;
+    }
+    const long long smallest = by_size.sizes.front();
+    const long long largest = by_size.sizes.back();
+    std::printf("\nScaling: median seconds and peak memory by number of records\n%-24s", "job");
+    for (long long size : by_size.sizes) std::printf(" %20s", grouped(size).c_str());
+    std::printf("  time x for records x%lld\n", largest / smallest);
+    for (const std::string& job : by_size.jobs) {
+        std::printf("%-24s", job.c_str());
+        std::map<long long, SizeResults>& sizes = by_size.runs[job];
+        for (long long size : by_size.sizes) {
+            const auto found = sizes.find(size);
+            if (found == sizes.end()) {
+                std::printf(" %20s", "-");
+                continue;
+            }
+            std::printf(" %9.4f s %5.1f MB", median(found->second.seconds),
+                        static_cast<double>(found->second.max_rss_kb) / 1024.0);
+        }
+        if (sizes.count(smallest) && sizes.count(largest))
+            std::printf("  %8.1f",
+                        median(sizes[largest].seconds) / median(sizes[smallest].seconds));
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// --- The command line ---------------------------------------------------------------------
+
+bool read_settings(int argc, char** argv, Settings* settings) {
+    std::map<std::string, std::string*> texts = {{"--drive-c", &settings->drive_c},
+                                                 {"--program", &settings->program},
+                                                 {"--file-index", &settings->file_index},
+                                                 {"--zip", &settings->zip},
+                                                 {"--tar", &settings->tar},
+                                                 {"--out", &settings->out},
+                                                 {"--results", &settings->results}};
+    std::string records, rounds;
+    texts["--records"] = &records;
+    texts["--rounds"] = &rounds;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const auto found = texts.find(argv[i]);
+        if (found == texts.end()) return false;
+        *found->second = argv[i + 1];
+    }
+    for (const auto& entry : texts)
+        if (entry.second->empty()) return false;
+    settings->records = std::atoll(records.c_str());
+    settings->rounds = std::atoi(rounds.c_str());
+    return argc % 2 == 0 && settings->records > 0 && settings->rounds > 0;
+}
+
+int run(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "scaling" && argc == 4 && std::strcmp(argv[2], "--results") == 0)
+        return print_scaling(argv[3]);
+    Settings settings;
+    if (mode == "run" && read_settings(argc, argv, &settings)) return run_jobs(settings);
+    std::fprintf(stderr,
+                 "usage: bench_driver run --records N --rounds R --drive-c DIR --program LINK\n"
+                 "           --file-index FILE --zip FILE --tar FILE --out FILE --results FILE\n"
+                 "       bench_driver scaling --results FILE\n");
+    return kUsageStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
