@@ -5,6 +5,7 @@
 
 #include "cmdline/messages.h"
 #include "cmdline/path_resolution.h"
+#include "cmdline/version.h"
 #include "listing/messages.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -201,6 +202,14 @@ void read_switches(const char* text, ListingRequest* request) {
     }
 }
 
+// Only the whole command line, as typed, is an option: "--help" with anything else stays the
+// file pattern it always was.
+void answer_host_option(int argc, char** argv) {
+    if (argc != 2) return;
+    if (std::strcmp(argv[1], cmdline::kHelpOption) == 0) show_help();
+    if (std::strcmp(argv[1], cmdline::kVersionOption) == 0) show_version();
+}
+
 }  // namespace
 
 void take_current_directory(char* directory) {
@@ -208,6 +217,7 @@ void take_current_directory(char* directory) {
 }
 
 void read_arguments(int argc, char** argv, ListingRequest* request) {
+    answer_host_option(argc, argv);
     char text[kDosPathSize] = "";
     for (int i = 1; i < argc; ++i) gather(text, argv[i]);
     if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable))
@@ -243,7 +253,13 @@ void read_command_line(const char* text, ListingRequest* request) {
 
 void show_help() {
     char title[kDosPathSize];
-    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, listing_messages::kMakersNotice);
+    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, listing_messages::kMakersNotice,
+                  quorvel_version::kMajorMinor);
     for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
+    end_program(kExitNormal);
+}
+
+void show_version() {
+    console::print(msg::kVersionFormat, quorvel_version::kFull);
     end_program(kExitNormal);
 }

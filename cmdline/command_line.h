@@ -10,13 +10,17 @@ constexpr const char* kEnvironmentVariable = "QUORVEL";
 constexpr int kResolverPatternSize = 14;
 // Characters an index-set ID may not hold, since the ID is put in front of file names.
 constexpr const char* kPathCharacters = "\\:.";
+// Asked for as the only argument, as on any other command of the host.
+constexpr const char* kHelpOption = "--help";
+constexpr const char* kVersionOption = "--version";
 }  // namespace cmdline
 
 // The current drive and directory with room left for the trailing backslash; ends the
 // program with status 8 when it does not fit.
 void take_current_directory(char* directory);
 
-// Gathers argv[1..] and QUORVEL and reads them into the request.
+// Gathers argv[1..] and QUORVEL and reads them into the request; --help or --version alone
+// ends the program with its answer.
 void read_arguments(int argc, char** argv, ListingRequest* request);
 
 // Reads the gathered text into the request: the path-and-filespec into its directory and
@@ -24,3 +28,4 @@ void read_arguments(int argc, char** argv, ListingRequest* request);
 void read_command_line(const char* text, ListingRequest* request);
 
 [[noreturn]] void show_help();
+[[noreturn]] void show_version();

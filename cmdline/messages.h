@@ -21,7 +21,9 @@ constexpr const char* kResolvedDirectoryTooLong =
 constexpr const char* kCurrentDirectoryTooLong =
     "The current directory is too long: a directory has room for %d characters\n";
 
-constexpr const char* kHelpTitleFormat = "Quorvel             %s            Version 1.1";
+// The maker's notice, then the version's major and minor number.
+constexpr const char* kHelpTitleFormat = "Quorvel             %s            Version %s";
+constexpr const char* kVersionFormat = "quorvel %s\n";
 constexpr const char* kHelpLines[] = {
     nullptr,  // the title line, made from kHelpTitleFormat
     " ",

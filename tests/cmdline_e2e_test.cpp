@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/version.h"
 #include "tests/support/quorvel_world.h"
 
 namespace {
@@ -58,6 +59,14 @@ struct ListingCase {
     std::vector<std::string> arguments;
     std::string quorvel;  // the QUORVEL variable; empty: not set
     std::string output;
+};
+
+// A command line that ends in a message or a screen, with its status.
+struct AnsweredCase {
+    std::vector<std::string> arguments;
+    std::string quorvel;
+    std::string output;
+    int status;
 };
 
 TEST_F(CommandLine, PathsSwitchesAndLayouts) {
@@ -183,36 +192,37 @@ TEST_F(CommandLine, IdSwitchChoosesTheIndexSet) {
     EXPECT_FALSE(world_.files().exists("c/VEX/XYZFILIX.DAT"));
 }
 
+const std::string kHelpScreen =
+    "Quorvel             Copyright 2026 the Quorvel developers.            Version 1.1\n"
+    " \n"
+    " Quorvel is a companion to VEXMARLO that lists lists all archived files\n"
+    " in any directory.  Use it like the DOS DIR command to determine what\n"
+    " files have been archived.\n"
+    " \n"
+    "  Usage:  Quorvel <path\\filespec> <switches>\n"
+    " \n"
+    " The following are examples of usage\n"
+    " \n"
+    " Command:              Displays all files that have been archived from...\n"
+    " \n"
+    "  Quorvel                The current directory\n"
+    "  Quorvel C:\\            The C:\\ directory\n"
+    "  Quorvel C:\\WP /S       All files from the \\WP directory down\n"
+    "  Quorvel /P             All files in the current directory, with PAUSE\n"
+    "  Quorvel C:\\WP\\*.DOC    All the .DOC files in the \\WP directory\n"
+    " \n"
+    " Valid switches are:\n"
+    " \n"
+    " /S=Sytem  /P=Pause  /D=Show description  /C=Show only active files\n"
+    " /L=Show deLeted files   /X=Show eXpired files  /X/L/C may be combined.\n";
+
 TEST_F(CommandLine, HelpScreen) {
-    const std::string help =
-        "Quorvel             Copyright 2026 the Quorvel developers.            Version 1.1\n"
-        " \n"
-        " Quorvel is a companion to VEXMARLO that lists lists all archived files\n"
-        " in any directory.  Use it like the DOS DIR command to determine what\n"
-        " files have been archived.\n"
-        " \n"
-        "  Usage:  Quorvel <path\\filespec> <switches>\n"
-        " \n"
-        " The following are examples of usage\n"
-        " \n"
-        " Command:              Displays all files that have been archived from...\n"
-        " \n"
-        "  Quorvel                The current directory\n"
-        "  Quorvel C:\\            The C:\\ directory\n"
-        "  Quorvel C:\\WP /S       All files from the \\WP directory down\n"
-        "  Quorvel /P             All files in the current directory, with PAUSE\n"
-        "  Quorvel C:\\WP\\*.DOC    All the .DOC files in the \\WP directory\n"
-        " \n"
-        " Valid switches are:\n"
-        " \n"
-        " /S=Sytem  /P=Pause  /D=Show description  /C=Show only active files\n"
-        " /L=Show deLeted files   /X=Show eXpired files  /X/L/C may be combined.\n";
     const std::vector<std::string> ways[] = {
         {"/H"}, {"/?"}, {"/h"}, {"C:\\WP", "/S/H"}, {"/P/A/H/Z"}};
     for (const auto& arguments : ways) {
         SCOPED_TRACE(arguments.back());
         RunResult result = world_.run(arguments);
-        EXPECT_EQ(result.output, help);
+        EXPECT_EQ(result.output, kHelpScreen);
         EXPECT_EQ(result.status, 0);
     }
     // The help screen opens nothing either.
@@ -221,16 +231,40 @@ TEST_F(CommandLine, HelpScreen) {
     EXPECT_EQ(world_.files().read_file("c/VEX/DISK.FIL"), "kept");
 }
 
+TEST_F(CommandLine, HelpAndVersionOnlyAsTheWholeCommandLine) {
+    const std::string version = std::string("quorvel ") + quorvel_version::kFull + "\n";
+    const std::string not_found = banner("C:\\WP\\") + "File not found\n";
+    const AnsweredCase cases[] = {
+        {{"--help"}, "", kHelpScreen, 0},
+        {{"--version"}, "", version, 0},
+        // QUORVEL is not part of what the user typed.
+        {{"--version"}, "/Z", version, 0},
+        {{"--help"}, "/A/D", kHelpScreen, 0},
+        // Anything else is a file pattern or a switch, as it always was.
+        {{"-h"}, "", not_found, 0},
+        {{"--HELP"}, "", not_found, 0},
+        {{"--ver"}, "", not_found, 0},
+        {{"--version", "/S"}, "", not_found, 0},
+        {{"/S", "--help"}, "", "--HELP is not a valid switch parameter.\n", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.arguments, c.quorvel));
+        RunResult result = run_with(c.arguments, c.quorvel);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, c.status);
+    }
+    // Neither opens anything of the index set.
+    world_.files().write_file("c/VEX/DISK.FIL", "kept");
+    world_.run({"--help"});
+    world_.run({"--version"});
+    EXPECT_EQ(world_.files().read_file("c/VEX/DISK.FIL"), "kept");
+}
+
 TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
     // A work file with content and a missing group index show that nothing was opened.
     world_.make_index_set("grpix = none\ndisk-fil = kept\n" + kIndex);
     const auto before = world_.snapshot();
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string quorvel;
-        std::string output;
-        int status;
-    } cases[] = {
+    const AnsweredCase cases[] = {
         {{"/Z"}, "", "Z is not a valid switch parameter.\n", 255},
         {{"/PS"}, "", "S is not a valid switch parameter.\n", 255},
         {{"/IX"}, "", "IX is not a valid switch parameter.\n", 255},
@@ -330,9 +364,15 @@ TEST_F(CommandLine, ACurrentDirectoryTooLongStopsEveryRunThatNeedsIt) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_FALSE(world_.files().exists("c/VEX/DISK.FIL"));
     }
-    RunResult help = world_.run({"/H"}, deep);
-    EXPECT_EQ(help.output.substr(0, 7), "Quorvel");
-    EXPECT_EQ(help.status, 0);
+    // Nor do the help screen and the version.
+    const std::pair<std::string, std::string> answers[] = {
+        {"/H", "Quorvel "}, {"--help", "Quorvel "}, {"--version", "quorvel "}};
+    for (const auto& [argument, start] : answers) {
+        SCOPED_TRACE(argument);
+        RunResult result = world_.run({argument}, deep);
+        EXPECT_EQ(result.output.substr(0, start.size()), start);
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 TEST_F(CommandLine, ADirectoryThatResolvesTooLongIsRefusedNeverListedAsTyped) {

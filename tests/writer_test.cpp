@@ -1,13 +1,17 @@
 // make_index_set, run as a program: the bytes it writes, read back through the record layout.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "cmdline/version.h"
 #include "index/record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
+#include "tools/index_set_text.h"
 
 namespace {
 
@@ -268,57 +272,188 @@ TEST_F(WriterTest, ExpiryRelativeToToday) {
     EXPECT_EQ(at, bytes.size());
 }
 
-TEST_F(WriterTest, BadDescriptionNamesTheLineAndWritesNothing) {
+TEST_F(WriterTest, BadDescriptionNamesTheLineAndTheFieldAndWritesNothing) {
     struct Case {
         std::string description;
         int line;
+        std::string field;  // the key, the block header or the line
         const char* says;
     } cases[] = {
-        {"[record]\nname = A\ncolour = red\n", 3, "unknown key \"colour\""},
-        {"[record]\nsize = 12x\n", 2, "bad number \"12x\""},
-        {"[record]\nsize = 4294967296\n", 2, "bad number"},
-        {"[record]\nname = A\nname = B\n", 3, "given twice"},
-        {"[record]\nname = ABCDEFGHIJKLM\n", 2, "13 characters"},
+        {"[record]\nname = A\ncolour = red\n", 3, "colour", "unknown key in a record"},
+        {"[record]\nsize = 12x\n", 2, "size", "bad value \"12x\""},
+        {"[record]\nsize = 4294967296\n", 2, "size", "-2147483648 to 4294967295"},
+        {"[record]\nname = A\nname = B\n", 3, "name", "given twice: first on line 2"},
+        {"[record]\nname = ABCDEFGHIJKLM\n", 2, "name", "13 characters"},
         {"[record]\ndirectory = C:\\" + std::string(300, 'D') +
              "\ndescription = " + std::string(200, 'E') + "\n",
-         3, "505 bytes"},
-        {"[record]\ndate = 1992-13-01\n", 2, "bad date"},
-        {"[record]\ndate = 1979-12-31\n", 2, "1980-2107"},
-        {"[record]\nexpiry = today+x\n", 2, "bad expiry"},
-        {"[record]\ntime = 24:00\n", 2, "bad time"},
-        {"[record]\nstatus = gone\n", 2, "bad status"},
-        {"[record]\nid = ABC\n", 2, "belongs before"},
-        {"id = TOOLONG\n", 1, "three characters"},
-        {"[record]\ncut = 77\n", 2, "leaves the record whole"},
-        {"[record]\ncut = 3\n[record]\n", 3, "cut on line 2"},
-        {"filix = none\n[record]\n", 1, "filix = none"},
-        {"[raw]\nhex = 0g\n", 2, "bad hex"},
-        {"[records]\n", 1, "unknown block"},
-        {"# fine\n\nsize 12\n", 3, "key = value"},
+         3, "description", "505 bytes"},
+        {"[record]\ndescription = " + std::string(200, 'E') + "\ndirectory = C:\\" +
+             std::string(300, 'D') + "\n",
+         3, "directory", "505 bytes"},
+        {"[record]\ndate = 1992-13-01\n", 2, "date", "the month must be 1-12"},
+        {"[record]\ndate = 1979-12-31\n", 2, "date", "1980-2107"},
+        {"[record]\nexpiry = today+x\n", 2, "expiry", "bad value \"today+x\""},
+        {"[record]\narchive-time = 24:00\n", 2, "archive-time", "bad value \"24:00\""},
+        {"[record]\nstatus = gone\n", 2, "status", "expected active, deleted or a byte"},
+        {"[record]\nfiller = 256\n", 2, "filler", "0 to 255"},
+        {"[record]\ndamaged = maybe\n", 2, "damaged", "expected yes or no"},
+        {"[record]\nid = ABC\n", 2, "id", "belongs before"},
+        {"name = A\n", 1, "name", "belongs in a [record]"},
+        {"[raw]\nsize = 1\n", 2, "size", "belongs in a [record]"},
+        {"id = TOOLONG\n", 1, "id", "three characters"},
+        {"options = 12x\n", 1, "options", "expected none or a size"},
+        {"volix = yes\n", 1, "volix", "expected write or none"},
+        {"[record]\ncut = 77\n", 2, "cut", "leaves the record whole"},
+        {"[record]\ncut = 3\n[record]\n", 3, "[record]", "cut on line 2"},
+        {"filix = none\n[record]\n", 1, "filix", "none leaves no file"},
+        {"[raw]\nhex = 0g\n", 2, "hex", "bad value \"0g\""},
+        {"[raw]\nhex = 414\n", 2, "hex", "pairs of hex digits"},
+        {"[records]\n", 1, "[records]", "unknown block"},
+        {"# fine\n\nsize 12\n", 3, "size 12", "key = value"},
+        {"= 12\n", 1, "= 12", "key = value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         RunResult result = make(c.description);
         EXPECT_NE(result.status, 0);
-        const std::string place = world_.path("index.txt") + ":" + std::to_string(c.line) + ": ";
+        const std::string place =
+            world_.path("index.txt") + ":" + std::to_string(c.line) + ": " + c.field + ": ";
         EXPECT_EQ(result.output.compare(0, place.size(), place), 0) << result.output;
         EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
         EXPECT_FALSE(world_.exists("set"));
     }
 }
 
-TEST_F(WriterTest, UsageAndUnreadableDescription) {
-    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
-             {MAKE_INDEX_SET_BIN}, {MAKE_INDEX_SET_BIN, "one"}, {MAKE_INDEX_SET_BIN, "--id"}}) {
-        RunResult result = run_program(argv, {}, "");
-        EXPECT_NE(result.status, 0);
-        EXPECT_EQ(result.output.compare(0, 6, "usage:"), 0) << result.output;
+TEST_F(WriterTest, UsageHelpAndVersion) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string starts;
+        std::string holds;  // a line of its own
+    } cases[] = {
+        {{},
+         2,
+         "usage: quorvel-make-index-set [--id XXX] DESCRIPTION_FILE OUTPUT_FOLDER\n",
+         "quorvel-make-index-set: expected a description file and a folder"},
+        {{"one"}, 2, "usage:", "quorvel-make-index-set: expected a description file and a folder"},
+        {{"--id"}, 2, "usage:", "quorvel-make-index-set: --id needs an index-set ID"},
+        {{"--id", "", "a", "b"},
+         2,
+         "usage:",
+         "quorvel-make-index-set: --id : " + std::string(kIndexIdRule)},
+        {{"--id", "A/B", "a", "b"},
+         2,
+         "usage:",
+         "quorvel-make-index-set: --id A/B: " + std::string(kIndexIdRule)},
+        {{"--frobnicate", "a", "b"},
+         2,
+         "usage:",
+         "quorvel-make-index-set: unknown option --frobnicate"},
+        // The help lists the keys of every kind of block from the reader's own tables.
+        {{"--help"},
+         0,
+         "usage:",
+         "  before the first block: id, options, volix, filix, grpix, disk-fil"},
+        {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
+        {{"--version"},
+         0,
+         std::string("quorvel-make-index-set ") + quorvel_version::kFull + "\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{MAKE_INDEX_SET_BIN};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "no arguments");
+        RunResult result = run_program(argv, {}, world_.root());
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output.compare(0, c.starts.size(), c.starts), 0) << result.output;
+        if (!c.holds.empty()) {
+            EXPECT_NE(("\n" + result.output).find("\n" + c.holds + "\n"), std::string::npos)
+                << result.output;
+        }
+        EXPECT_EQ(result.errors, "");
     }
-    RunResult missing =
-        run_program({MAKE_INDEX_SET_BIN, world_.path("none.txt"), world_.path("set")}, {}, "");
-    EXPECT_NE(missing.status, 0);
-    EXPECT_NE(missing.output.find("cannot read"), std::string::npos);
-    EXPECT_EQ(missing.errors, "");
+    EXPECT_FALSE(world_.exists("b"));
+}
+
+TEST_F(WriterTest, DescriptionThatCannotBeReadWritesNothing) {
+    world_.make_dir("a-folder");
+    for (const char* description : {"none.txt", "a-folder"}) {
+        SCOPED_TRACE(description);
+        RunResult result =
+            run_program({MAKE_INDEX_SET_BIN, world_.path(description), world_.path("set")}, {}, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output.compare(0, 35, "quorvel-make-index-set: cannot read"), 0)
+            << result.output;
+        EXPECT_NE(result.output.find(world_.path(description) + ": "), std::string::npos);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_FALSE(world_.exists("set"));
+    }
+}
+
+// Records whose file index is well over 1024 bytes.
+std::string large_file_index() {
+    std::string description;
+    for (int i = 0; i < 4; ++i)
+        description += "[record]\ndescription = " + std::string(400, 'E') + "\n";
+    return description;
+}
+
+TEST_F(WriterTest, AFailedWriteLeavesTheEarlierSetAsItWas) {
+    ASSERT_EQ(make("disk-fil = old\n[record]\nname = OLD.SET\n").status, 0);
+    const auto before = world_.snapshot("set");
+    world_.write_file("index.txt", "disk-fil = new\n" + large_file_index());
+    // Files of at most 1024 bytes: the options file can be written, the file index cannot.
+    RunResult result =
+        run_program({"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                     MAKE_INDEX_SET_BIN, world_.path("index.txt"), world_.path("set")},
+                    {}, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "quorvel-make-index-set: cannot write " +
+                                 world_.path("set/VEXFILIX.DAT") + ": File too large\n");
+    EXPECT_EQ(world_.snapshot("set"), before);
+}
+
+TEST_F(WriterTest, AFolderInTheWayIsFoundBeforeAnythingIsWritten) {
+    struct Case {
+        const char* description;
+        const char* folder;
+        const char* says;
+    } cases[] = {
+        {"[record]\n", "VEXGRPIX.DAT", "cannot write"},
+        {"grpix = none\n", "VEXGRPIX.DAT", "cannot remove"},
+        {"disk-fil = x\n", "DISK.FIL", "cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        TempWorld fresh;
+        fresh.make_dir(std::string("set/") + c.folder);
+        fresh.write_file("index.txt", c.description);
+        RunResult result =
+            run_program({MAKE_INDEX_SET_BIN, fresh.path("index.txt"), fresh.path("set")}, {}, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, std::string("quorvel-make-index-set: ") + c.says + " " +
+                                     fresh.path(std::string("set/") + c.folder) +
+                                     ": Is a directory\n");
+        EXPECT_EQ(fresh.snapshot("set").size(), 1u);
+    }
+}
+
+TEST_F(WriterTest, ALinkInTheSetIsReplacedNotWrittenThrough) {
+    world_.write_file("elsewhere", "kept");
+    world_.make_dir("set");
+    ASSERT_EQ(symlink(world_.path("elsewhere").c_str(), world_.path("set/VEXFILIX.DAT").c_str()),
+              0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(make("[record]\nname = NEW.SET\n").status, 0);
+    EXPECT_EQ(world_.read_file("elsewhere"), "kept");
+    struct stat info;
+    ASSERT_EQ(lstat(world_.path("set/VEXFILIX.DAT").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    // As a plain create would make it.
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+    EXPECT_NE(file_index().find("NEW.SET"), std::string::npos);
 }
 
 }  // namespace

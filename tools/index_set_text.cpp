@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "index/record.h"
@@ -29,6 +31,12 @@ constexpr char kDefaultDirectory[] = "C:\\";
 enum class Section { kSet, kRecord, kRaw };
 enum class Cut { kNone, kBody, kLengthWord };
 
+// Where the file index ends inside a record, if it does.
+struct CutPoint {
+    Cut kind = Cut::kNone;
+    std::size_t at = 0;  // into the body, for Cut::kBody
+};
+
 // The defaults make a plausible file, archived a while after it was last written.
 struct RecordText {
     std::string name;
@@ -44,13 +52,8 @@ struct RecordText {
     std::string description;
     unsigned char filler = 0;
     std::optional<std::uint16_t> length;
-    Cut cut = Cut::kNone;
-    std::size_t cut_at = 0;
+    CutPoint cut;
     bool damaged = false;
-    // Lines of the keys that block-end checks may need to name.
-    int name_line = 0;
-    int texts_line = 0;
-    int cut_line = 0;
 };
 
 std::string trim(const std::string& text) {
@@ -263,16 +266,233 @@ std::string record_bytes(const RecordText& record) {
     const std::size_t length = body_length(record);
     bytes.resize(layout::kLengthSize + length, 0);
     put_u16(bytes.data(), static_cast<std::uint16_t>(length));
-    if (record.cut == Cut::kBody) bytes.resize(layout::kLengthSize + record.cut_at);
-    if (record.cut == Cut::kLengthWord) bytes.resize(1);
+    if (record.cut.kind == Cut::kBody) bytes.resize(layout::kLengthSize + record.cut.at);
+    if (record.cut.kind == Cut::kLengthWord) bytes.resize(1);
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool is_set_key(const std::string& key) {
-    for (const char* known : {"id", "options", "volix", "grpix", "filix", "disk-fil"}) {
-        if (key == known) return true;
-    }
+// A value as the reader of its key gets it.
+struct Value {
+    const std::string& text;
+    const CalendarDate& today;
+};
+
+// The readers of the kinds of value: each reads the text into its field, or says why not.
+
+bool read_number(const Value& value, long long min, long long max, long long* out,
+                 std::string* why) {
+    if (parse_integer(value.text, min, max, out)) return true;
+    *why = "expected a number from " + std::to_string(min) + " to " + std::to_string(max);
     return false;
+}
+
+bool read_text(const Value& value, std::string* out, std::string*) {
+    *out = value.text;
+    return true;
+}
+
+bool read_optional_text(const Value& value, std::optional<std::string>* out, std::string*) {
+    *out = value.text;
+    return true;
+}
+
+bool read_id(const Value& value, std::string* out, std::string* why) {
+    if (!is_valid_index_id(value.text)) {
+        *why = kIndexIdRule;
+        return false;
+    }
+    *out = value.text;
+    return true;
+}
+
+bool read_options_size(const Value& value, std::optional<std::size_t>* out, std::string* why) {
+    long long size = 0;
+    if (value.text == "none") {
+        out->reset();
+    } else if (parse_integer(value.text, 0, kLargestOptionsFile, &size)) {
+        *out = static_cast<std::size_t>(size);
+    } else {
+        *why = "expected none or a size from 0 to " + std::to_string(kLargestOptionsFile);
+        return false;
+    }
+    return true;
+}
+
+bool read_choice(const Value& value, const char* yes, const char* no, bool* out, std::string* why) {
+    if (value.text != yes && value.text != no) {
+        *why = std::string("expected ") + yes + " or " + no;
+        return false;
+    }
+    *out = value.text == yes;
+    return true;
+}
+
+bool read_write_or_none(const Value& value, bool* out, std::string* why) {
+    return read_choice(value, "write", "none", out, why);
+}
+
+bool read_yes_or_no(const Value& value, bool* out, std::string* why) {
+    return read_choice(value, "yes", "no", out, why);
+}
+
+bool read_status(const Value& value, unsigned char* out, std::string* why) {
+    long long byte = 0;
+    if (value.text == "active") {
+        *out = kActiveStatus;
+    } else if (value.text == "deleted") {
+        *out = layout::kDeletedStatus;
+    } else if (parse_integer(value.text, 0, 255, &byte)) {
+        *out = static_cast<unsigned char>(byte);
+    } else {
+        *why = "expected active, deleted or a byte";
+        return false;
+    }
+    return true;
+}
+
+bool read_byte(const Value& value, unsigned char* out, std::string* why) {
+    long long byte = 0;
+    if (!read_number(value, 0, 255, &byte, why)) return false;
+    *out = static_cast<unsigned char>(byte);
+    return true;
+}
+
+bool read_size(const Value& value, std::uint32_t* out, std::string* why) {
+    long long size = 0;
+    if (!read_number(value, INT32_MIN, UINT32_MAX, &size, why)) return false;
+    *out = static_cast<std::uint32_t>(size);
+    return true;
+}
+
+bool read_optional_size(const Value& value, std::optional<std::uint32_t>* out, std::string* why) {
+    std::uint32_t size = 0;
+    if (!read_size(value, &size, why)) return false;
+    *out = size;
+    return true;
+}
+
+bool read_length(const Value& value, std::optional<std::uint16_t>* out, std::string* why) {
+    long long length = 0;
+    if (!read_number(value, 0, 0xFFFF, &length, why)) return false;
+    *out = static_cast<std::uint16_t>(length);
+    return true;
+}
+
+bool read_date(const Value& value, std::uint16_t* out, std::string* why) {
+    return parse_date(value.text, value.today, false, out, why);
+}
+
+bool read_date_or_none(const Value& value, std::uint16_t* out, std::string* why) {
+    return parse_date(value.text, value.today, true, out, why);
+}
+
+bool read_time(const Value& value, std::uint16_t* out, std::string* why) {
+    return parse_time(value.text, out, why);
+}
+
+bool read_cut(const Value& value, CutPoint* out, std::string* why) {
+    long long at = 0;
+    if (value.text == "length-word") {
+        out->kind = Cut::kLengthWord;
+    } else if (parse_integer(value.text, 0, 0xFFFF, &at)) {
+        out->kind = Cut::kBody;
+        out->at = static_cast<std::size_t>(at);
+    } else {
+        *why = "expected length-word or a byte count";
+        return false;
+    }
+    return true;
+}
+
+// Several hex lines make one stretch, so each appends.
+bool read_hex(const Value& value, std::string* out, std::string* why) {
+    if (parse_hex_bytes(value.text, out)) return true;
+    *why = "expected pairs of hex digits";
+    return false;
+}
+
+// One key of a block: its name, and how its value is read into which field of the block's
+// target (the set, or the record being read).
+template <typename Target>
+struct Key {
+    const char* name;
+    std::function<bool(const Value&, Target*, std::string*)> read;
+};
+
+template <typename Target, typename Field>
+Key<Target> key(const char* name, bool (*read)(const Value&, Field*, std::string*),
+                Field Target::*field) {
+    return {name, [read, field](const Value& value, Target* target, std::string* why) {
+                return read(value, &(target->*field), why);
+            }};
+}
+
+using SetKey = Key<IndexSetDescription>;
+using RecordKey = Key<RecordText>;
+
+const SetKey kSetKeys[] = {
+    key("id", read_id, &IndexSetDescription::id),
+    key("options", read_options_size, &IndexSetDescription::options_size),
+    key("volix", read_write_or_none, &IndexSetDescription::write_volume_index),
+    key("filix", read_write_or_none, &IndexSetDescription::write_file_index),
+    key("grpix", read_write_or_none, &IndexSetDescription::write_group_index),
+    key("disk-fil", read_optional_text, &IndexSetDescription::disk_fil),
+};
+
+const RecordKey kRecordKeys[] = {
+    key("name", read_text, &RecordText::name),
+    key("status", read_status, &RecordText::status),
+    key("date", read_date, &RecordText::file_date),
+    key("time", read_time, &RecordText::file_time),
+    key("size", read_size, &RecordText::file_size),
+    key("compressed", read_optional_size, &RecordText::compressed_size),
+    key("archive-date", read_date, &RecordText::archive_date),
+    key("archive-time", read_time, &RecordText::archive_time),
+    key("expiry", read_date_or_none, &RecordText::expiry_date),
+    key("directory", read_text, &RecordText::directory),
+    key("description", read_text, &RecordText::description),
+    key("filler", read_byte, &RecordText::filler),
+    key("length", read_length, &RecordText::length),
+    key("cut", read_cut, &RecordText::cut),
+    key("damaged", read_yes_or_no, &RecordText::damaged),
+};
+
+// A [raw] block's bytes go straight into the file index, and its key may repeat.
+const SetKey kRawKeys[] = {
+    key("hex", read_hex, &IndexSetDescription::file_index),
+};
+
+template <typename Target, std::size_t count>
+const Key<Target>* find_key(const Key<Target> (&keys)[count], const std::string& name) {
+    for (const Key<Target>& known : keys) {
+        if (name == known.name) return &known;
+    }
+    return nullptr;
+}
+
+// The keys' names after `heading`, in lines that fit a terminal.
+template <typename Target, std::size_t count>
+std::string key_names(const std::string& heading, const Key<Target> (&keys)[count]) {
+    constexpr std::size_t kWidth = 80;
+    std::string text = heading;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = std::string(keys[i].name) + (i + 1 < count ? "," : "");
+        if (text.size() - line_start + 1 + name.size() > kWidth) {
+            text += "\n   ";
+            line_start = text.size() - 3;
+        }
+        text += " " + name;
+    }
+    return text + "\n";
+}
+
+// The line each key of a block stands on.
+using KeyLines = std::map<std::string, int>;
+
+int line_of(const KeyLines& lines, const std::string& key) {
+    const auto found = lines.find(key);
+    return found == lines.end() ? 0 : found->second;
 }
 
 class DescriptionReader {
@@ -282,46 +502,72 @@ class DescriptionReader {
 
     bool read_line(int line, const std::string& raw_line) {
         line_ = line;
-        std::string text = trim(raw_line);
+        const std::string text = trim(raw_line);
         if (text.empty() || text[0] == '#') return true;
         if (text[0] == '[') return start_block(text);
-        std::size_t equals = text.find('=');
-        if (equals == std::string::npos) return fail("expected \"key = value\" or a [record] line");
-        std::string key = trim(text.substr(0, equals));
-        std::string value = trim(text.substr(equals + 1));
-        // A raw block may take several hex lines; elsewhere a repeated key is a slip.
-        for (const std::string& seen : seen_keys_) {
-            if (seen == key && section_ != Section::kRaw) {
-                return fail("\"" + key + "\" is given twice");
-            }
+        const std::size_t equals = text.find('=');
+        const std::string key = trim(text.substr(0, equals));
+        if (equals == std::string::npos || key.empty()) {
+            return fail(text, "expected \"key = value\", [record] or [raw]");
         }
-        seen_keys_.push_back(key);
-        switch (section_) {
-            case Section::kSet:
-                return set_key(key, value);
-            case Section::kRecord:
-                return record_key(key, value);
-            case Section::kRaw:
-                return raw_key(key, value);
+        const std::string value = trim(text.substr(equals + 1));
+        if (section_ != Section::kRaw && lines_.count(key)) {
+            return fail(key, "given twice: first on line " + std::to_string(lines_[key]));
         }
-        return true;
+        lines_[key] = line_;
+        if (section_ == Section::kSet) set_lines_ = lines_;
+        return read_key(key, Value{value, today_});
     }
 
     bool finish(int last_line) {
         line_ = last_line;
         if (!end_block()) return false;
         if (!out_->write_file_index && !out_->file_index.empty()) {
-            line_ = filix_line_;
-            return fail("filix = none leaves no file for the records");
+            line_ = line_of(set_lines_, "filix");
+            return fail("filix", "none leaves no file for the records");
         }
         return true;
     }
 
   private:
-    bool fail(const std::string& message) {
+    bool fail(const std::string& field, const std::string& message) {
         error_->line = line_;
+        error_->field = field;
         error_->message = message;
         return false;
+    }
+
+    bool read_key(const std::string& name, const Value& value) {
+        switch (section_) {
+            case Section::kSet:
+                return read_with(kSetKeys, out_, name, value, "before the first [record]");
+            case Section::kRecord:
+                return read_with(kRecordKeys, &record_, name, value, "in a record");
+            case Section::kRaw:
+                return read_with(kRawKeys, out_, name, value, "in [raw]; expected hex");
+        }
+        return true;
+    }
+
+    template <typename Target, std::size_t count>
+    bool read_with(const Key<Target> (&keys)[count], Target* target, const std::string& name,
+                   const Value& value, const char* where) {
+        const Key<Target>* known = find_key(keys, name);
+        if (!known) return unknown_key(name, where);
+        std::string why;
+        return known->read(value, target, &why) ||
+               fail(name, "bad value \"" + value.text + "\": " + why);
+    }
+
+    // A key of another block is named as such: the likelier slip.
+    bool unknown_key(const std::string& name, const std::string& where) {
+        if (section_ != Section::kSet && find_key(kSetKeys, name)) {
+            return fail(name, "belongs before the first [record] or [raw]");
+        }
+        if (section_ != Section::kRecord && find_key(kRecordKeys, name)) {
+            return fail(name, "belongs in a [record] block");
+        }
+        return fail(name, "unknown key " + where);
     }
 
     bool start_block(const std::string& header) {
@@ -329,14 +575,15 @@ class DescriptionReader {
         if (header == "[raw]") {
             next = Section::kRaw;
         } else if (header != "[record]") {
-            return fail("unknown block " + header + "; expected [record] or [raw]");
+            return fail(header, "unknown block; expected [record] or [raw]");
         }
         if (!end_block()) return false;
         if (cut_line_ != 0) {
-            return fail("nothing can follow the record cut on line " + std::to_string(cut_line_));
+            return fail(header,
+                        "nothing can follow the record cut on line " + std::to_string(cut_line_));
         }
         section_ = next;
-        seen_keys_.clear();
+        lines_.clear();
         if (next == Section::kRecord) {
             ++record_count_;
             record_ = RecordText();
@@ -355,164 +602,36 @@ class DescriptionReader {
         return true;
     }
 
+    // A check at the block's end names the key it is about, on that key's line.
+    bool fail_at(const std::string& key, const std::string& message) {
+        line_ = line_of(lines_, key);
+        return fail(key, message);
+    }
+
     bool check_record() {
         const std::size_t name_limit = record_.damaged ? layout::kNameSize : kLongestName;
         if (record_.name.size() > name_limit) {
-            line_ = record_.name_line;
-            return fail(
+            return fail_at(
+                "name",
                 "the name has " + std::to_string(record_.name.size()) +
-                " characters; its field holds " + std::to_string(name_limit) +
-                (record_.damaged ? " with no NUL" : " and a NUL (damaged = yes allows 13)"));
+                    " characters; its field holds " + std::to_string(name_limit) +
+                    (record_.damaged ? " with no NUL" : " and a NUL (damaged = yes allows 13)"));
         }
         const std::size_t texts = record_.directory.size() + 1 + record_.description.size() + 1;
         if (!record_.damaged && texts > kTextsCapacity) {
-            line_ = record_.texts_line;
-            return fail("directory and description take " + std::to_string(texts) +
-                        " bytes with their NULs; a record holds " + std::to_string(kTextsCapacity) +
-                        " (unless damaged = yes)");
+            const char* last = line_of(lines_, "description") > line_of(lines_, "directory")
+                                   ? "description"
+                                   : "directory";
+            return fail_at(last, "directory and description take " + std::to_string(texts) +
+                                     " bytes with their NULs; a record holds " +
+                                     std::to_string(kTextsCapacity) + " (unless damaged = yes)");
         }
-        if (record_.cut == Cut::kBody && record_.cut_at >= body_length(record_)) {
-            line_ = record_.cut_line;
-            return fail("cut = " + std::to_string(record_.cut_at) +
-                        " leaves the record whole: its length is " +
-                        std::to_string(body_length(record_)));
+        if (record_.cut.kind == Cut::kBody && record_.cut.at >= body_length(record_)) {
+            return fail_at("cut", std::to_string(record_.cut.at) +
+                                      " leaves the record whole: its length is " +
+                                      std::to_string(body_length(record_)));
         }
-        if (record_.cut != Cut::kNone) cut_line_ = record_.cut_line;
-        return true;
-    }
-
-    bool number(const std::string& key, const std::string& value, long long min, long long max,
-                long long* out) {
-        if (parse_integer(value, min, max, out)) return true;
-        return fail("bad number \"" + value + "\" for " + key + ": expected " +
-                    std::to_string(min) + " to " + std::to_string(max));
-    }
-
-    bool write_or_none(const std::string& key, const std::string& value, bool* out) {
-        if (value != "write" && value != "none") {
-            return fail("expected \"write\" or \"none\" for " + key);
-        }
-        *out = value == "write";
-        return true;
-    }
-
-    bool set_key(const std::string& key, const std::string& value) {
-        long long size = 0;
-        if (key == "id") {
-            if (!is_valid_index_id(value)) return fail(kIndexIdRule);
-            out_->id = value;
-        } else if (key == "options") {
-            if (value == "none") {
-                out_->options_size.reset();
-            } else if (number(key, value, 0, kLargestOptionsFile, &size)) {
-                out_->options_size = static_cast<std::size_t>(size);
-            } else {
-                return false;
-            }
-        } else if (key == "volix") {
-            return write_or_none(key, value, &out_->write_volume_index);
-        } else if (key == "filix") {
-            filix_line_ = line_;
-            return write_or_none(key, value, &out_->write_file_index);
-        } else if (key == "grpix") {
-            return write_or_none(key, value, &out_->write_group_index);
-        } else if (key == "disk-fil") {
-            out_->disk_fil = value;
-        } else {
-            return fail("unknown key \"" + key + "\" before the first record");
-        }
-        return true;
-    }
-
-    bool date(const std::string& key, const std::string& value, bool none_allowed,
-              std::uint16_t* out) {
-        std::string why;
-        if (parse_date(value, today_, none_allowed, out, &why)) return true;
-        return fail("bad " + key + " \"" + value + "\": " + why);
-    }
-
-    bool time(const std::string& key, const std::string& value, std::uint16_t* out) {
-        std::string why;
-        if (parse_time(value, out, &why)) return true;
-        return fail("bad " + key + " \"" + value + "\": " + why);
-    }
-
-    bool size(const std::string& key, const std::string& value, std::uint32_t* out) {
-        long long parsed = 0;
-        if (!number(key, value, INT32_MIN, UINT32_MAX, &parsed)) return false;
-        *out = static_cast<std::uint32_t>(parsed);
-        return true;
-    }
-
-    bool record_key(const std::string& key, const std::string& value) {
-        long long parsed = 0;
-        if (key == "name") {
-            record_.name = value;
-            record_.name_line = line_;
-        } else if (key == "status") {
-            if (value == "active") {
-                record_.status = kActiveStatus;
-            } else if (value == "deleted") {
-                record_.status = layout::kDeletedStatus;
-            } else if (parse_integer(value, 0, 255, &parsed)) {
-                record_.status = static_cast<unsigned char>(parsed);
-            } else {
-                return fail("bad status \"" + value + "\": expected active, deleted or a byte");
-            }
-        } else if (key == "date") {
-            return date(key, value, false, &record_.file_date);
-        } else if (key == "time") {
-            return time(key, value, &record_.file_time);
-        } else if (key == "size") {
-            return size(key, value, &record_.file_size);
-        } else if (key == "compressed") {
-            std::uint32_t compressed = 0;
-            if (!size(key, value, &compressed)) return false;
-            record_.compressed_size = compressed;
-        } else if (key == "archive-date") {
-            return date(key, value, false, &record_.archive_date);
-        } else if (key == "archive-time") {
-            return time(key, value, &record_.archive_time);
-        } else if (key == "expiry") {
-            return date(key, value, true, &record_.expiry_date);
-        } else if (key == "directory") {
-            record_.directory = value;
-            record_.texts_line = line_;
-        } else if (key == "description") {
-            record_.description = value;
-            record_.texts_line = line_;
-        } else if (key == "filler") {
-            if (!number(key, value, 0, 255, &parsed)) return false;
-            record_.filler = static_cast<unsigned char>(parsed);
-        } else if (key == "length") {
-            if (!number(key, value, 0, 0xFFFF, &parsed)) return false;
-            record_.length = static_cast<std::uint16_t>(parsed);
-        } else if (key == "cut") {
-            record_.cut_line = line_;
-            if (value == "length-word") {
-                record_.cut = Cut::kLengthWord;
-            } else if (parse_integer(value, 0, 0xFFFF, &parsed)) {
-                record_.cut = Cut::kBody;
-                record_.cut_at = static_cast<std::size_t>(parsed);
-            } else {
-                return fail("bad cut \"" + value + "\": expected length-word or a byte count");
-            }
-        } else if (key == "damaged") {
-            if (value != "yes" && value != "no") return fail("expected yes or no for damaged");
-            record_.damaged = value == "yes";
-        } else if (is_set_key(key)) {
-            return fail("\"" + key + "\" belongs before the first [record] or [raw]");
-        } else {
-            return fail("unknown key \"" + key + "\" in a record");
-        }
-        return true;
-    }
-
-    bool raw_key(const std::string& key, const std::string& value) {
-        if (key != "hex") return fail("unknown key \"" + key + "\" in [raw]; expected hex");
-        if (!parse_hex_bytes(value, &out_->file_index)) {
-            return fail("bad hex \"" + value + "\": expected pairs of hex digits");
-        }
+        if (record_.cut.kind != Cut::kNone) cut_line_ = line_of(lines_, "cut");
         return true;
     }
 
@@ -521,11 +640,11 @@ class DescriptionReader {
     DescriptionError* error_;
     Section section_ = Section::kSet;
     RecordText record_;
-    std::vector<std::string> seen_keys_;
+    KeyLines lines_;      // of the block being read
+    KeyLines set_lines_;  // of the keys before the first block
     int line_ = 0;
     int record_count_ = 0;
     int cut_line_ = 0;
-    int filix_line_ = 0;
 };
 
 }  // namespace
@@ -549,6 +668,12 @@ bool read_index_set_text(const std::string& text, const CalendarDate& today,
         start = end + 1;
     }
     return reader.finish(line);
+}
+
+std::string description_keys() {
+    return key_names("  before the first block:", kSetKeys) +
+           key_names("  in a [record]:", kRecordKeys) +
+           key_names("  in a [raw], repeated:", kRawKeys);
 }
 
 std::string options_file_bytes(std::size_t size) {

@@ -28,6 +28,7 @@ struct IndexSetDescription {
 
 struct DescriptionError {
     int line = 0;
+    std::string field;  // the key, the block header or the line the message is about
     std::string message;
 };
 
@@ -35,9 +36,12 @@ struct DescriptionError {
 constexpr char kIndexIdRule[] = "an index-set ID is exactly three characters, none of \\ / : .";
 bool is_valid_index_id(const std::string& id);
 
-// Reads a whole description. On failure returns false and says which line is wrong.
+// Reads a whole description. On failure returns false and says which line and field are wrong.
 bool read_index_set_text(const std::string& text, const CalendarDate& today,
                          IndexSetDescription* out, DescriptionError* error);
+
+// The keys a description may give, a line for each kind of block, as the help lists them.
+std::string description_keys();
 
 // The options/status file of `size` bytes: a readable signature, then zeros.
 std::string options_file_bytes(std::size_t size);

@@ -1,7 +1,5 @@
 #include "tests/support/quorvel_world.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -91,27 +89,8 @@ RunResult QuorvelWorld::run_as(const std::string& argv0, const std::vector<std::
 }
 
 std::map<std::string, std::string> QuorvelWorld::snapshot(const std::string& folder) const {
-    std::map<std::string, std::string> files;
-    DIR* dir = opendir(world_.path(folder).c_str());
-    if (!dir) return files;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == "quorvel") continue;
-        // Only regular files are read: a link is kept as its target, anything else by its kind.
-        const std::string path = world_.path(folder + "/" + name);
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISREG(info.st_mode)) {
-            files[name] = world_.read_file(folder + "/" + name);
-        } else if (S_ISLNK(info.st_mode)) {
-            char target[4096];
-            const ssize_t length = readlink(path.c_str(), target, sizeof target);
-            files[name] = "link to " + std::string(target, length > 0 ? length : 0);
-        } else {
-            files[name] = "special file of mode " + std::to_string(info.st_mode);
-        }
-    }
-    closedir(dir);
+    std::map<std::string, std::string> files = world_.snapshot(folder);
+    files.erase("quorvel");
     return files;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/temp_world.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,4 +56,28 @@ std::string TempWorld::read_file(const std::string& relative) const {
 bool TempWorld::exists(const std::string& relative) const {
     struct stat info;
     return lstat(path(relative).c_str(), &info) == 0;
+}
+
+std::map<std::string, std::string> TempWorld::snapshot(const std::string& folder) const {
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir(path(folder).c_str());
+    if (!dir) return files;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string full = path(folder + "/" + name);
+        struct stat info;
+        if (lstat(full.c_str(), &info) != 0) continue;
+        if (S_ISREG(info.st_mode)) {
+            files[name] = read_file(folder + "/" + name);
+        } else if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t length = readlink(full.c_str(), target, sizeof target);
+            files[name] = "link to " + std::string(target, length > 0 ? length : 0);
+        } else {
+            files[name] = "special file of mode " + std::to_string(info.st_mode);
+        }
+    }
+    closedir(dir);
+    return files;
 }

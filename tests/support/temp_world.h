@@ -1,6 +1,7 @@
 // A temporary folder tree for tests: drive folders, index sets, files. Removed at the end.
 #pragma once
 
+#include <map>
 #include <string>
 
 class TempWorld {
@@ -17,6 +18,9 @@ class TempWorld {
     void write_file(const std::string& relative, const std::string& content) const;
     std::string read_file(const std::string& relative) const;
     bool exists(const std::string& relative) const;
+    // Every entry of root/<folder> by name: a regular file by its bytes, a link by its target,
+    // anything else by its kind.
+    std::map<std::string, std::string> snapshot(const std::string& folder) const;
 
   private:
     std::string root_;
