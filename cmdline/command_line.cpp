@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cmdline/identity.h"
 #include "cmdline/messages.h"
 #include "cmdline/path_resolution.h"
-#include "cmdline/version.h"
-#include "listing/messages.h"
+#include "index/index_set.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
@@ -134,9 +134,8 @@ std::size_t read_id_switch(const char* text, std::size_t at, ListingRequest* req
     }
     if (end - (at + 1) < 3) refuse(kExitNormal, msg::kIdTooShort);
     // The ID begins file names: a character that reaches another folder is no ID.
-    for (std::size_t c = at + 1; c < end; ++c) {
-        if (std::strchr(cmdline::kPathCharacters, text[c])) refuse(kExitNormal, msg::kInvalidId);
-    }
+    if (!index_set::is_valid_id(text + at + 1, end - (at + 1)))
+        refuse(kExitNormal, msg::kInvalidId);
     std::memcpy(request->index_id, text + at + 1, 3);
     request->index_id[3] = '\0';
     return end;
@@ -253,13 +252,13 @@ void read_command_line(const char* text, ListingRequest* request) {
 
 void show_help() {
     char title[kDosPathSize];
-    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, listing_messages::kMakersNotice,
-                  quorvel_version::kMajorMinor);
+    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, quorvel_identity::kMakersNotice,
+                  quorvel_identity::kMajorMinor);
     for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
     end_program(kExitNormal);
 }
 
 void show_version() {
-    console::print(msg::kVersionFormat, quorvel_version::kFull);
+    console::print(msg::kVersionFormat, quorvel_identity::kVersion);
     end_program(kExitNormal);
 }

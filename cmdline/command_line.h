@@ -8,8 +8,6 @@
 namespace cmdline {
 constexpr const char* kEnvironmentVariable = "QUORVEL";
 constexpr int kResolverPatternSize = 14;
-// Characters an index-set ID may not hold, since the ID is put in front of file names.
-constexpr const char* kPathCharacters = "\\:.";
 // Asked for as the only argument, as on any other command of the host.
 constexpr const char* kHelpOption = "--help";
 constexpr const char* kVersionOption = "--version";

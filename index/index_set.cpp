@@ -40,12 +40,9 @@ void compose_path(const char* file_name, char* path) {
     std::memcpy(path + dir_length, file_name, name_length + 1);
 }
 
-// The template with the ID in place of its leading "xxx".
 void compose_index_path(const char* name_template, const char* index_id, char* path) {
     char file_name[kDosNameSize];
-    std::memcpy(file_name, index_id, index_set::kIdLength);
-    std::memcpy(file_name + index_set::kIdLength, name_template + index_set::kIdLength,
-                std::strlen(name_template) - index_set::kIdLength + 1);
+    make_index_file_name(name_template, index_id, file_name);
     compose_path(file_name, path);
 }
 
@@ -54,8 +51,8 @@ void compose_index_path(const char* name_template, const char* index_id, char* p
 long read_options_record(int handle, int* error) {
     std::size_t got = 0;
     while (got < sizeof options_record) {
-        const long part = dos::read_file(handle, options_record + got, sizeof options_record - got,
-                                         error);
+        const long part =
+            dos::read_file(handle, options_record + got, sizeof options_record - got, error);
         if (part < 0) return -1;
         if (part == 0) break;
         got += static_cast<std::size_t>(part);
@@ -117,6 +114,13 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
 }
 
 }  // namespace
+
+// The template with the ID in place of its leading "xxx".
+void make_index_file_name(const char* name_template, const char* index_id, char* name) {
+    std::memcpy(name, index_id, index_set::kIdLength);
+    std::memcpy(name + index_set::kIdLength, name_template + index_set::kIdLength,
+                std::strlen(name_template) - index_set::kIdLength + 1);
+}
 
 void find_program_dir(const char* invocation_path, char* dir) {
     dir[0] = '\0';

@@ -14,7 +14,24 @@ constexpr const char* kGroupTemplate = "xxxGRPIX.DAT";
 constexpr const char* kWorkFileName = "DISK.FIL";
 // The longest file name that is put behind program_dir.
 constexpr std::size_t kLongestFileName = 12;
+// The ID begins file names: none of its characters may reach another folder or end the name.
+constexpr const char kIdPathCharacters[] = "\\/:.";
+
+inline bool is_valid_id(const char* id, std::size_t length) {
+    if (length != kIdLength) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (id[i] == '\0') return false;
+        for (const char* c = kIdPathCharacters; *c; ++c) {
+            if (id[i] == *c) return false;
+        }
+    }
+    return true;
+}
 }  // namespace index_set
+
+// The file name of `name_template` ("xxxFILIX.DAT") for `index_id`, into `name` (kDosNameSize
+// bytes).
+void make_index_file_name(const char* name_template, const char* index_id, char* name);
 
 // The directory part of a DOS invocation path, with its closing backslash; empty when the
 // path has no backslash after its first character. `program_dir` has kDosPathSize bytes.

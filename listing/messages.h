@@ -1,8 +1,7 @@
-// The texts of the listing run, and the maker's notice that the help screen shows too.
+// The texts of the listing run.
 #pragma once
 
 namespace listing_messages {
-constexpr const char* kMakersNotice = "Copyright 2026 the Quorvel developers.";
 constexpr const char* kBannerFormat = "\nQuorvel %s  Enter Quorvel /H for help\n";
 constexpr const char* kDirectoryLine = "Directory of archived files in %s\n\n";
 constexpr const char* kArchiveHeader = "Name             CSize ArcDate  ArcTime  Status\n";

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cmdline/identity.h"
 #include "index/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
@@ -66,7 +67,7 @@ void pause_after_screenful(const RecordText& directory, int* line_count) {
 }  // namespace
 
 void print_banner(const ListingRequest& request) {
-    console::print(listing_messages::kBannerFormat, listing_messages::kMakersNotice);
+    console::print(listing_messages::kBannerFormat, quorvel_identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
     console::print(listing_messages::kDirectoryLine, shown);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/version.h"
+#include "cmdline/identity.h"
 #include "tests/support/quorvel_world.h"
 
 namespace {
@@ -232,7 +232,7 @@ TEST_F(CommandLine, HelpScreen) {
 }
 
 TEST_F(CommandLine, HelpAndVersionOnlyAsTheWholeCommandLine) {
-    const std::string version = std::string("quorvel ") + quorvel_version::kFull + "\n";
+    const std::string version = std::string("quorvel ") + quorvel_identity::kVersion + "\n";
     const std::string not_found = banner("C:\\WP\\") + "File not found\n";
     const AnsweredCase cases[] = {
         {{"--help"}, "", kHelpScreen, 0},

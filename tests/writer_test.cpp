@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/version.h"
+#include "cmdline/identity.h"
 #include "index/record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
@@ -357,7 +357,7 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
         {{"--version"},
          0,
-         std::string("quorvel-make-index-set ") + quorvel_version::kFull + "\n",
+         std::string("quorvel-make-index-set ") + quorvel_identity::kVersion + "\n",
          ""},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "index/index_set.h"
 #include "index/record.h"
 
 namespace {
@@ -650,7 +651,7 @@ class DescriptionReader {
 }  // namespace
 
 bool is_valid_index_id(const std::string& id) {
-    return id.size() == 3 && id.find_first_of(std::string("\\/:.\0", 5)) == std::string::npos;
+    return index_set::is_valid_id(id.data(), id.size());
 }
 
 bool read_index_set_text(const std::string& text, const CalendarDate& today,

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/version.h"
+#include "cmdline/identity.h"
+#include "index/index_set.h"
+#include "platform/dos_limits.h"
 #include "tools/index_set_text.h"
 
 namespace {
@@ -48,11 +50,6 @@ constexpr char kHelpEnd[] =
 constexpr char kIdOption[] = "--id";
 constexpr char kHelpOption[] = "--help";
 constexpr char kVersionOption[] = "--version";
-constexpr char kOptionsFile[] = "MARLO.DAT";
-constexpr char kVolumeIndexFile[] = "VOLIX.DAT";
-constexpr char kFileIndexFile[] = "FILIX.DAT";
-constexpr char kGroupIndexFile[] = "GRPIX.DAT";
-constexpr char kWorkFile[] = "DISK.FIL";
 // Beside the file it becomes: a rename within one folder replaces a file whole.
 constexpr char kTemporarySuffix[] = ".new-XXXXXX";
 
@@ -117,15 +114,21 @@ struct PlannedFile {
 };
 
 std::vector<PlannedFile> plan_index_set(const IndexSetDescription& set, const std::string& folder) {
-    const std::string prefix = folder + "/" + set.id;
-    std::vector<PlannedFile> files = {
-        {prefix + kOptionsFile, set.options_size.has_value(),
-         options_file_bytes(set.options_size.value_or(0)), ""},
-        {prefix + kVolumeIndexFile, set.write_volume_index, "", ""},
-        {prefix + kFileIndexFile, set.write_file_index, set.file_index, ""},
-        {prefix + kGroupIndexFile, set.write_group_index, "", ""},
+    auto path_of = [&](const char* name_template) {
+        char name[kDosNameSize];
+        make_index_file_name(name_template, set.id.c_str(), name);
+        return folder + "/" + name;
     };
-    if (set.disk_fil) files.push_back({folder + "/" + kWorkFile, true, *set.disk_fil, ""});
+    std::vector<PlannedFile> files = {
+        {path_of(index_set::kOptionsTemplate), set.options_size.has_value(),
+         options_file_bytes(set.options_size.value_or(0)), ""},
+        {path_of(index_set::kVolumeTemplate), set.write_volume_index, "", ""},
+        {path_of(index_set::kFileIndexTemplate), set.write_file_index, set.file_index, ""},
+        {path_of(index_set::kGroupTemplate), set.write_group_index, "", ""},
+    };
+    if (set.disk_fil) {
+        files.push_back({folder + "/" + index_set::kWorkFileName, true, *set.disk_fil, ""});
+    }
     return files;
 }
 
@@ -214,7 +217,7 @@ int make_index_set(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && is(argv[1], kVersionOption)) {
-        say(std::string(kName) + " " + quorvel_version::kFull + "\n");
+        say(std::string(kName) + " " + quorvel_identity::kVersion + "\n");
         return 0;
     }
     std::optional<std::string> id_override;
