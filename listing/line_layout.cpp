@@ -1,6 +1,8 @@
 #include "listing/line_layout.h"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "listing/stamp.h"
 
@@ -11,26 +13,6 @@ constexpr unsigned char kDelete = 0x7F;
 // What a column holds before it is placed: at most a 32-bit number or a name column.
 constexpr std::size_t kColumnTextSize = 40;
 
-constexpr LineColumn kDescriptionColumns[] = {
-    {LineField::kNameColumn, 0, 14, true, 0},  {LineField::kFileSize, 1, 7, false, 0},
-    {LineField::kFileDate, 1, 7, false, 0},    {LineField::kFileTime, 1, 6, false, 0},
-    {LineField::kStatus, 1, 8, false, 0},      {LineField::kDescription, 2, 0, true, 30},
-};
-constexpr LineColumn kPlainColumns[] = {
-    {LineField::kNameColumn, 0, 14, true, 0}, {LineField::kFileSize, 1, 7, false, 0},
-    {LineField::kFileDate, 1, 7, false, 0},   {LineField::kFileTime, 1, 6, false, 0},
-    {LineField::kStatus, 1, 8, false, 0},     {LineField::kDirectory, 1, 0, true, 30},
-};
-constexpr LineColumn kArchiveColumns[] = {
-    {LineField::kNameColumn, 0, 14, true, 0}, {LineField::kCompressedSize, 1, 7, false, 0},
-    {LineField::kArchiveDate, 1, 7, false, 0}, {LineField::kArchiveTime, 1, 6, false, 0},
-    {LineField::kStatus, 1, 8, false, 0},
-};
-
-constexpr LineLayout kDescriptionLayout = {kDescriptionColumns, 6};
-constexpr LineLayout kPlainLayout = {kPlainColumns, 6};
-constexpr LineLayout kArchiveLayout = {kArchiveColumns, 5};
-
 bool is_control(char c) {
     const unsigned char byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == kDelete;
@@ -38,8 +20,8 @@ bool is_control(char c) {
 
 // The decimal digits of a signed 32-bit number, written back from `end`; where they start.
 char* number_digits(std::int32_t value, char* end) {
-    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                        : static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     // Two digits a step: half the divisions.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -94,7 +76,15 @@ void render_once(LineTexts& texts, const PackedStamp& value) {
     texts.rendered = &value;
 }
 
-ColumnText column_text(const LineColumn& column, LineTexts& texts) {
+// Each layout's writer is made from its columns at compile time (below), so that these are
+// inlined with the column known and no choice among fields is left for the run.
+#if defined(__GNUC__)
+#define QUORVEL_INLINE inline __attribute__((always_inline))
+#else
+#define QUORVEL_INLINE inline
+#endif
+
+QUORVEL_INLINE ColumnText column_text(const LineColumn& column, LineTexts& texts) {
     const RecordView& view = texts.view;
     switch (column.field) {
         case LineField::kNameColumn:
@@ -133,7 +123,7 @@ ColumnText column_text(const LineColumn& column, LineTexts& texts) {
     return {"", 0, false};
 }
 
-char* put_text(char* at, const ColumnText& text, bool printable) {
+QUORVEL_INLINE char* put_text(char* at, const ColumnText& text, bool printable) {
     if (!(printable && text.from_record)) {
         if (text.start != at) std::memcpy(at, text.start, text.length);
         return at + text.length;
@@ -144,6 +134,65 @@ char* put_text(char* at, const ColumnText& text, bool printable) {
     return at;
 }
 
+QUORVEL_INLINE char* put_column(const LineColumn& column, LineTexts& texts, bool printable,
+                                char* at) {
+    ColumnText text = column_text(column, texts);
+    if (column.field == LineField::kNameColumn) {
+        // Written in place over the blanks, then made printable where it stands.
+        text.length = put_name_column(texts.view.name, at + column.blanks_before);
+        text.start = at + column.blanks_before;
+    }
+    if (column.most != 0 && text.length > column.most) text.length = column.most;
+    const std::size_t fill = text.length < column.width ? column.width - text.length : 0;
+    at += column.blanks_before;
+    if (!column.left) at += fill;
+    at = put_text(at, text, printable);
+    if (column.left) at += fill;
+    return at;
+}
+
+template <const auto& Columns, std::size_t... I>
+std::size_t write_columns(const RecordView& view, const char* status_text, bool printable,
+                          char* out, std::index_sequence<I...>) {
+    // Blanks first, in one stroke: each column then only steps over the ones it keeps.
+    std::memset(out, ' ', kLongestLine);
+    char* at = out;
+    LineTexts texts(view, status_text);
+    ((at = put_column(Columns[I], texts, printable, at)), ...);
+    *at++ = '\n';
+    return static_cast<std::size_t>(at - out);
+}
+
+template <const auto& Columns>
+std::size_t write_layout(const RecordView& view, const char* status_text, bool printable,
+                         char* out) {
+    return write_columns<Columns>(view, status_text, printable, out,
+                                  std::make_index_sequence<std::size(Columns)>{});
+}
+
+constexpr LineColumn kDescriptionColumns[] = {
+    {LineField::kNameColumn, 0, 14, true, 0}, {LineField::kFileSize, 1, 7, false, 0},
+    {LineField::kFileDate, 1, 7, false, 0},   {LineField::kFileTime, 1, 6, false, 0},
+    {LineField::kStatus, 1, 8, false, 0},     {LineField::kDescription, 2, 0, true, 30},
+};
+constexpr LineColumn kPlainColumns[] = {
+    {LineField::kNameColumn, 0, 14, true, 0}, {LineField::kFileSize, 1, 7, false, 0},
+    {LineField::kFileDate, 1, 7, false, 0},   {LineField::kFileTime, 1, 6, false, 0},
+    {LineField::kStatus, 1, 8, false, 0},     {LineField::kDirectory, 1, 0, true, 30},
+};
+constexpr LineColumn kArchiveColumns[] = {
+    {LineField::kNameColumn, 0, 14, true, 0},  {LineField::kCompressedSize, 1, 7, false, 0},
+    {LineField::kArchiveDate, 1, 7, false, 0}, {LineField::kArchiveTime, 1, 6, false, 0},
+    {LineField::kStatus, 1, 8, false, 0},
+};
+
+constexpr LineLayout kDescriptionLayout = {kDescriptionColumns, std::size(kDescriptionColumns),
+                                           write_layout<kDescriptionColumns>};
+constexpr LineLayout kPlainLayout = {kPlainColumns, std::size(kPlainColumns),
+                                     write_layout<kPlainColumns>};
+constexpr LineLayout kArchiveLayout = {kArchiveColumns, std::size(kArchiveColumns),
+                                       write_layout<kArchiveColumns>};
+
 }  // namespace
 
 const LineLayout& layout_for(const ListingSwitches& switches) {
@@ -152,34 +201,7 @@ const LineLayout& layout_for(const ListingSwitches& switches) {
     return kPlainLayout;
 }
 
-bool layout_shows_description(const LineLayout& layout) {
-    for (std::size_t i = 0; i < layout.count; ++i) {
-        if (layout.columns[i].field == LineField::kDescription) return true;
-    }
-    return false;
-}
-
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out) {
-    // Blanks first, in one stroke: each column then only steps over the ones it keeps.
-    std::memset(out, ' ', kLongestLine);
-    char* at = out;
-    LineTexts texts(view, status_text);
-    for (std::size_t i = 0; i < layout.count; ++i) {
-        const LineColumn& column = layout.columns[i];
-        ColumnText text = column_text(column, texts);
-        if (column.field == LineField::kNameColumn) {
-            // Written in place over the blanks, then made printable where it stands.
-            text.length = put_name_column(view.name, at + column.blanks_before);
-            text.start = at + column.blanks_before;
-        }
-        if (column.most != 0 && text.length > column.most) text.length = column.most;
-        const std::size_t fill = text.length < column.width ? column.width - text.length : 0;
-        at += column.blanks_before;
-        if (!column.left) at += fill;
-        at = put_text(at, text, printable);
-        if (column.left) at += fill;
-    }
-    *at++ = '\n';
-    return static_cast<std::size_t>(at - out);
+    return layout.write(view, status_text, printable, out);
 }

@@ -33,11 +33,13 @@ struct LineColumn {
 struct LineLayout {
     const LineColumn* columns;
     std::size_t count;
+    // The writer made from these columns: see write_line.
+    std::size_t (*write)(const RecordView& view, const char* status_text, bool printable,
+                         char* out);
 };
 
 // The layout of the one format flag that is on.
 const LineLayout& layout_for(const ListingSwitches& switches);
-bool layout_shows_description(const LineLayout& layout);
 
 // The longest line any layout makes, its line end included.
 constexpr std::size_t kLongestLine = 160;
