@@ -364,6 +364,19 @@ void make_name_key(char* key, const char* text) {
     key[length] = '\0';
 }
 
+namespace {
+
+// "*." and one or more characters that are neither wildcards nor dots.
+bool is_star_dot_plain(const char* pattern) {
+    if (pattern[0] != '*' || pattern[1] != '.' || pattern[2] == '\0') return false;
+    for (const char* c = pattern + 2; *c != '\0'; ++c) {
+        if (*c == '*' || *c == '?' || *c == '.') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     copy_bounded(prepared->working_copy, kWorkingCopySize, pattern);
     prepared->every_name = std::strcmp(prepared->working_copy, kMatchAll) == 0;
@@ -380,6 +393,9 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     if (mode == match::kVowellessMode || mode == match::kCombinedMode) {
         make_pattern_form(prepared->working_copy, prepared->pattern_form);
     }
+    prepared->extension_only = nullptr;
+    if (is_star_dot_plain(prepared->working_copy))
+        prepared->extension_only = prepared->working_copy + 2;
     prepared->first_in_order = '\0';
     if (mode == match::kInOrderMode || mode == match::kCombinedMode) {
         for (const char* c = prepared->working_copy + 1; *c != '\0'; ++c) {
@@ -392,6 +408,16 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
 }
 
 namespace {
+
+// The star takes the base, which holds no dot, and the plain text after the pattern's dot must
+// then be the whole rest of the name. A name that begins with "*" meets the pattern's star as
+// a plain character first: the walk decides that one.
+int fits_extension_only(const char* name, const char* extension) {
+    if (name[0] == '*') return match_wildcard(name, extension - 2);
+    const void* dot = std::memchr(name, '.', std::strlen(name));
+    if (!dot) return kNoFit;
+    return std::strcmp(static_cast<const char*>(dot) + 1, extension) == 0 ? kFits : kNoFit;
+}
 
 // Every plain character of an in-order pattern must be found in the name before its end, the
 // first one too, within the field (wildcards may carry the walk past the NUL): a field without
@@ -421,6 +447,9 @@ int match_prepared(const char* name, const PreparedPattern& prepared) {
             if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
             return in_order_fits(name_text, prepared) == kFits ? kFits : kNoFit;
         default:
-            return prepared.every_name ? kFits : match_wildcard(name_text, pattern);
+            if (prepared.every_name) return kFits;
+            if (prepared.extension_only)
+                return fits_extension_only(name_text, prepared.extension_only);
+            return match_wildcard(name_text, pattern);
     }
 }

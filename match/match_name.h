@@ -32,6 +32,8 @@ struct PreparedPattern {
     KeyPattern key;
     char pattern_form[match::kFormSize];
     char first_in_order;  // the first character in-order matching looks for; NUL if none
+    // For "*.EXT" with a plain EXT: the EXT, which must follow the name's first dot and end it.
+    const char* extension_only;
 };
 void prepare_pattern(const char* pattern, PreparedPattern* prepared);
 int match_prepared(const char* name, const PreparedPattern& prepared);

@@ -39,6 +39,9 @@ TEST(MatchName, DecidesEveryPatternForm) {
         {"", false, "*.*", kFits},
         {"A.B.C", false, "*.*", kFits},  // the walk alone would stop at the second '.'
         {"README.TXT", false, "*.TXT", kFits},
+        {"A.B.TXT", false, "*.TXT", kNoFit},  // the star never takes a dot
+        {"*E.TXT", false, "*.TXT", kNoFit},   // the name's "*" meets the pattern's as a character
+        {"*.TXT", false, "*.TXT", kFits},
         {"README.TXT", false, "READ*", kNoFit},
         {"README", false, "READ*", kFits},
         {"README", false, "*", kFits},
@@ -271,7 +274,8 @@ TEST(MatchPrepared, DecidesAsMatchNameOverRandomNamesAndPatterns) {
         return made;
     };
     for (int i = 0; i < 20000; ++i) {
-        const std::string pattern = text(12);
+        // Every other one "*." and a few characters, the form the listing decides on its own.
+        const std::string pattern = i % 2 ? text(12) : "*." + text(4);
         PreparedPattern prepared;
         prepare_pattern(pattern.c_str(), &prepared);
         for (int j = 0; j < 20; ++j) {
