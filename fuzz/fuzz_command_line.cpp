@@ -15,6 +15,7 @@
 #include "cmdline/trailing_backslash.h"
 #include "fuzz/checks.h"
 #include "fuzz/disk_world.h"
+#include "index/index_set.h"
 #include "listing/request.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
@@ -62,8 +63,7 @@ void check_request(const ListingRequest& request) {
     std::memcpy(directory, request.directory, sizeof directory);
     require(add_trailing_backslash(directory, sizeof directory),
             "the directory has room for its trailing backslash");
-    require(std::strlen(request.index_id) == 3 &&
-                !std::strpbrk(request.index_id, cmdline::kPathCharacters),
+    require(index_set::is_valid_id(request.index_id, std::strlen(request.index_id)),
             "the index-set ID is three characters that name no other folder");
 }
 
