@@ -1,3 +1,5 @@
+// listing/: main and the program's run, the listing run, the line layouts, date and time rendering.
+//
 // One run of the program once the DOS layer is up: the command line read into a request, the
 // index set beside the program opened, the listing shown. main() adds the start-up and turns
 // a ProgramExit into the exit status; the fuzz targets call these directly.

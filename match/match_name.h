@@ -1,3 +1,5 @@
+// match/: name matching, and patterns prepared once for a run.
+//
 // Whether an archived file's name fits the user's pattern: DOS wildcards, and the four forms
 // chosen by a leading "~" (key), ";" (vowel-less), "!" (in order) or "^" (all three in turn).
 // Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.

@@ -1,3 +1,6 @@
+// platform/: the DOS services over the host: drives, directories, files, key read, console, the
+// host calls.
+//
 // The DOS services the program expects, over the host. The drive model (drive letters, the
 // current drive, one current directory per drive, "." and "..") lives in dos.cpp; everything
 // that touches the host goes through host.h, so another host needs new host calls only.
