@@ -1,19 +1,36 @@
 #include "tests/support/quorvel_world.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program as it lies in C:\VEX\, and the name by which it is run (Windows finds the
+// program file by adding the suffix).
+constexpr char kProgramFile[] = "quorvel" QUORVEL_EXE_SUFFIX;
+constexpr char kProgramRun[] = "c/VEX/quorvel";
+
+}  // namespace
+
+// A link on POSIX, where argv[0] is the link; a hard link (else a copy) on Windows, where the
+// program knows only the file it was loaded from.
 QuorvelWorld::QuorvelWorld() {
     for (const char* folder : {"c/VEX", "c/WP/SUB", "c/WPX", "d/DATA"}) world_.make_dir(folder);
-    if (symlink(QUORVEL_BIN, world_.path("c/VEX/quorvel").c_str()) != 0) {
-        throw std::runtime_error("cannot link the program");
+    const fs::path program = fs::u8path(world_.path(std::string("c/VEX/") + kProgramFile));
+    std::error_code error;
+    if (QUORVEL_EXE_SUFFIX[0] == '\0') {
+        fs::create_symlink(QUORVEL_BIN, program, error);
+    } else {
+        fs::create_hard_link(QUORVEL_BIN, program, error);
+        if (error) fs::copy_file(QUORVEL_BIN, program, error);
     }
+    if (error) throw std::runtime_error("cannot link the program");
 }
 
 void QuorvelWorld::make_index_set(const std::string& description, const std::string& folder) {
@@ -73,7 +90,7 @@ RunResult QuorvelWorld::run(const std::vector<std::string>& arguments, const std
 RunResult QuorvelWorld::run_with(const std::vector<std::string>& arguments,
                                  const std::string& folder, const Environment& extra,
                                  const RunOptions& options) {
-    std::vector<std::string> argv = program_command(world_.path("c/VEX/quorvel"));
+    std::vector<std::string> argv = program_command(world_.path(kProgramRun));
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto before = snapshot();
     RunResult result = run_program(argv, environment(extra), world_.path(folder), options);
@@ -92,26 +109,24 @@ RunResult QuorvelWorld::run_as(const std::string& argv0, const std::vector<std::
 
 std::map<std::string, std::string> QuorvelWorld::snapshot(const std::string& folder) const {
     std::map<std::string, std::string> files;
-    DIR* dir = opendir(world_.path(folder).c_str());
-    if (!dir) return files;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == "quorvel") continue;
+    std::error_code error;
+    fs::directory_iterator entries(fs::u8path(world_.path(folder)), error);
+    if (error) return files;
+    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) break;
+        const std::string name = entries->path().filename().u8string();
+        if (name == kProgramFile) continue;
         // Only regular files are read: a link is kept as its target, anything else by its kind.
-        const std::string path = world_.path(folder + "/" + name);
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISREG(info.st_mode)) {
+        const fs::file_status status = fs::symlink_status(entries->path(), error);
+        if (error) continue;
+        if (fs::is_regular_file(status)) {
             files[name] = world_.read_file(folder + "/" + name);
-        } else if (S_ISLNK(info.st_mode)) {
-            char target[4096];
-            const ssize_t length = readlink(path.c_str(), target, sizeof target);
-            files[name] = "link to " + std::string(target, length > 0 ? length : 0);
+        } else if (fs::is_symlink(status)) {
+            files[name] = "link to " + fs::read_symlink(entries->path(), error).u8string();
         } else {
-            files[name] = "special file of mode " + std::to_string(info.st_mode);
+            files[name] = "special file of kind " + std::to_string(static_cast<int>(status.type()));
         }
     }
-    closedir(dir);
     return files;
 }
 

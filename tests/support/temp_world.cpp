@@ -1,58 +1,60 @@
 #include "tests/support/temp_world.h"
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+}  // namespace
 
 TempWorld::TempWorld() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    const fs::path folder = fs::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < kNameAttempts && root_.empty(); ++attempt) {
+        const fs::path candidate = folder / ("quorvel-test-" + std::to_string(random() % 1000000000));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) root_ = candidate.u8string();
+    }
+    if (root_.empty()) throw std::runtime_error("cannot make a temporary folder");
 }
 
+// Links are removed, not followed.
 TempWorld::~TempWorld() {
-    nftw(
-        root_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    std::error_code error;
+    fs::remove_all(fs::u8path(root_), error);
 }
 
 std::string TempWorld::make_dir(const std::string& relative) const {
-    std::string full = root_;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (end > start) {
-            full += "/" + relative.substr(start, end - start);
-            mkdir(full.c_str(), 0777);
-        }
-        start = end + 1;
-    }
+    std::error_code error;
+    fs::create_directories(fs::u8path(path(relative)), error);
+    std::string full = path(relative);
+    while (!full.empty() && full.back() == '/') full.pop_back();
     return full;
 }
 
 void TempWorld::write_file(const std::string& relative, const std::string& content) const {
-    std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::u8path(path(relative)), std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) throw std::runtime_error("cannot write " + path(relative));
 }
 
 std::string TempWorld::read_file(const std::string& relative) const {
-    std::ifstream in(path(relative), std::ios::binary);
+    std::ifstream in(fs::u8path(path(relative)), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 bool TempWorld::exists(const std::string& relative) const {
-    struct stat info;
-    return lstat(path(relative).c_str(), &info) == 0;
+    std::error_code error;
+    return fs::exists(fs::symlink_status(fs::u8path(path(relative)), error));
 }
