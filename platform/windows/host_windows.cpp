@@ -239,10 +239,17 @@ void windows_secure_standard_streams() {
     _setmode(2, _O_TEXT);
 }
 
+// From the process's own block, which every way of setting a variable reaches. A variable set
+// to an empty text reads as not set.
 const char* windows_get_environment(const char* name) {
-    const wchar_t* value = _wgetenv(wide(name).c_str());
-    if (!value) return nullptr;
-    const std::string text = narrow(value, std::wcslen(value));
+    const std::wstring wide_name = wide(name);
+    std::string text;
+    const bool set = system_text(
+        [&wide_name](wchar_t* room, DWORD size) {
+            return GetEnvironmentVariableW(wide_name.c_str(), room, size);
+        },
+        &text);
+    if (!set) return nullptr;
     auto entry = variables.find(name);
     if (entry == variables.end()) {
         entry = variables.emplace(name, text).first;
