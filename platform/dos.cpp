@@ -56,6 +56,9 @@ void read_drive_table() {
         if (const char* folder = variable_value(name.c_str())) {
             open_drive(number, folder);
             any_named = true;
+        } else {
+            const std::string native = host::native_drive_folder(number);
+            if (!native.empty()) open_drive(number, native);
         }
     }
     if (!any_named) open_drive(kDriveC, host::root_folder());

@@ -90,6 +90,9 @@ inline bool stdout_is_terminal() { return calls().stdout_is_terminal(); }
 
 // The folder that holds drive C when no drive is named.
 std::string root_folder();
+// The host's own folder for a drive letter that no variable names ("D:\" where the host has
+// drives of its own), or an empty text; whether it exists is is_directory's to say.
+std::string native_drive_folder(int drive);
 // Absolute (against the current folder), with "." and ".." folded lexically; links are not
 // resolved.
 std::string make_absolute(const std::string& path);

@@ -164,6 +164,10 @@ TEST(IndexSet, FilesThatCannotBeOpenedOrCreated) {
         world.make_index_set("grpix = none\n");
         const std::string path = world.files().path(std::string("c/VEX/") + c.file);
         std::remove(path.c_str());
+#ifdef _WIN32
+        // Wine makes no link a Windows program can see; the refusal is shown by hand.
+        if (c.dangling) continue;
+#endif
         if (c.dangling) {
             ASSERT_EQ(symlink("missing/file", path.c_str()), 0);
         } else {
@@ -219,6 +223,9 @@ TEST(IndexSet, DamagedFileIndexes) {
 }
 
 TEST(IndexSet, FoundBesideTheProgramWhereverItWasStartedFrom) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows goes by the program's file, not argv[0], and it lies on a drive";
+#endif
     QuorvelWorld world;
     world.make_index_set("[record]\nname = HERE.TXT\ndirectory = C:\\WP\\\n");
     const std::string listed = banner("C:\\WP\\") +

@@ -145,6 +145,9 @@ TEST_F(ReaderTest, DamagedFilesEndTheProgramWithStatus8) {
 TEST_F(ReaderTest, ReadAndSeekErrorsEndTheProgramWithStatus8) {
     FileIndexRecord record;
     std::int32_t number = 0;
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows opens no folder as a file to read";
+#endif
     // Reading a folder fails with EISDIR.
     int folder = open(world_.root().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);

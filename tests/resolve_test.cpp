@@ -162,6 +162,9 @@ TEST_F(ResolveTest, ADirectoryThatDoesNotFitIsTooLongNeverAnotherDirectory) {
 }
 
 TEST_F(ResolveTest, AHostFolderNamedAsNoDosPathCanBeIsStillPutBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows folder names hold no wildcard or backslash";
+#endif
     // Host names may hold what a DOS path cannot: wildcards, a backslash.
     for (const char* folder : {"c/X*Y", "c/A\\B", "c/Q?"}) {
         SCOPED_TRACE(folder);

@@ -1,5 +1,4 @@
 // The host calls over POSIX.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/host_paths.h"
 
 namespace host {
 namespace {
@@ -32,30 +32,6 @@ constexpr int kMaxSequenceLength = 32;
 
 int system_error(int error) {
     return error == ENOENT || error == ENOTDIR ? dos::kErrorFileNotFound : error;
-}
-
-std::vector<std::string> split(const std::string& path) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(kSeparator, start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) names.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_ignoring_case(const char* a, const std::string& b) {
-    std::size_t i = 0;
-    for (; i < b.size() && a[i] != '\0'; ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return a[i] == '\0' && i == b.size();
 }
 
 bool is_executable_file(const std::string& path) {
@@ -299,23 +275,7 @@ bool posix_is_directory(const std::string& path) {
 }
 
 bool posix_find_entry(const std::string& folder, const std::string& name, std::string* found) {
-    if (!is_plain_name(name)) return false;
-    struct stat info;
-    if (lstat(join(folder, name).c_str(), &info) == 0) {
-        *found = name;
-        return true;
-    }
-    DIR* listing = opendir(folder.c_str());
-    if (!listing) return false;
-    bool matched = false;
-    while (const dirent* entry = readdir(listing)) {
-        const char* entry_name = entry->d_name;
-        if (!is_plain_name(entry_name) || !same_ignoring_case(entry_name, name)) continue;
-        if (!matched || std::strcmp(entry_name, found->c_str()) < 0) *found = entry_name;
-        matched = true;
-    }
-    closedir(listing);
-    return matched;
+    return find_entry_ignoring_case(folder, name, found);
 }
 
 std::string posix_invocation_path(const char* argv0) {
@@ -479,49 +439,25 @@ std::string root_folder() {
     return "/";
 }
 
-std::string make_absolute(const std::string& path) {
-    std::string full = path;
-    if (full.empty() || full[0] != kSeparator) {
-        std::string here;
-        full = (current_folder(&here) ? here : root_folder()) + kSeparator + full;
-    }
-    std::vector<std::string> folded;
-    for (const std::string& name : split(full)) {
-        if (name == ".") continue;
-        if (name == "..") {
-            if (!folded.empty()) folded.pop_back();
-            continue;
-        }
-        folded.push_back(name);
-    }
-    std::string result;
-    for (const std::string& name : folded) result += kSeparator + name;
-    return result.empty() ? root_folder() : result;
+// A POSIX host has no drives of its own.
+std::string native_drive_folder(int) {
+    return "";
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == kSeparator) return folder + name;
-    return folder + kSeparator + name;
+std::size_t root_length(const std::string& path) {
+    return !path.empty() && path[0] == kSeparator ? 1 : 0;
 }
 
-bool names_below(const std::string& folder, const std::string& path,
-                 std::vector<std::string>* names) {
-    // Below "/" everything lies; below "/a/b" only "/a/b" and "/a/b/...", not "/a/bc".
-    std::size_t length = folder == root_folder() ? 0 : folder.size();
-    if (path.empty() || path.compare(0, length, folder, 0, length) != 0) return false;
-    if (path.size() > length && path[length] != kSeparator) return false;
-    *names = split(path.substr(length));
-    return true;
+bool is_separator(char c) {
+    return c == kSeparator;
 }
 
-std::string file_name(const std::string& path) {
-    std::size_t slash = path.rfind(kSeparator);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+char separator() {
+    return kSeparator;
 }
 
-bool is_plain_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find(kSeparator) == std::string::npos;
+bool same_name(const std::string& a, const std::string& b) {
+    return a == b;
 }
 
 const char* error_text(int error) {

@@ -7,8 +7,6 @@
 
 #include "platform/dos.h"
 
-extern char** environ;
-
 namespace {
 
 bool is_quorvel_variable(const std::string& entry) {

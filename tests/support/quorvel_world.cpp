@@ -1,17 +1,36 @@
 #include "tests/support/quorvel_world.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program as it lies in C:\VEX\, and the name by which it is run (Windows finds the
+// program file by adding the suffix).
+constexpr char kProgramFile[] = "quorvel" QUORVEL_EXE_SUFFIX;
+constexpr char kProgramRun[] = "c/VEX/quorvel";
+
+}  // namespace
+
+// A link on POSIX, where argv[0] is the link; a hard link (else a copy) on Windows, where the
+// program knows only the file it was loaded from.
 QuorvelWorld::QuorvelWorld() {
     for (const char* folder : {"c/VEX", "c/WP/SUB", "c/WPX", "d/DATA"}) world_.make_dir(folder);
-    if (symlink(QUORVEL_BIN, world_.path("c/VEX/quorvel").c_str()) != 0) {
-        throw std::runtime_error("cannot link the program");
+    const fs::path program = fs::u8path(world_.path(std::string("c/VEX/") + kProgramFile));
+    std::error_code error;
+    if (QUORVEL_EXE_SUFFIX[0] == '\0') {
+        fs::create_symlink(QUORVEL_BIN, program, error);
+    } else {
+        fs::create_hard_link(QUORVEL_BIN, program, error);
+        if (error) fs::copy_file(QUORVEL_BIN, program, error);
     }
+    if (error) throw std::runtime_error("cannot link the program");
 }
 
 void QuorvelWorld::make_index_set(const std::string& description, const std::string& folder) {
@@ -71,7 +90,7 @@ RunResult QuorvelWorld::run(const std::vector<std::string>& arguments, const std
 RunResult QuorvelWorld::run_with(const std::vector<std::string>& arguments,
                                  const std::string& folder, const Environment& extra,
                                  const RunOptions& options) {
-    std::vector<std::string> argv = program_command(world_.path("c/VEX/quorvel"));
+    std::vector<std::string> argv = program_command(world_.path(kProgramRun));
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto before = snapshot();
     RunResult result = run_program(argv, environment(extra), world_.path(folder), options);
@@ -90,7 +109,7 @@ RunResult QuorvelWorld::run_as(const std::string& argv0, const std::vector<std::
 
 std::map<std::string, std::string> QuorvelWorld::snapshot(const std::string& folder) const {
     std::map<std::string, std::string> files = world_.snapshot(folder);
-    files.erase("quorvel");
+    files.erase(kProgramFile);
     return files;
 }
 

@@ -1,83 +1,82 @@
 #include "tests/support/temp_world.h"
 
-#include <dirent.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+}  // namespace
 
 TempWorld::TempWorld() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    const fs::path folder = fs::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < kNameAttempts && root_.empty(); ++attempt) {
+        const fs::path candidate = folder / ("quorvel-test-" + std::to_string(random() % 1000000000));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) root_ = candidate.u8string();
+    }
+    if (root_.empty()) throw std::runtime_error("cannot make a temporary folder");
 }
 
+// Links are removed, not followed.
 TempWorld::~TempWorld() {
-    nftw(
-        root_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    std::error_code error;
+    fs::remove_all(fs::u8path(root_), error);
 }
 
 std::string TempWorld::make_dir(const std::string& relative) const {
-    std::string full = root_;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (end > start) {
-            full += "/" + relative.substr(start, end - start);
-            mkdir(full.c_str(), 0777);
-        }
-        start = end + 1;
-    }
+    std::error_code error;
+    fs::create_directories(fs::u8path(path(relative)), error);
+    std::string full = path(relative);
+    while (!full.empty() && full.back() == '/') full.pop_back();
     return full;
 }
 
 void TempWorld::write_file(const std::string& relative, const std::string& content) const {
-    std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::u8path(path(relative)), std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) throw std::runtime_error("cannot write " + path(relative));
 }
 
 std::string TempWorld::read_file(const std::string& relative) const {
-    std::ifstream in(path(relative), std::ios::binary);
+    std::ifstream in(fs::u8path(path(relative)), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 bool TempWorld::exists(const std::string& relative) const {
-    struct stat info;
-    return lstat(path(relative).c_str(), &info) == 0;
+    std::error_code error;
+    return fs::exists(fs::symlink_status(fs::u8path(path(relative)), error));
 }
 
 std::map<std::string, std::string> TempWorld::snapshot(const std::string& folder) const {
     std::map<std::string, std::string> files;
-    DIR* dir = opendir(path(folder).c_str());
-    if (!dir) return files;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string full = path(folder + "/" + name);
-        struct stat info;
-        if (lstat(full.c_str(), &info) != 0) continue;
-        if (S_ISREG(info.st_mode)) {
+    std::error_code error;
+    fs::directory_iterator entries(fs::u8path(path(folder)), error);
+    if (error) return files;
+    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) break;
+        const std::string name = entries->path().filename().u8string();
+        // Only regular files are read: a link is kept as its target, anything else by its kind.
+        const fs::file_status status = fs::symlink_status(entries->path(), error);
+        if (error) continue;
+        if (fs::is_regular_file(status)) {
             files[name] = read_file(folder + "/" + name);
-        } else if (S_ISLNK(info.st_mode)) {
-            char target[4096];
-            const ssize_t length = readlink(full.c_str(), target, sizeof target);
-            files[name] = "link to " + std::string(target, length > 0 ? length : 0);
+        } else if (fs::is_symlink(status)) {
+            files[name] = "link to " + fs::read_symlink(entries->path(), error).u8string();
         } else {
-            files[name] = "special file of mode " + std::to_string(info.st_mode);
+            files[name] = "special file of kind " + std::to_string(static_cast<int>(status.type()));
         }
     }
-    closedir(dir);
     return files;
 }

@@ -1,0 +1,511 @@
+// The host calls over Win32. Host texts are UTF-8; the system is called with wide texts.
+// Handles are C runtime descriptors over Win32 handles, read and moved through the handle
+// itself, so that no descriptor mode can translate a byte of an index file.
+#include <windows.h>
+
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/host_paths.h"
+
+namespace host {
+namespace {
+
+constexpr char kSeparator = '\\';
+constexpr char kOtherSeparator = '/';
+constexpr char kDriveMark = ':';
+constexpr int kDriveC = 2;
+constexpr wchar_t kNullDevice[] = L"NUL";
+// What a key read gives at the end of the input: Enter, so that it never reads as Ctrl-C.
+constexpr int kEndOfInputKey = '\r';
+// The first code of a key that sends two (cursor and function keys).
+constexpr int kFirstOfTwo = 0;
+constexpr int kOtherFirstOfTwo = 224;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return L"";
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+    if (size <= 0) return L"";
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+    return out;
+}
+
+std::string narrow(const wchar_t* text, std::size_t length) {
+    if (length == 0) return "";
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0) return "";
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &out[0], size, nullptr,
+                        nullptr);
+    return out;
+}
+
+// Win32 errors as the C runtime's numbers, so that one error_text serves every result.
+int system_error(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return dos::kErrorFileNotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            return EPIPE;
+        case ERROR_NEGATIVE_SEEK:
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        default:
+            return EIO;
+    }
+}
+
+int last_error() {
+    return system_error(GetLastError());
+}
+
+// A wide text that the system fills, grown until it fits; `fill` returns the length written,
+// or the size needed when the room was too small, or 0 on failure.
+template <typename Fill>
+bool system_text(Fill fill, std::string* out) {
+    std::vector<wchar_t> room(MAX_PATH);
+    for (;;) {
+        const DWORD length = fill(room.data(), static_cast<DWORD>(room.size()));
+        if (length == 0) return false;
+        if (length < room.size()) {
+            *out = narrow(room.data(), length);
+            return true;
+        }
+        room.resize(static_cast<std::size_t>(length) + 1 > room.size() * 2
+                        ? static_cast<std::size_t>(length) + 1
+                        : room.size() * 2);
+    }
+}
+
+HANDLE handle_of(int descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+bool is_valid(HANDLE handle) {
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+}
+
+// A handle the program keeps becomes a descriptor; the descriptor owns it from then on.
+int descriptor_for(HANDLE handle, int* descriptor) {
+    *descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY);
+    if (*descriptor < 0) {
+        CloseHandle(handle);
+        return EMFILE;
+    }
+    return 0;
+}
+
+// Only a plain file on a disk is read: no folder, device, pipe or reparse point (when
+// `no_reparse_point`, the handle was opened on the entry itself, not on what it points to).
+int check_plain_file(HANDLE handle, bool no_reparse_point) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) return EINVAL;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) return last_error();
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+    if (no_reparse_point && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return ELOOP;
+    }
+    return 0;
+}
+
+// The entry of that name itself, a link or reparse point not followed; false when there is
+// none.
+bool entry_attributes(const std::wstring& path, DWORD* attributes) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    *attributes = found.dwFileAttributes;
+    return true;
+}
+
+// The mode of the console during a key read, put back on every way out, also when the
+// console's window is closed or the program is broken off during the read.
+HANDLE console_input = INVALID_HANDLE_VALUE;
+DWORD saved_console_mode = 0;
+
+BOOL WINAPI put_console_mode_back(DWORD) {
+    SetConsoleMode(console_input, saved_console_mode);
+    return FALSE;
+}
+
+class RawConsole {
+  public:
+    explicit RawConsole(HANDLE input) {
+        console_input = input;
+        SetConsoleCtrlHandler(put_console_mode_back, TRUE);
+        // Without processed input Ctrl-C is the key 3, not a break.
+        const DWORD raw = saved_console_mode &
+                          ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                              ENABLE_ECHO_INPUT);
+        SetConsoleMode(input, raw);
+    }
+    ~RawConsole() {
+        SetConsoleMode(console_input, saved_console_mode);
+        SetConsoleCtrlHandler(put_console_mode_back, FALSE);
+    }
+    RawConsole(const RawConsole&) = delete;
+    RawConsole& operator=(const RawConsole&) = delete;
+};
+
+int read_console_key() {
+    const int key = _getch();
+    if (key == kFirstOfTwo || key == kOtherFirstOfTwo) _getch();
+    return key;
+}
+
+int read_plain_byte() {
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) || got != 1) {
+        return kEndOfInputKey;
+    }
+    return byte;
+}
+
+int write_all(int descriptor, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const unsigned chunk = static_cast<unsigned>(count < kWriteChunk ? count : kWriteChunk);
+        const int written = _write(descriptor, bytes, chunk);
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// The work file's handle stays open until the process ends.
+std::vector<HANDLE> work_files;
+
+// Values handed out stay valid: a variable changed later gets a text of its own.
+std::map<std::string, std::string> variables;
+std::deque<std::string> replaced_values;
+
+void windows_secure_standard_streams() {
+    // A drive without a disk in it is a missing drive, not a dialog box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (is_valid(handle_of(descriptor))) continue;
+        HANDLE null_device = CreateFileW(kNullDevice, GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        if (!is_valid(null_device)) std::abort();
+        int opened = -1;
+        if (descriptor_for(null_device, &opened) != 0) std::abort();
+        if (opened != descriptor) {
+            if (_dup2(opened, descriptor) != 0) std::abort();
+            _close(opened);
+        }
+        const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+        SetStdHandle(standard[descriptor], handle_of(descriptor));
+    }
+    // Lines end as Windows lines do; a key is read as the byte it is.
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_TEXT);
+    _setmode(2, _O_TEXT);
+}
+
+// From the process's own block, which every way of setting a variable reaches. A variable set
+// to an empty text reads as not set.
+const char* windows_get_environment(const char* name) {
+    const std::wstring wide_name = wide(name);
+    std::string text;
+    const bool set = system_text(
+        [&wide_name](wchar_t* room, DWORD size) {
+            return GetEnvironmentVariableW(wide_name.c_str(), room, size);
+        },
+        &text);
+    if (!set) return nullptr;
+    auto entry = variables.find(name);
+    if (entry == variables.end()) {
+        entry = variables.emplace(name, text).first;
+    } else if (entry->second != text) {
+        replaced_values.push_back(std::move(entry->second));
+        entry->second = text;
+    }
+    return entry->second.c_str();
+}
+
+bool windows_current_folder(std::string* out) {
+    return system_text([](wchar_t* room, DWORD size) { return GetCurrentDirectoryW(size, room); },
+                       out);
+}
+
+// "\\?\C:\A" is "C:\A"; "\\?\UNC\server\share" is "\\server\share".
+std::string without_long_prefix(const std::string& path) {
+    static const std::string long_prefix = "\\\\?\\";
+    static const std::string unc_prefix = "\\\\?\\UNC\\";
+    if (path.compare(0, unc_prefix.size(), unc_prefix) == 0) {
+        return "\\\\" + path.substr(unc_prefix.size());
+    }
+    if (path.compare(0, long_prefix.size(), long_prefix) == 0) {
+        return path.substr(long_prefix.size());
+    }
+    return path;
+}
+
+bool windows_real_path(const std::string& path, std::string* out) {
+    HANDLE handle = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (!is_valid(handle)) return false;
+    std::string resolved;
+    const bool got = system_text(
+        [handle](wchar_t* room, DWORD size) {
+            return GetFinalPathNameByHandleW(handle, room, size, FILE_NAME_NORMALIZED);
+        },
+        &resolved);
+    CloseHandle(handle);
+    if (!got) return false;
+    *out = without_long_prefix(resolved);
+    return true;
+}
+
+bool windows_is_directory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool windows_find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    return find_entry_ignoring_case(folder, name, found);
+}
+
+// argv[0] is whatever the starting program chose to pass; the module's own name is not.
+std::string windows_invocation_path(const char*) {
+    std::string path;
+    system_text(
+        [](wchar_t* room, DWORD size) {
+            const DWORD length = GetModuleFileNameW(nullptr, room, size);
+            return length == size ? size : length;
+        },
+        &path);
+    return path;
+}
+
+int windows_open_existing(const std::string& path, int* handle) {
+    *handle = -1;
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!is_valid(file)) return last_error();
+    const int error = check_plain_file(file, false);
+    if (error != 0) {
+        CloseHandle(file);
+        return error;
+    }
+    return descriptor_for(file, handle);
+}
+
+// Made on the entry itself (CREATE_NEW never follows a link to a file of another name), then
+// checked, in case the file system followed a reparse point after all.
+int create_plain(const std::string& path, DWORD disposition, HANDLE* file) {
+    const std::wstring name = wide(path);
+    DWORD attributes = 0;
+    if (entry_attributes(name, &attributes)) {
+        if (disposition == CREATE_NEW) return EEXIST;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ELOOP;
+    }
+    *file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (!is_valid(*file)) return last_error();
+    const int error = check_plain_file(*file, true);
+    if (error != 0) {
+        CloseHandle(*file);
+        *file = INVALID_HANDLE_VALUE;
+    }
+    return error;
+}
+
+int windows_create_new(const std::string& path, int* handle) {
+    *handle = -1;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const int error = create_plain(path, CREATE_NEW, &file);
+    return error != 0 ? error : descriptor_for(file, handle);
+}
+
+int windows_open_work_file(const std::string& path) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const int error = create_plain(path, OPEN_ALWAYS, &file);
+    if (error != 0) return error;
+    if (!SetEndOfFile(file)) {
+        const int truncate_error = last_error();
+        CloseHandle(file);
+        return truncate_error;
+    }
+    work_files.push_back(file);
+    return 0;
+}
+
+long windows_read_file(int handle, void* buffer, std::size_t count, int* error) {
+    const DWORD most = count > LONG_MAX ? LONG_MAX : static_cast<DWORD>(count);
+    DWORD got = 0;
+    if (ReadFile(handle_of(handle), buffer, most, &got, nullptr)) return static_cast<long>(got);
+    const DWORD failure = GetLastError();
+    // The writing end of a pipe closed: the end of the input.
+    if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) return 0;
+    *error = failure == ERROR_INVALID_HANDLE ? EBADF : system_error(failure);
+    return -1;
+}
+
+int windows_seek_file(int handle, long long offset) {
+    HANDLE file = handle_of(handle);
+    if (!is_valid(file)) return EBADF;
+    if (GetFileType(file) != FILE_TYPE_DISK) return ESPIPE;
+    LARGE_INTEGER position;
+    position.QuadPart = offset;
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) ? 0 : last_error();
+}
+
+int windows_write_output(const char* bytes, std::size_t count) {
+    return write_all(1, bytes, count);
+}
+
+int windows_write_diagnostic(const char* bytes, std::size_t count) {
+    return write_all(2, bytes, count);
+}
+
+void windows_local_date(int* year, int* month, int* day) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    *year = now.wYear;
+    *month = now.wMonth;
+    *day = now.wDay;
+}
+
+int windows_read_key(void (*flush_output)()) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!GetConsoleMode(input, &saved_console_mode)) {
+        flush_output();
+        return read_plain_byte();
+    }
+    // Raw before the prompt shows, so that a key typed while it is written is neither echoed
+    // nor taken as a break.
+    RawConsole raw(input);
+    flush_output();
+    return read_console_key();
+}
+
+// The null device is a character device too; only a console is a terminal.
+bool windows_stdout_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+constexpr Calls kWindowsCalls = {
+    windows_secure_standard_streams,
+    windows_get_environment,
+    windows_current_folder,
+    windows_real_path,
+    windows_is_directory,
+    windows_find_entry,
+    windows_invocation_path,
+    windows_open_existing,
+    windows_create_new,
+    windows_open_work_file,
+    windows_read_file,
+    windows_seek_file,
+    windows_write_output,
+    windows_write_diagnostic,
+    windows_local_date,
+    windows_read_key,
+    windows_stdout_is_terminal,
+};
+
+Calls calls_in_use = kWindowsCalls;
+
+bool is_drive_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+const Calls& calls() {
+    return calls_in_use;
+}
+
+const Calls& native_calls() {
+    return kWindowsCalls;
+}
+
+Calls replace_calls(const Calls& replacement) {
+    Calls previous = calls_in_use;
+    calls_in_use = replacement;
+    return previous;
+}
+
+std::string root_folder() {
+    return native_drive_folder(kDriveC);
+}
+
+std::string native_drive_folder(int drive) {
+    return {static_cast<char>('A' + drive), kDriveMark, kSeparator};
+}
+
+// "C:\" and "\\server\share\"; "\A" and "C:A" depend on a current drive or folder and count as
+// relative.
+std::size_t root_length(const std::string& path) {
+    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == kDriveMark &&
+        is_separator(path[2])) {
+        return 3;
+    }
+    if (path.size() < 3 || !is_separator(path[0]) || !is_separator(path[1])) return 0;
+    std::size_t at = 2;
+    for (int part = 0; part < 2; ++part) {
+        const std::size_t start = at;
+        while (at < path.size() && !is_separator(path[at])) ++at;
+        if (at == start) return 0;
+        if (at < path.size()) ++at;
+    }
+    return at;
+}
+
+bool is_separator(char c) {
+    return c == kSeparator || c == kOtherSeparator;
+}
+
+char separator() {
+    return kSeparator;
+}
+
+// Windows' file systems do not tell names apart by case.
+bool same_name(const std::string& a, const std::string& b) {
+    return same_ignoring_case(a, b);
+}
+
+const char* error_text(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace host
