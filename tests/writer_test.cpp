@@ -400,6 +400,9 @@ std::string large_file_index() {
 }
 
 TEST_F(WriterTest, AFailedWriteLeavesTheEarlierSetAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a limit on the size of files written is a POSIX shell's";
+#endif
     ASSERT_EQ(make("disk-fil = old\n[record]\nname = OLD.SET\n").status, 0);
     const auto before = world_.snapshot("set");
     world_.write_file("index.txt", "disk-fil = new\n" + large_file_index());

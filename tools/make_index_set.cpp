@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,7 +188,12 @@ bool write_index_set(std::vector<PlannedFile> files) {
     }
     for (PlannedFile& file : files) {
         if (!file.wanted) continue;
-        if (rename(file.temporary.c_str(), file.path.c_str()) != 0) {
+        // The library's rename replaces an existing file on every host; the C one does not on
+        // Windows.
+        std::error_code error;
+        std::filesystem::rename(file.temporary, file.path, error);
+        if (error) {
+            errno = error.value();
             fail_on("write", file.path);
             remove_temporaries(files);
             return false;

@@ -18,6 +18,18 @@
 
 // A folder is never opened as a file here; the open fails.
 #define O_DIRECTORY 0
+// No program is started from the writer, so there is nothing to close on exec.
+#define O_CLOEXEC 0
+
+// Windows makes no links that a program sees: the entry is the file itself.
+inline int lstat(const char* path, struct stat* info) {
+    return stat(path, info);
+}
+
+// The C runtime has no permission bits to give beyond read-only.
+inline int fchmod(int, unsigned) {
+    return 0;
+}
 
 inline const int quorvel_binary_files = (_fmode = _O_BINARY, 0);
 
