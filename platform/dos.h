@@ -38,6 +38,9 @@ bool drive_exists(int drive);
 // The current directory of the current drive: "C:\", "C:\WORK\SUB". Writes at most `size`
 // bytes with the terminator; returns false (and writes an empty text) when it does not fit.
 bool get_current_directory(char* out, std::size_t size);
+// false when a name on the way to the current directory holds a character that the code page
+// lacks, so that no DOS text names it.
+bool current_directory_has_dos_name();
 
 // Makes the named directory the current directory of its drive, without making that drive
 // current. "X:" in front names the drive; without a leading backslash the path is relative to
@@ -94,6 +97,9 @@ constexpr int kCtrlC = 3;
 // one byte, and the end of input gives a code that is not 3. A failed write of what was
 // held ends the program with status 8.
 int read_key();
+
+// The program's arguments in the host's characters (on Windows, the wide command line's).
+std::vector<std::string> arguments(int argc, char** argv);
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* get_environment(const char* name);
