@@ -101,11 +101,14 @@ TEST_F(CodePageWorld, TheCLocaleAndNoneLeaveEveryByteAsItIs) {
                                  raw_directory + "\n" + kPlainLine + raw_directory + "\n" +
                                  "     2 file(s)        0 bytes\n";
     const Environment environments[] = {
+        {{"LANG", "C.UTF-8"}, {"QUORVEL_CODEPAGE", "none"}},
+#ifndef _WIN32
+        // Windows has no C locale: its names are always UTF-16.
         {},
         {{"QUORVEL_CODEPAGE", "850"}},
         {{"LANG", "C"}, {"QUORVEL_CODEPAGE", "866"}},
-        {{"LANG", "C.UTF-8"}, {"QUORVEL_CODEPAGE", "none"}},
         {{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}},
+#endif
     };
     for (const Environment& environment : environments) {
         SCOPED_TRACE(environment.empty() ? "nothing set" : environment.back().second);
