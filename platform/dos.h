@@ -6,7 +6,8 @@
 // that touches the host goes through host.h, so another host needs new host calls only.
 //
 // Drives: QUORVEL_DRIVE_A .. QUORVEL_DRIVE_Z name the host folder that holds each drive's
-// root; with none set, drive C is "/". DOS paths are looked up on the host component by
+// root. A letter left unset is the host's own drive on Windows, and no drive on POSIX, where
+// with none set drive C is "/". DOS paths are looked up on the host component by
 // component without regard to case, and host names are reported upper-cased.
 #pragma once
 
