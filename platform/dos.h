@@ -1,5 +1,5 @@
-// platform/: the DOS services over the host: drives, directories, files, key read, console, the
-// host calls.
+// platform/: the DOS services over the host: drives, directories, files, key read, console,
+// code pages, the host calls.
 //
 // The DOS services the program expects, over the host. The drive model (drive letters, the
 // current drive, one current directory per drive, "." and "..") lives in dos.cpp; everything
@@ -8,7 +8,8 @@
 // Drives: QUORVEL_DRIVE_A .. QUORVEL_DRIVE_Z name the host folder that holds each drive's
 // root. A letter left unset is the host's own drive on Windows, and no drive on POSIX, where
 // with none set drive C is "/". DOS paths are looked up on the host component by
-// component without regard to case, and host names are reported upper-cased.
+// component without regard to case, and host names are reported in the code page
+// (code_page.h), upper-cased.
 #pragma once
 
 #include <cstddef>
