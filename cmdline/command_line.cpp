@@ -12,6 +12,13 @@
 #include "platform/dos_limits.h"
 #include "platform/program_exit.h"
 
+using dos::dos_upper;
+using dos::end_program;
+using dos::kDosPathSize;
+using dos::kExitFailure;
+using dos::kExitInvalidSwitch;
+using dos::kExitNormal;
+
 namespace {
 
 namespace msg = cmdline_messages;

@@ -6,6 +6,9 @@
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
 
+using dos::dos_upper;
+using dos::kDosPathSize;
+
 namespace {
 
 constexpr const char* kAllFiles = "*.*";

@@ -20,6 +20,11 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
+using dos::ProgramExit;
+using dos::kExitFailure;
+using dos::kExitInvalidSwitch;
+using dos::kExitNormal;
+
 namespace {
 
 constexpr unsigned char kVariableBit = 0x80;

@@ -28,6 +28,10 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 
+using dos::ProgramExit;
+using dos::kExitFailure;
+using dos::kExitNormal;
+
 namespace {
 
 constexpr std::size_t kHeaderSize = 7;

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::size_t kLongestPattern = 67;
-constexpr std::size_t kLongestGivenPattern = kDosNameSize - 1;
+constexpr std::size_t kLongestGivenPattern = dos::kDosNameSize - 1;
 
 }  // namespace
 

@@ -13,6 +13,9 @@
 #include "fuzz/disk_world.h"
 #include "platform/dos_limits.h"
 
+using dos::kDosNameSize;
+using dos::kDosPathSize;
+
 namespace {
 
 constexpr char kUnwritten = '\xAA';

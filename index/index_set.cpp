@@ -9,6 +9,12 @@
 #include "platform/dos_limits.h"
 #include "platform/program_exit.h"
 
+using dos::end_program;
+using dos::kDosNameSize;
+using dos::kDosPathSize;
+using dos::kExitFailure;
+using dos::kExitNormal;
+
 namespace {
 
 char program_dir[kDosPathSize];

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxLength = 576;
 constexpr std::size_t kRecordSize = kLengthSize + kMaxLength;  // 578
 
 constexpr std::size_t kName = 10;
-constexpr std::size_t kNameSize = kDosNameSize;
+constexpr std::size_t kNameSize = dos::kDosNameSize;
 constexpr std::size_t kStatus = 23;
 constexpr std::size_t kFileStamp = 24;
 constexpr std::size_t kFileSize = 28;

@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         status = run_quorvel(argc, argv);
-    } catch (const ProgramExit& exit) {
+    } catch (const dos::ProgramExit& exit) {
         status = exit.status;
     }
-    if (!console::flush()) status = kExitFailure;
+    if (!console::flush()) status = dos::kExitFailure;
     return status;
 }

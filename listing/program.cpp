@@ -9,6 +9,9 @@
 #include "listing/stamp.h"
 #include "platform/program_exit.h"
 
+using dos::kExitFailure;
+using dos::kExitNormal;
+
 int run_quorvel(int argc, char** argv) {
     ListingRequest request;
     // Taken once, before the command line is read.

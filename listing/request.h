@@ -21,8 +21,8 @@ constexpr const char* kDefaultPattern = "*.*";
 constexpr const char* kDefaultIndexId = "VEX";
 
 struct ListingRequest {
-    char directory[kDosPathSize] = {};
-    char pattern[kDosNameSize] = {'*', '.', '*'};
+    char directory[dos::kDosPathSize] = {};
+    char pattern[dos::kDosNameSize] = {'*', '.', '*'};
     char index_id[4] = {'V', 'E', 'X'};
     ListingSwitches switches;
 };

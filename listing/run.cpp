@@ -12,6 +12,9 @@
 #include "platform/dos.h"
 #include "platform/program_exit.h"
 
+using dos::end_program;
+using dos::kExitNormal;
+
 namespace {
 
 // What a run decides once, before its first record.

@@ -4,6 +4,8 @@
 
 #include "platform/dos_limits.h"
 
+using dos::dos_upper;
+
 namespace {
 
 constexpr int kFits = 0;

@@ -24,7 +24,7 @@ TEST(FindProgramDir, UpToTheLastBackslashAfterTheFirstCharacter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        char dir[kDosPathSize] = "stale";
+        char dir[dos::kDosPathSize] = "stale";
         find_program_dir(c.path, dir);
         EXPECT_STREQ(dir, c.dir);
     }

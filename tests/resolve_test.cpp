@@ -8,6 +8,9 @@
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"
 
+using dos::kDosNameSize;
+using dos::kDosPathSize;
+
 namespace {
 
 constexpr const char* kUnwritten = "(unwritten)";

@@ -116,7 +116,7 @@ struct PlannedFile {
 
 std::vector<PlannedFile> plan_index_set(const IndexSetDescription& set, const std::string& folder) {
     auto path_of = [&](const char* name_template) {
-        char name[kDosNameSize];
+        char name[dos::kDosNameSize];
         make_index_file_name(name_template, set.id.c_str(), name);
         return folder + "/" + name;
     };

@@ -8,7 +8,7 @@ Outcome run_captured(const std::function<void()>& body) {
     console::begin_capture();
     try {
         body();
-    } catch (const ProgramExit& exit) {
+    } catch (const dos::ProgramExit& exit) {
         outcome.status = exit.status;
     }
     outcome.output = console::end_capture();
