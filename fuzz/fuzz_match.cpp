@@ -14,6 +14,11 @@
 #include "match/match_name.h"
 #include "platform/dos_limits.h"
 
+using match::match_name;
+using match::match_prepared;
+using match::prepare_pattern;
+using match::PreparedPattern;
+
 namespace {
 
 constexpr std::size_t kLongestPattern = 67;

@@ -22,7 +22,7 @@ struct RunPlan {
     const char* directory;
     std::size_t directory_length;
     bool subtree;
-    PreparedPattern pattern;
+    match::PreparedPattern pattern;
     const LineLayout* layout;
     bool printable;
 };
@@ -31,7 +31,7 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
     plan->directory = request.directory;
     plan->directory_length = std::strlen(request.directory);
     plan->subtree = request.switches.subtree != 0;
-    prepare_pattern(request.pattern, &plan->pattern);
+    match::prepare_pattern(request.pattern, &plan->pattern);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
 }
@@ -45,8 +45,8 @@ bool is_selected(const RunPlan& plan, const FileIndexRecord& record) {
         return false;
     }
     return plan.pattern.every_name ||
-           match_prepared(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
-                          plan.pattern) == 0;
+           match::match_prepared(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
+                                 plan.pattern) == 0;
 }
 
 void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
