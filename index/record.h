@@ -8,6 +8,8 @@
 
 #include "platform/dos_limits.h"
 
+namespace index_set {
+
 namespace record_layout {
 constexpr std::size_t kLengthSize = 2;
 constexpr std::size_t kMaxLength = 576;
@@ -53,3 +55,5 @@ inline std::uint16_t record_length(const FileIndexRecord& record) {
 PackedStamp make_packed_stamp(std::uint16_t date, std::uint16_t time);
 std::uint16_t make_packed_date(int year, int month, int day);
 std::uint16_t make_packed_time(int hour, int minute, int second);
+
+}  // namespace index_set

@@ -67,10 +67,10 @@ struct LineTexts {
     char number[kColumnTextSize] = {};
     char date[stamp::kDateTextSize] = {};
     char time[stamp::kTimeTextSize] = {};
-    const PackedStamp* rendered = nullptr;
+    const index_set::PackedStamp* rendered = nullptr;
 };
 
-void render_once(LineTexts& texts, const PackedStamp& value) {
+void render_once(LineTexts& texts, const index_set::PackedStamp& value) {
     if (texts.rendered == &value) return;
     render_stamp(value, texts.date, texts.time);
     texts.rendered = &value;

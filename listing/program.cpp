@@ -28,7 +28,7 @@ int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today)
     if (!add_trailing_backslash(request->directory, sizeof request->directory)) {
         return kExitFailure;
     }
-    if (open_index_set(argv0, request->index_id) != 0) return kExitFailure;
+    if (index_set::open_index_set(argv0, request->index_id) != 0) return kExitFailure;
     print_banner(*request);
     print_totals(list_records(*request, today));
     return kExitNormal;

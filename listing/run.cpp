@@ -17,6 +17,8 @@ using dos::kExitNormal;
 
 namespace {
 
+namespace layout = index_set::record_layout;
+
 // What a run decides once, before its first record.
 struct RunPlan {
     const char* directory;
@@ -38,14 +40,14 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
 // cheapest comes first.
-bool is_selected(const RunPlan& plan, const FileIndexRecord& record) {
-    if (record_length(record) < record_layout::kMinListedLength) return false;
+bool is_selected(const RunPlan& plan, const index_set::FileIndexRecord& record) {
+    if (index_set::record_length(record) < layout::kMinListedLength) return false;
     if (!passes_directory_test(directory_room(record), plan.directory, plan.directory_length,
                                plan.subtree)) {
         return false;
     }
     return plan.pattern.every_name ||
-           match::match_prepared(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
+           match::match_prepared(reinterpret_cast<const char*>(record.bytes + layout::kName),
                                  plan.pattern) == 0;
 }
 
@@ -60,8 +62,8 @@ void pause_after_screenful(const RecordText& directory, int* line_count) {
     if (*line_count <= listing::kScreenLines) return;
     console::print("%s", listing_messages::kPausePrompt);
     if (dos::read_key() == dos::kCtrlC) end_program(kExitNormal);
-    refresh_file_index();
-    char shown[record_layout::kRecordSize];
+    index_set::refresh_file_index();
+    char shown[layout::kRecordSize];
     console::printable_copy(directory.start, directory.length, shown, sizeof shown);
     console::print(listing_messages::kContinuing, shown);
     *line_count = 0;
@@ -82,11 +84,11 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
     plan_run(request, &plan);
     ListingTotals totals;
-    FileIndexRecord record;
+    index_set::FileIndexRecord record;
     RecordView view;
     std::int64_t record_number = 0;
     int line_count = listing::kBannerLines;
-    while (IOMF(file_index::kGetRecord, record_number, record) == 0) {
+    while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
         if (!is_selected(plan, record) || !view_record(record, &view)) continue;
         const RecordStatus status = derive_status(view.status, view.expiry_date, today);
         if (!passes_status_filter(switches, status)) continue;

@@ -12,7 +12,7 @@ constexpr int kTimeTextSize = 7;  // "HH:MMa"
 
 // Fills the date text ("01-05-92", or eight blanks for a date out of range) and the time text
 // (" 9:05a") from a stamp; the result is that of day_month_year_text.
-int render_stamp(PackedStamp value, char* date_text, char* time_text);
+int render_stamp(index_set::PackedStamp value, char* date_text, char* time_text);
 // " 5JAN92" into `text` (kDateTextSize bytes) and 0; an empty text and 1 when out of range.
 int day_month_year_text(int month, int day, int year, char* text);
 // " 5JAN92" becomes "01-05-92", in place.

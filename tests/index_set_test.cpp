@@ -6,6 +6,8 @@
 
 #include "platform/dos_limits.h"
 
+using index_set::find_program_dir;
+
 namespace {
 
 TEST(FindProgramDir, UpToTheLastBackslashAfterTheFirstCharacter) {

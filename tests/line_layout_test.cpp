@@ -11,6 +11,13 @@
 #include <random>
 #include <string>
 
+using index_set::FileIndexRecord;
+using index_set::PackedStamp;
+using index_set::put_u16;
+using index_set::put_u32;
+
+namespace record_layout = index_set::record_layout;
+
 namespace {
 
 constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;

@@ -15,6 +15,12 @@
 #include "tests/support/host_faults.h"
 #include "tests/support/temp_world.h"
 
+using index_set::attach_file_index;
+using index_set::FileIndexRecord;
+using index_set::put_u16;
+
+namespace record_layout = index_set::record_layout;
+
 namespace {
 
 // A record of the listed length with `name` in C:\WP\.

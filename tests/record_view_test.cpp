@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+using index_set::FileIndexRecord;
+using index_set::put_u16;
+
+namespace record_layout = index_set::record_layout;
+
 namespace {
 
 constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;  // 2026-12-21

@@ -4,6 +4,11 @@
 
 #include <string>
 
+using index_set::make_packed_date;
+using index_set::make_packed_stamp;
+using index_set::make_packed_time;
+using index_set::PackedStamp;
+
 namespace {
 
 struct StampCase {

@@ -13,9 +13,15 @@
 #include "tests/support/temp_world.h"
 #include "tools/index_set_text.h"
 
+using index_set::get_u16;
+using index_set::get_u32;
+using index_set::make_packed_date;
+using index_set::make_packed_stamp;
+using index_set::make_packed_time;
+
 namespace {
 
-namespace layout = record_layout;
+namespace layout = index_set::record_layout;
 
 const unsigned char* bytes_of(const std::string& text) {
     return reinterpret_cast<const unsigned char*>(text.data());

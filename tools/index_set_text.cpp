@@ -11,9 +11,15 @@
 #include "index/index_set.h"
 #include "index/record.h"
 
+using index_set::make_packed_date;
+using index_set::make_packed_stamp;
+using index_set::make_packed_time;
+using index_set::put_u16;
+using index_set::put_u32;
+
 namespace {
 
-namespace layout = record_layout;
+namespace layout = index_set::record_layout;
 
 // The archiver's own mark for a file that is not deleted is unknown; any byte but 'D' will do.
 constexpr unsigned char kActiveStatus = 'A';

@@ -20,6 +20,8 @@
 #include "platform/dos_limits.h"
 #include "tools/index_set_text.h"
 
+using index_set::make_index_file_name;
+
 namespace {
 
 constexpr int kUsageStatus = 2;
