@@ -19,9 +19,10 @@ using dos::kExitFailure;
 using dos::kExitInvalidSwitch;
 using dos::kExitNormal;
 
+namespace cmdline {
 namespace {
 
-namespace msg = cmdline_messages;
+namespace msg = messages;
 
 [[noreturn]] void refuse(int status, const char* message) {
     console::print("%s", message);
@@ -259,13 +260,15 @@ void read_command_line(const char* text, ListingRequest* request) {
 
 void show_help() {
     char title[kDosPathSize];
-    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, quorvel_identity::kMakersNotice,
-                  quorvel_identity::kMajorMinor);
+    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, identity::kMakersNotice,
+                  identity::kMajorMinor);
     for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
     end_program(kExitNormal);
 }
 
 void show_version() {
-    console::print(msg::kVersionFormat, quorvel_identity::kVersion);
+    console::print(msg::kVersionFormat, identity::kVersion);
     end_program(kExitNormal);
 }
+
+}  // namespace cmdline

@@ -14,7 +14,6 @@ constexpr int kResolverPatternSize = 14;
 // Asked for as the only argument, as on any other command of the host.
 constexpr const char* kHelpOption = "--help";
 constexpr const char* kVersionOption = "--version";
-}  // namespace cmdline
 
 // The current drive and directory with room left for the trailing backslash; ends the
 // program with status 8 when it does not fit.
@@ -30,3 +29,5 @@ void read_command_line(const char* text, ListingRequest* request);
 
 [[noreturn]] void show_help();
 [[noreturn]] void show_version();
+
+}  // namespace cmdline

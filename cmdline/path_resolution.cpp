@@ -9,6 +9,7 @@
 using dos::dos_upper;
 using dos::kDosPathSize;
 
+namespace cmdline {
 namespace {
 
 constexpr const char* kAllFiles = "*.*";
@@ -123,3 +124,5 @@ std::int16_t resolve_filespec(const char* text, char* directory, char* pattern) 
     dos::restore_current_directory(saved);
     return result;
 }
+
+}  // namespace cmdline

@@ -20,10 +20,12 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
-using dos::ProgramExit;
+using cmdline::add_trailing_backslash;
+using cmdline::read_arguments;
 using dos::kExitFailure;
 using dos::kExitInvalidSwitch;
 using dos::kExitNormal;
+using dos::ProgramExit;
 
 namespace {
 

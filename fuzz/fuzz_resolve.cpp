@@ -13,8 +13,11 @@
 #include "fuzz/disk_world.h"
 #include "platform/dos_limits.h"
 
+using cmdline::resolve_filespec;
 using dos::kDosNameSize;
 using dos::kDosPathSize;
+
+namespace resolve = cmdline::resolve;
 
 namespace {
 

@@ -72,7 +72,7 @@ void pause_after_screenful(const RecordText& directory, int* line_count) {
 }  // namespace
 
 void print_banner(const ListingRequest& request) {
-    console::print(listing_messages::kBannerFormat, quorvel_identity::kMakersNotice);
+    console::print(listing_messages::kBannerFormat, cmdline::identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
     console::print(listing_messages::kDirectoryLine, shown);

@@ -8,8 +8,11 @@
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"
 
+using cmdline::resolve_filespec;
 using dos::kDosNameSize;
 using dos::kDosPathSize;
+
+namespace resolve = cmdline::resolve;
 
 namespace {
 

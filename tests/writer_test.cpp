@@ -363,7 +363,7 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
         {{"--version"},
          0,
-         std::string("quorvel-make-index-set ") + quorvel_identity::kVersion + "\n",
+         std::string("quorvel-make-index-set ") + cmdline::identity::kVersion + "\n",
          ""},
     };
     for (const Case& c : cases) {

@@ -225,7 +225,7 @@ int make_index_set(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && is(argv[1], kVersionOption)) {
-        say(std::string(kName) + " " + quorvel_identity::kVersion + "\n");
+        say(std::string(kName) + " " + cmdline::identity::kVersion + "\n");
         return 0;
     }
     std::optional<std::string> id_override;
