@@ -18,6 +18,9 @@ using dos::kDosPathSize;
 using dos::kExitFailure;
 using dos::kExitInvalidSwitch;
 using dos::kExitNormal;
+using listing::kDefaultPattern;
+using listing::ListingRequest;
+using listing::ListingSwitches;
 
 namespace cmdline {
 namespace {

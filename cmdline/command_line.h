@@ -21,11 +21,11 @@ void take_current_directory(char* directory);
 
 // Gathers argv[1..] and QUORVEL and reads them into the request; --help or --version alone
 // ends the program with its answer.
-void read_arguments(int argc, char** argv, ListingRequest* request);
+void read_arguments(int argc, char** argv, listing::ListingRequest* request);
 
 // Reads the gathered text into the request: the path-and-filespec into its directory and
 // pattern (the pattern stays as it is when the text begins with '/'), the switches, the ID.
-void read_command_line(const char* text, ListingRequest* request);
+void read_command_line(const char* text, listing::ListingRequest* request);
 
 [[noreturn]] void show_help();
 [[noreturn]] void show_version();

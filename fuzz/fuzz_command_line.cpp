@@ -26,6 +26,8 @@ using dos::kExitFailure;
 using dos::kExitInvalidSwitch;
 using dos::kExitNormal;
 using dos::ProgramExit;
+using listing::kDefaultPattern;
+using listing::ListingRequest;
 
 namespace {
 

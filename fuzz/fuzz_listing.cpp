@@ -28,9 +28,13 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 
-using dos::ProgramExit;
 using dos::kExitFailure;
 using dos::kExitNormal;
+using dos::ProgramExit;
+using listing::ListingRequest;
+using listing::ListingSwitches;
+using listing::run_listing;
+using listing::today_packed_date;
 
 namespace {
 
@@ -280,7 +284,7 @@ std::vector<std::string> lines_without_pauses(const std::string& output) {
     }
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == listing_messages::kPausePrompt && i + 2 < lines.size()) {
+        if (lines[i] == listing::messages::kPausePrompt && i + 2 < lines.size()) {
             i += 2;  // the blank line and the one that names the directory
             continue;
         }
@@ -291,7 +295,7 @@ std::vector<std::string> lines_without_pauses(const std::string& output) {
 
 // The number of files the totals line gives, or -1 when it is no totals line.
 long long totals_count(const std::string& line) {
-    std::string not_found = listing_messages::kFileNotFound;
+    std::string not_found = listing::messages::kFileNotFound;
     not_found.pop_back();
     if (line == not_found) return 0;
     long long count = -1, bytes = 0;

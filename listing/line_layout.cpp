@@ -6,6 +6,7 @@
 
 #include "listing/stamp.h"
 
+namespace listing {
 namespace {
 
 constexpr char kShownForControl = '?';
@@ -205,3 +206,5 @@ std::size_t write_line(const LineLayout& layout, const RecordView& view, const c
                        bool printable, char* out) {
     return layout.write(view, status_text, printable, out);
 }
+
+}  // namespace listing

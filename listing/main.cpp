@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     dos::startup();
     int status = 0;
     try {
-        status = run_quorvel(argc, argv);
+        status = listing::run_quorvel(argc, argv);
     } catch (const dos::ProgramExit& exit) {
         status = exit.status;
     }

@@ -12,6 +12,8 @@
 using dos::kExitFailure;
 using dos::kExitNormal;
 
+namespace listing {
+
 int run_quorvel(int argc, char** argv) {
     ListingRequest request;
     // Taken once, before the command line is read.
@@ -33,3 +35,5 @@ int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today)
     print_totals(list_records(*request, today));
     return kExitNormal;
 }
+
+}  // namespace listing

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+namespace listing {
 namespace {
 
 namespace layout = index_set::record_layout;
@@ -100,3 +101,5 @@ std::size_t make_name_column(const char* name, char* column) {
     column[length] = '\0';
     return length;
 }
+
+}  // namespace listing

@@ -8,6 +8,8 @@
 #include "index/record.h"
 #include "listing/request.h"
 
+namespace listing {
+
 // A text inside the record buffer: it ends at its NUL, or at the record's end.
 struct RecordText {
     const char* start;
@@ -70,3 +72,5 @@ std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
 std::size_t put_name_column(const char* name, char* at);
+
+}  // namespace listing

@@ -15,6 +15,7 @@
 using dos::end_program;
 using dos::kExitNormal;
 
+namespace listing {
 namespace {
 
 namespace layout = index_set::record_layout;
@@ -59,24 +60,24 @@ void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus&
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
 // may have changed during the wait, so what follows is read afresh.
 void pause_after_screenful(const RecordText& directory, int* line_count) {
-    if (*line_count <= listing::kScreenLines) return;
-    console::print("%s", listing_messages::kPausePrompt);
+    if (*line_count <= kScreenLines) return;
+    console::print("%s", messages::kPausePrompt);
     if (dos::read_key() == dos::kCtrlC) end_program(kExitNormal);
     index_set::refresh_file_index();
     char shown[layout::kRecordSize];
     console::printable_copy(directory.start, directory.length, shown, sizeof shown);
-    console::print(listing_messages::kContinuing, shown);
+    console::print(messages::kContinuing, shown);
     *line_count = 0;
 }
 
 }  // namespace
 
 void print_banner(const ListingRequest& request) {
-    console::print(listing_messages::kBannerFormat, cmdline::identity::kMakersNotice);
+    console::print(messages::kBannerFormat, cmdline::identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
-    console::print(listing_messages::kDirectoryLine, shown);
-    if (request.switches.archive_format) console::print("%s", listing_messages::kArchiveHeader);
+    console::print(messages::kDirectoryLine, shown);
+    if (request.switches.archive_format) console::print("%s", messages::kArchiveHeader);
 }
 
 ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
@@ -87,7 +88,7 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     index_set::FileIndexRecord record;
     RecordView view;
     std::int64_t record_number = 0;
-    int line_count = listing::kBannerLines;
+    int line_count = kBannerLines;
     while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
         if (!is_selected(plan, record) || !view_record(record, &view)) continue;
         const RecordStatus status = derive_status(view.status, view.expiry_date, today);
@@ -103,8 +104,10 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
 
 void print_totals(const ListingTotals& totals) {
     if (totals.listed_count == 0) {
-        console::print("%s", listing_messages::kFileNotFound);
+        console::print("%s", messages::kFileNotFound);
         return;
     }
-    console::print(listing_messages::kTotals, totals.listed_count, totals.total_bytes);
+    console::print(messages::kTotals, totals.listed_count, totals.total_bytes);
 }
+
+}  // namespace listing

@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 
+namespace listing {
 namespace {
 
 constexpr const char* kMonthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -104,3 +105,5 @@ std::uint16_t today_packed_date() {
     dos::get_date(&year, &month, &day);
     return index_set::make_packed_date(year, month, day);
 }
+
+}  // namespace listing

@@ -5,6 +5,8 @@
 
 #include "index/record.h"
 
+namespace listing {
+
 namespace stamp {
 constexpr int kDateTextSize = 9;  // "MM-DD-YY"
 constexpr int kTimeTextSize = 7;  // "HH:MMa"
@@ -18,3 +20,5 @@ int day_month_year_text(int month, int day, int year, char* text);
 // " 5JAN92" becomes "01-05-92", in place.
 void numeric_date_text(char* text);
 std::uint16_t today_packed_date();
+
+}  // namespace listing

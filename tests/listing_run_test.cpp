@@ -18,6 +18,8 @@
 using index_set::attach_file_index;
 using index_set::FileIndexRecord;
 using index_set::put_u16;
+using listing::list_records;
+using listing::ListingRequest;
 
 namespace record_layout = index_set::record_layout;
 

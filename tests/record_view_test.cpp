@@ -7,6 +7,17 @@
 
 using index_set::FileIndexRecord;
 using index_set::put_u16;
+using listing::derive_status;
+using listing::kNameColumnSize;
+using listing::ListingSwitches;
+using listing::make_name_column;
+using listing::passes_directory_test;
+using listing::passes_status_filter;
+using listing::RecordStatus;
+using listing::RecordText;
+using listing::RecordView;
+using listing::view_description;
+using listing::view_record;
 
 namespace record_layout = index_set::record_layout;
 
