@@ -18,6 +18,7 @@ using index_set::get_u32;
 using index_set::make_packed_date;
 using index_set::make_packed_stamp;
 using index_set::make_packed_time;
+using writer::kIndexIdRule;
 
 namespace {
 

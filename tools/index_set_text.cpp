@@ -17,6 +17,7 @@ using index_set::make_packed_time;
 using index_set::put_u16;
 using index_set::put_u32;
 
+namespace writer {
 namespace {
 
 namespace layout = index_set::record_layout;
@@ -689,3 +690,5 @@ std::string options_file_bytes(std::size_t size) {
     bytes.replace(0, signature, kSignature, signature);
     return bytes;
 }
+
+}  // namespace writer

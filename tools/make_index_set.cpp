@@ -22,6 +22,7 @@
 
 using index_set::make_index_file_name;
 
+namespace writer {
 namespace {
 
 constexpr int kUsageStatus = 2;
@@ -259,9 +260,10 @@ int make_index_set(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace writer
 
 int main(int argc, char** argv) {
-    int status = make_index_set(argc, argv);
-    if (std::fflush(stdout) != 0 && status == 0) status = kFailureStatus;
+    int status = writer::make_index_set(argc, argv);
+    if (std::fflush(stdout) != 0 && status == 0) status = writer::kFailureStatus;
     return status;
 }
