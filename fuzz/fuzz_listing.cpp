@@ -36,6 +36,7 @@ using listing::ListingSwitches;
 using listing::run_listing;
 using listing::today_packed_date;
 
+namespace fuzz {
 namespace {
 
 constexpr std::size_t kHeaderSize = 7;
@@ -341,14 +342,7 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     return run;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    host::replace_calls(kMemoryCalls);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) return 0;
     const ListingRequest request = request_of(data);
     pause_key = data[3];
@@ -375,4 +369,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reference.status == run.status && lines_without_pauses(reference.output) == lines,
             "pauses and short reads change nothing but the pause lines");
     return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    host::replace_calls(fuzz::kMemoryCalls);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
 }

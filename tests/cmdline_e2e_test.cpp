@@ -9,6 +9,11 @@
 #include "cmdline/identity.h"
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::Environment;
+using support::QuorvelWorld;
+using support::RunResult;
+
 namespace {
 
 const std::string kIndex =

@@ -17,6 +17,12 @@ using index_set::FileIndexRecord;
 using index_set::IOMF;
 using index_set::open_index_set;
 using index_set::record_length;
+using support::DosWorld;
+using support::HostFault;
+using support::HostFaults;
+using support::Outcome;
+using support::run_captured;
+using support::TempWorld;
 
 namespace {
 

@@ -20,6 +20,11 @@ using index_set::FileIndexRecord;
 using index_set::put_u16;
 using listing::list_records;
 using listing::ListingRequest;
+using support::HostFault;
+using support::HostFaults;
+using support::Outcome;
+using support::run_captured;
+using support::TempWorld;
 
 namespace record_layout = index_set::record_layout;
 

@@ -23,6 +23,9 @@
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"
 
+using support::DosWorld;
+using support::TempWorld;
+
 namespace {
 
 std::string current_directory() {

@@ -17,6 +17,9 @@ using index_set::attach_file_index;
 using index_set::FileIndexRecord;
 using index_set::IOMF;
 using index_set::record_length;
+using support::Outcome;
+using support::run_captured;
+using support::TempWorld;
 
 namespace {
 

@@ -11,6 +11,7 @@
 using cmdline::resolve_filespec;
 using dos::kDosNameSize;
 using dos::kDosPathSize;
+using support::DosWorld;
 
 namespace resolve = cmdline::resolve;
 

@@ -18,6 +18,9 @@ using index_set::get_u32;
 using index_set::make_packed_date;
 using index_set::make_packed_stamp;
 using index_set::make_packed_time;
+using support::run_program;
+using support::RunResult;
+using support::TempWorld;
 using writer::kIndexIdRule;
 
 namespace {

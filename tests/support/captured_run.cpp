@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
+namespace support {
+
 Outcome run_captured(const std::function<void()>& body) {
     Outcome outcome;
     console::begin_capture();
@@ -14,3 +16,5 @@ Outcome run_captured(const std::function<void()>& body) {
     outcome.output = console::end_capture();
     return outcome;
 }
+
+}  // namespace support

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace support {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -80,3 +82,5 @@ std::map<std::string, std::string> TempWorld::snapshot(const std::string& folder
     }
     return files;
 }
+
+}  // namespace support
