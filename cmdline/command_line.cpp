@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cmdline/identity.h"
 #include "cmdline/messages.h"
 #include "cmdline/path_resolution.h"
 #include "index/index_set.h"
+#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
@@ -45,14 +47,29 @@ void print_typed(const char* format, const char* text, int limit) {
     end_program(kExitInvalidSwitch);
 }
 
+// Too long, or named with a character that the code page lacks.
 [[noreturn]] void refuse_current_directory_too_long() {
-    console::print(msg::kCurrentDirectoryTooLong, static_cast<int>(kDosPathSize - 2));
+    if (dos::current_directory_has_dos_name()) {
+        console::print(msg::kCurrentDirectoryTooLong, static_cast<int>(kDosPathSize - 2));
+    } else {
+        console::print(msg::kCurrentDirectoryNotInCodePage, code_page::chosen_name());
+    }
     end_program(kExitFailure);
 }
 
 // The current directory with room left for the trailing backslash.
 bool current_directory_fits(char* directory) {
     return dos::get_current_directory(directory, kDosPathSize - 1);
+}
+
+// An argument or QUORVEL, typed in the host's characters, in the code page.
+std::string dos_argument(const char* typed) {
+    std::string text;
+    if (!code_page::to_dos(typed, &text)) {
+        console::print(msg::kCommandLineNotInCodePage, code_page::chosen_name());
+        end_program(kExitInvalidSwitch);
+    }
+    return text;
 }
 
 // Appends `part` to the gathered text; a text over 99 characters ends the program.
@@ -229,9 +246,9 @@ void take_current_directory(char* directory) {
 void read_arguments(int argc, char** argv, ListingRequest* request) {
     answer_host_option(argc, argv);
     char text[kDosPathSize] = "";
-    for (int i = 1; i < argc; ++i) gather(text, argv[i]);
+    for (int i = 1; i < argc; ++i) gather(text, dos_argument(argv[i]).c_str());
     if (const char* value = dos::get_environment(cmdline::kEnvironmentVariable))
-        gather(text, value);
+        gather(text, dos_argument(value).c_str());
     for (char* c = text; *c; ++c) *c = dos_upper(*c);
     read_command_line(text, request);
 }

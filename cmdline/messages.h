@@ -20,6 +20,10 @@ constexpr const char* kResolvedDirectoryTooLong =
     "%s names a directory too long: a directory has room for %d characters\n";
 constexpr const char* kCurrentDirectoryTooLong =
     "The current directory is too long: a directory has room for %d characters\n";
+constexpr const char* kCurrentDirectoryNotInCodePage =
+    "The current directory's name holds a character that code page %s lacks\n";
+constexpr const char* kCommandLineNotInCodePage =
+    "The command line holds a character that code page %s lacks\n";
 
 // The maker's notice, then the version's major and minor number.
 constexpr const char* kHelpTitleFormat = "Quorvel             %s            Version %s";

@@ -64,6 +64,9 @@ void make_world() {
     setenv("QUORVEL_DRIVE_C", world->path("c").c_str(), 1);
     setenv("QUORVEL_DRIVE_D", world->path("d").c_str(), 1);
     setenv("QUORVEL_DRIVE_E", world->path("e-missing").c_str(), 1);
+    // The world's names are bytes, each one typeable as DOS text: so the texts cross the
+    // host's edge unchanged, as in the C locale. fuzz_code_page fuzzes the conversions.
+    setenv("QUORVEL_CODEPAGE", "none", 1);
     char folder[4096];
     require(getcwd(folder, sizeof folder) != nullptr, "the fuzzer's folder is known");
     fuzzer_folder = folder;

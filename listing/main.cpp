@@ -1,4 +1,7 @@
 // Quorvel lists the files that the archiver has recorded in its index set, like DIR.
+#include <string>
+#include <vector>
+
 #include "listing/program.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -7,10 +10,14 @@
 int main(int argc, char** argv) {
     dos::secure_standard_streams();
     console::setup();
-    dos::startup();
+    std::vector<std::string> arguments = dos::arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
     int status = 0;
     try {
-        status = listing::run_quorvel(argc, argv);
+        dos::startup();
+        status = listing::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
     } catch (const dos::ProgramExit& exit) {
         status = exit.status;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/code_page.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 
@@ -38,10 +39,24 @@ void report_failure(int error) {
     }
 }
 
+// The held bytes in the host's characters, a piece at a time.
+int write_converted() {
+    constexpr std::size_t kPiece = 4096;
+    char host_text[kPiece * code_page::kMostHostBytes];
+    for (std::size_t at = 0; at < held; at += kPiece) {
+        const std::size_t count = held - at < kPiece ? held - at : kPiece;
+        const std::size_t length = code_page::to_host_bytes(output_buffer + at, count, host_text);
+        if (const int error = host::write_output(host_text, length)) return error;
+    }
+    return 0;
+}
+
 bool write_held() {
     if (failed) return false;
     if (held == 0) return true;
-    const int error = host::write_output(output_buffer, held);
+    const int error = code_page::needs_conversion(output_buffer, held)
+                          ? write_converted()
+                          : host::write_output(output_buffer, held);
     held = 0;
     if (error != 0) report_failure(error);
     return !failed;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/dos_limits.h"
 #include "platform/host.h"
@@ -20,6 +21,8 @@ constexpr char kInvocationVariable[] = "QUORVEL_EXE";
 constexpr int kDriveC = 2;
 constexpr char kDosSeparator = '\\';
 constexpr char kDriveMark = ':';
+constexpr const char* kUnknownCodePage =
+    "%s=%s names no code page this program knows: %s\n";
 
 using Names = std::vector<std::string>;
 
@@ -91,19 +94,24 @@ int drive_holding(const std::string& path, Names* names) {
     return found;
 }
 
-void append_upper(std::string* text, const std::string& name) {
+// A host name as DOS reports it: in the code page, upper-cased. false when the code page
+// lacks one of its characters: such a name cannot be reached from DOS.
+bool append_dos_name(std::string* text, const std::string& host_name) {
+    std::string name;
+    if (!code_page::to_dos(host_name, &name)) return false;
     for (char c : name) *text += dos_upper(c);
+    return true;
 }
 
 // "C:\" or "C:\WORK\SUB".
-std::string dos_directory_text(int drive, const Names& names) {
-    std::string text = {static_cast<char>('A' + drive), kDriveMark};
-    if (names.empty()) text += kDosSeparator;
+bool dos_directory_text(int drive, const Names& names, std::string* text) {
+    *text = {static_cast<char>('A' + drive), kDriveMark};
+    if (names.empty()) *text += kDosSeparator;
     for (const std::string& name : names) {
-        text += kDosSeparator;
-        append_upper(&text, name);
+        *text += kDosSeparator;
+        if (!append_dos_name(text, name)) return false;
     }
-    return text;
+    return true;
 }
 
 bool copy_bounded(const std::string& text, char* out, std::size_t size) {
@@ -129,7 +137,7 @@ bool has_wildcard(const char* text) {
 struct DosPath {
     int drive = -1;
     bool absolute = false;
-    Names components;  // the texts between backslashes, empty ones included
+    Names components;  // the host names between backslashes, empty ones included
 };
 
 // Splits "X:\A\B", "X:A", "\A" or "A\B". The drive may not exist.
@@ -145,7 +153,8 @@ void split_dos_path(const char* text, DosPath* path) {
     if (*text == '\0') return;
     for (const char* start = text;; ++text) {
         if (*text != kDosSeparator && *text != '\0') continue;
-        path->components.emplace_back(start, static_cast<std::size_t>(text - start));
+        path->components.push_back(
+            code_page::to_host(std::string(start, static_cast<std::size_t>(text - start))));
         if (*text == '\0') return;
         start = text + 1;
     }
@@ -242,6 +251,12 @@ void flush_before_key() {
 }  // namespace
 
 void startup() {
+    if (!code_page::choose(variable_value(code_page::kVariable), host::texts_are_utf8())) {
+        console::print(kUnknownCodePage, code_page::kVariable, variable_value(code_page::kVariable),
+                       code_page::known_names());
+        end_program(kExitInvalidSwitch);
+    }
+    if (code_page::converting()) host::show_utf8_output();
     read_drive_table();
     current_drive = lowest_existing_drive();
     std::string here;
@@ -266,8 +281,17 @@ bool drive_exists(int drive) {
 }
 
 bool get_current_directory(char* out, std::size_t size) {
-    return copy_bounded(dos_directory_text(current_drive, drives[current_drive].current), out,
-                        size);
+    std::string text;
+    if (!dos_directory_text(current_drive, drives[current_drive].current, &text)) {
+        if (size > 0) out[0] = '\0';
+        return false;
+    }
+    return copy_bounded(text, out, size);
+}
+
+bool current_directory_has_dos_name() {
+    std::string text;
+    return dos_directory_text(current_drive, drives[current_drive].current, &text);
 }
 
 int change_directory(const char* dos_path) {
@@ -300,24 +324,22 @@ bool full_path(const char* dos_path, char* out, std::size_t size) {
     if (path.drive < 0) return false;
     Names start;
     if (!path.absolute && drive_exists(path.drive)) start = drives[path.drive].current;
-    return copy_bounded(dos_directory_text(path.drive, folded_names(start, path.components)), out,
-                        size);
+    std::string text;
+    return dos_directory_text(path.drive, folded_names(start, path.components), &text) &&
+           copy_bounded(text, out, size);
 }
 
 bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
+    std::string text;
     if (const char* given = variable_value(kInvocationVariable)) {
-        return copy_bounded(given, out, size);
+        return code_page::to_dos(given, &text) && copy_bounded(text, out, size);
     }
     std::string path = host::invocation_path(argv0);
     Names names;
     int drive = drive_holding(path, &names);
-    std::string text;
-    if (drive >= 0) {
-        text = dos_directory_text(drive, names);
-    } else {
-        append_upper(&text, host::file_name(path));
-    }
-    return copy_bounded(text, out, size);
+    const bool named = drive >= 0 ? dos_directory_text(drive, names, &text)
+                                  : append_dos_name(&text, host::file_name(path));
+    return named && copy_bounded(text, out, size);
 }
 
 int open_existing(const char* dos_path, int* handle) {
@@ -360,6 +382,10 @@ int read_key() {
 
 void secure_standard_streams() {
     host::calls().secure_standard_streams();
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    return host::arguments(argc, argv);
 }
 
 const char* get_environment(const char* name) {

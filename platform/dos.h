@@ -1,13 +1,15 @@
-// platform/: the DOS services over the host: drives, directories, files, key read, console, the
-// host calls.
+// platform/: the DOS services over the host: drives, directories, files, key read, console,
+// code pages, the host calls.
 //
 // The DOS services the program expects, over the host. The drive model (drive letters, the
 // current drive, one current directory per drive, "." and "..") lives in dos.cpp; everything
 // that touches the host goes through host.h, so another host needs new host calls only.
 //
 // Drives: QUORVEL_DRIVE_A .. QUORVEL_DRIVE_Z name the host folder that holds each drive's
-// root; with none set, drive C is "/". DOS paths are looked up on the host component by
-// component without regard to case, and host names are reported upper-cased.
+// root. A letter left unset is the host's own drive on Windows, and no drive on POSIX, where
+// with none set drive C is "/". DOS paths are looked up on the host component by
+// component without regard to case, and host names are reported in the code page
+// (code_page.h), upper-cased.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +40,9 @@ bool drive_exists(int drive);
 // The current directory of the current drive: "C:\", "C:\WORK\SUB". Writes at most `size`
 // bytes with the terminator; returns false (and writes an empty text) when it does not fit.
 bool get_current_directory(char* out, std::size_t size);
+// false when a name on the way to the current directory holds a character that the code page
+// lacks, so that no DOS text names it.
+bool current_directory_has_dos_name();
 
 // Makes the named directory the current directory of its drive, without making that drive
 // current. "X:" in front names the drive; without a leading backslash the path is relative to
@@ -94,6 +99,9 @@ constexpr int kCtrlC = 3;
 // one byte, and the end of input gives a code that is not 3. A failed write of what was
 // held ends the program with status 8.
 int read_key();
+
+// The program's arguments in the host's characters (on Windows, the wide command line's).
+std::vector<std::string> arguments(int argc, char** argv);
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* get_environment(const char* name);

@@ -86,6 +86,16 @@ inline void local_date(int* year, int* month, int* day) { calls().local_date(yea
 inline int read_key(void (*flush_output)()) { return calls().read_key(flush_output); }
 inline bool stdout_is_terminal() { return calls().stdout_is_terminal(); }
 
+// The host's character set. Host texts (names, arguments, variables, standard output) are
+// UTF-8 when this says so: always on Windows, where the layer speaks UTF-8 to the wide calls;
+// on POSIX when the locale's character set is UTF-8. Otherwise they are bytes.
+bool texts_are_utf8();
+// The program's arguments as host texts.
+std::vector<std::string> arguments(int argc, char** argv);
+// Makes the terminal show standard output's UTF-8 for the rest of the run, where it must be
+// told.
+void show_utf8_output();
+
 // Path texts of the host, no host call made.
 
 // The folder that holds drive C when no drive is named.

@@ -39,9 +39,6 @@ const std::string kRecords = record_bytes(80, 'a') + record_bytes(3, 'b') + reco
 class FaultInjection : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "spins without end under wine; the cause is not yet found";
-#endif
         TempWorld& files = world_.files();
         files.make_dir("c/VEX");
         files.make_dir("c/WP");

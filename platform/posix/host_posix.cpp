@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/dos.h"
@@ -434,6 +436,30 @@ Calls replace_calls(const Calls& replacement) {
     calls_in_use = replacement;
     return previous;
 }
+
+// The locale's variables in the order that POSIX gives them weight; the character set is the
+// part after the dot ("de_DE.UTF-8@euro"), its case and dashes aside.
+bool texts_are_utf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = get_environment(name);
+        if (!value || !*value) continue;
+        const char* dot = std::strchr(value, '.');
+        if (!dot) return false;
+        std::string set;
+        for (const char* c = dot + 1; *c && *c != '@'; ++c) {
+            if (*c != '-') set += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        }
+        return set == "utf8";
+    }
+    return false;
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+// A POSIX terminal takes the locale's character set as it is.
+void show_utf8_output() {}
 
 std::string root_folder() {
     return "/";

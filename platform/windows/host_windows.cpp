@@ -3,6 +3,8 @@
 // itself, so that no descriptor mode can translate a byte of an index file.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <conio.h>
 #include <fcntl.h>
 #include <io.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <map>
 #include <string>
@@ -463,6 +466,41 @@ Calls replace_calls(const Calls& replacement) {
     Calls previous = calls_in_use;
     calls_in_use = replacement;
     return previous;
+}
+
+bool texts_are_utf8() {
+    return true;
+}
+
+// The C runtime's argv is in the ANSI code page, which loses what it lacks; the wide command
+// line has every character.
+std::vector<std::string> arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide_arguments) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        texts.push_back(narrow(wide_arguments[i], std::wcslen(wide_arguments[i])));
+    }
+    LocalFree(wide_arguments);
+    return texts;
+}
+
+namespace {
+UINT output_code_page_before = 0;
+
+void restore_output_code_page() {
+    SetConsoleOutputCP(output_code_page_before);
+}
+}  // namespace
+
+// The console shows the bytes written to it in its output code page: UTF-8 for the run, and
+// the user's own again at exit.
+void show_utf8_output() {
+    if (output_code_page_before != 0) return;
+    output_code_page_before = GetConsoleOutputCP();
+    if (output_code_page_before == 0 || output_code_page_before == CP_UTF8) return;
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_output_code_page);
 }
 
 std::string root_folder() {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace support {
 
@@ -14,6 +15,23 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNameAttempts = 100;
+
+// Deepest first, each entry tried once; what cannot go stays. Not fs::remove_all: under wine it
+// goes round without end when a file in a folder below is still open in this process (as the
+// index set's files are after an in-process run), for each delete of that file succeeds while
+// its entry stays. Links are removed, not followed.
+void remove_tree(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error))) {
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+             entry.increment(error)) {
+            entries.push_back(entry->path());
+        }
+        for (const fs::path& entry : entries) remove_tree(entry);
+    }
+    fs::remove(path, error);
+}
 
 }  // namespace
 
@@ -29,10 +47,8 @@ TempWorld::TempWorld() {
     if (root_.empty()) throw std::runtime_error("cannot make a temporary folder");
 }
 
-// Links are removed, not followed.
 TempWorld::~TempWorld() {
-    std::error_code error;
-    fs::remove_all(fs::u8path(root_), error);
+    remove_tree(fs::u8path(root_));
 }
 
 std::string TempWorld::make_dir(const std::string& relative) const {

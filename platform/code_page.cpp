@@ -1,0 +1,189 @@
+#include "platform/code_page.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace code_page {
+namespace {
+
+constexpr unsigned kFirstHighByte = 0x80;
+constexpr std::size_t kHighBytes = 0x80;
+
+struct Table {
+    const char* name;
+    std::uint16_t characters[kHighBytes];  // of the bytes 0x80 to 0xFF
+};
+
+constexpr Table kTables[] = {
+#include "platform/code_page_tables.inc"
+};
+
+// A byte's UTF-8 form, made once when the code page is chosen.
+struct HostForm {
+    unsigned char length;
+    char bytes[kMostHostBytes];
+};
+
+const Table* chosen = nullptr;
+const char* chosen_text = kDefault;
+HostForm host_forms[kHighBytes];
+
+std::size_t put_utf8(std::uint32_t character, char* out) {
+    if (character < 0x80) {
+        out[0] = static_cast<char>(character);
+        return 1;
+    }
+    if (character < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (character >> 6));
+        out[1] = static_cast<char>(0x80 | (character & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (character >> 12));
+    out[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (character & 0x3F));
+    return 3;
+}
+
+// The next character of UTF-8 text at `i`, moving `i` past it; false for a byte sequence that
+// is not UTF-8 (overlong forms and surrogates included).
+bool next_utf8(const std::string& text, std::size_t* i, std::uint32_t* character) {
+    const unsigned char lead = static_cast<unsigned char>(text[*i]);
+    std::size_t length = 0;
+    std::uint32_t value = 0;
+    std::uint32_t least = 0;
+    if (lead < 0x80) {
+        *character = lead;
+        ++*i;
+        return true;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - *i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[*i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        value = value << 6 | (next & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    *i += length;
+    *character = value;
+    return true;
+}
+
+bool byte_of(std::uint32_t character, char* byte) {
+    if (character < kFirstHighByte) {
+        *byte = static_cast<char>(character);
+        return true;
+    }
+    for (std::size_t k = 0; k < kHighBytes; ++k) {
+        if (chosen->characters[k] == character) {
+            *byte = static_cast<char>(kFirstHighByte + k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_high(char byte) {
+    return static_cast<unsigned char>(byte) >= kFirstHighByte;
+}
+
+}  // namespace
+
+bool choose(const char* setting, bool host_is_utf8) {
+    chosen = nullptr;
+    chosen_text = setting ? setting : kDefault;
+    if (std::strcmp(chosen_text, kNone) == 0) return true;
+    const Table* table = nullptr;
+    for (const Table& candidate : kTables) {
+        if (std::strcmp(candidate.name, chosen_text) == 0) table = &candidate;
+    }
+    if (!table) {
+        chosen_text = kNone;
+        return false;
+    }
+    if (!host_is_utf8) return true;
+    chosen = table;
+    for (std::size_t k = 0; k < kHighBytes; ++k) {
+        host_forms[k].length =
+            static_cast<unsigned char>(put_utf8(table->characters[k], host_forms[k].bytes));
+    }
+    return true;
+}
+
+bool converting() {
+    return chosen != nullptr;
+}
+
+const char* chosen_name() {
+    return chosen_text;
+}
+
+const char* known_names() {
+    static const std::string names = [] {
+        std::string text;
+        for (const Table& table : kTables) text += std::string(table.name) + ", ";
+        text.resize(text.size() - 2);
+        return text + " or " + kNone;
+    }();
+    return names.c_str();
+}
+
+std::string to_host(const std::string& dos) {
+    if (!chosen) return dos;
+    std::string host(dos.size() * kMostHostBytes, '\0');
+    host.resize(to_host_bytes(dos.data(), dos.size(), &host[0]));
+    return host;
+}
+
+bool to_dos(const std::string& host, std::string* dos) {
+    if (!chosen) {
+        *dos = host;
+        return true;
+    }
+    dos->clear();
+    for (std::size_t i = 0; i < host.size();) {
+        std::uint32_t character = 0;
+        char byte = 0;
+        if (!next_utf8(host, &i, &character) || !byte_of(character, &byte)) return false;
+        *dos += byte;
+    }
+    return true;
+}
+
+std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
+    char* at = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!chosen || !is_high(dos[i])) {
+            *at++ = dos[i];
+            continue;
+        }
+        const HostForm& form = host_forms[static_cast<unsigned char>(dos[i]) - kFirstHighByte];
+        std::memcpy(at, form.bytes, form.length);
+        at += form.length;
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+bool needs_conversion(const char* bytes, std::size_t count) {
+    if (!chosen) return false;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word & kHighBits) return true;
+    }
+    for (; i < count; ++i) {
+        if (is_high(bytes[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace code_page

@@ -1,0 +1,201 @@
+// The code-page tables and conversions: every byte there and back, the host's iconv as a
+// second opinion, and the texts that cannot cross.
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
+namespace {
+
+const char* const kCodePages[] = {"437", "850", "852", "858", "866"};
+
+std::string byte_text(int byte) {
+    return std::string(1, static_cast<char>(byte));
+}
+
+class CodePage : public ::testing::Test {
+  protected:
+    void TearDown() override { code_page::choose(code_page::kNone, false); }
+};
+
+TEST_F(CodePage, EveryByteOfEveryTableComesBackAsItWent) {
+    for (const char* page : kCodePages) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(code_page::choose(page, true));
+        ASSERT_TRUE(code_page::converting());
+        std::string all;
+        for (int byte = 0; byte < 256; ++byte) all += byte_text(byte);
+        const std::string host = code_page::to_host(all);
+        std::string back;
+        ASSERT_TRUE(code_page::to_dos(host, &back));
+        EXPECT_EQ(back, all);
+        // ASCII stays itself; every other byte is one character of two or three bytes.
+        EXPECT_EQ(host.substr(0, 128), all.substr(0, 128));
+        for (int byte = 128; byte < 256; ++byte) {
+            const std::string one = code_page::to_host(byte_text(byte));
+            EXPECT_TRUE(one.size() == 2 || one.size() == 3) << byte;
+            EXPECT_TRUE(code_page::needs_conversion(all.data() + byte, 1));
+        }
+        EXPECT_FALSE(code_page::needs_conversion(all.data(), 128));
+    }
+}
+
+#ifndef _WIN32
+// What the host's iconv makes of one byte, or "" when it has no such code page.
+std::string iconv_to_utf8(const char* page, int byte) {
+    iconv_t converter = iconv_open("UTF-8", (std::string("CP") + page).c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return "";
+    char in_byte = static_cast<char>(byte);
+    char out[8];
+    char* in = &in_byte;
+    char* at = out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    const std::size_t result = iconv(converter, &in, &in_left, &at, &out_left);
+    iconv_close(converter);
+    return result == static_cast<std::size_t>(-1) ? "?" : std::string(out, at);
+}
+
+TEST_F(CodePage, TablesAgreeWithTheHostsIconv) {
+    int compared = 0;
+    for (const char* page : kCodePages) {
+        SCOPED_TRACE(page);
+        if (iconv_to_utf8(page, 'A').empty()) continue;
+        ASSERT_TRUE(code_page::choose(page, true));
+        for (int byte = 0x80; byte < 256; ++byte) {
+            EXPECT_EQ(code_page::to_host(byte_text(byte)), iconv_to_utf8(page, byte)) << byte;
+        }
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "the host's iconv has none of these code pages";
+}
+#endif
+
+TEST_F(CodePage, TextsThatCannotBecomeCodePageBytes) {
+    struct Case {
+        const char* page;
+        const char* host;
+        bool fits;
+        const char* dos;
+    };
+    const Case cases[] = {
+        {"850", "M\xC3\x9CLLER", true, "M\x9ALLER"},
+        {"437", "M\xC3\x9CLLER", true, "M\x9ALLER"},
+        {"858", "\xE2\x82\xAC", true, "\xD5"},  // the euro sign, where 850 has a dotless i
+        {"850", "\xE2\x82\xAC", false, ""},
+        {"866", "\xD0\x96", true, "\x86"},  // Cyrillic Zhe
+        {"850", "\xD0\x96", false, ""},
+        {"852",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         true,
+         "\x9D\xA2"
+         "d\xAB"},                               // Lodz in Polish
+        {"850", "\xE6\x97\xA5", false, ""},      // a CJK character
+        {"850", "\xF0\x9F\x98\x80", false, ""},  // beyond the BMP
+        {"850", "\xC3", false, ""},              // cut short
+        {"850", "\xC0\x80", false, ""},          // overlong NUL
+        {"850", "\xED\xA0\x80", false, ""},      // a surrogate
+        {"850", "\x9A", false, ""},              // a code-page byte is no UTF-8
+        {"850", "PLAIN.TXT", true, "PLAIN.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.host);
+        ASSERT_TRUE(code_page::choose(c.page, true));
+        std::string dos = "old";
+        EXPECT_EQ(code_page::to_dos(c.host, &dos), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(dos, c.dos);
+        }
+    }
+}
+
+TEST_F(CodePage, TheChoiceAndWhenTextsCrossUnchanged) {
+    struct Case {
+        const char* setting;
+        bool host_is_utf8;
+        bool known;
+        bool converting;
+        const char* name;
+    };
+    const Case cases[] = {
+        {nullptr, true, true, true, "437"},   {"850", true, true, true, "850"},
+        {"850", false, true, false, "850"},   {"none", true, true, false, "none"},
+        {"1252", true, false, false, "none"}, {"cp850", true, false, false, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+        EXPECT_EQ(code_page::choose(c.setting, c.host_is_utf8), c.known);
+        EXPECT_EQ(code_page::converting(), c.converting);
+        EXPECT_STREQ(code_page::chosen_name(), c.name);
+        if (c.converting) continue;
+        // Unchanged both ways, whatever the bytes.
+        const std::string bytes = "M\x9A\xC3\xFF";
+        std::string dos;
+        EXPECT_TRUE(code_page::to_dos(bytes, &dos));
+        EXPECT_EQ(dos, bytes);
+        EXPECT_EQ(code_page::to_host(bytes), bytes);
+        EXPECT_FALSE(code_page::needs_conversion(bytes.data(), bytes.size()));
+    }
+    EXPECT_STREQ(code_page::known_names(), "437, 850, 852, 858, 866 or none");
+}
+
+#ifndef _WIN32
+TEST(HostTexts, UTF8WhenTheLocaleWeighedFirstSaysSo) {
+    struct Case {
+        const char* lc_all;
+        const char* lc_ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "de_DE.utf8", true},
+        {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+        {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+        {"C", nullptr, "C.UTF-8", false},
+        {"", "en_US.UTF-8", "C", true},
+        {nullptr, "POSIX", "en_US.UTF-8", false},
+    };
+    const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved[3];
+    bool was_set[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        was_set[i] = value != nullptr;
+        if (value) saved[i] = value;
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.lc_all, c.lc_ctype, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) {
+                setenv(names[i], values[i], 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(host::texts_are_utf8(), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (was_set[i]) {
+            setenv(names[i], saved[i].c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
+    }
+}
+#endif
+
+}  // namespace
