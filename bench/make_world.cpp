@@ -21,6 +21,9 @@
 #include "bench/world_layout.h"
 #include "index/record.h"
 
+using index_set::make_packed_date;
+using index_set::make_packed_time;
+
 namespace {
 
 constexpr std::uint64_t kTreeSeed = 0x7EE5EEDULL;

@@ -14,9 +14,20 @@
 #include "platform/dos_limits.h"
 #include "platform/program_exit.h"
 
+using dos::dos_upper;
+using dos::end_program;
+using dos::kDosPathSize;
+using dos::kExitFailure;
+using dos::kExitInvalidSwitch;
+using dos::kExitNormal;
+using listing::kDefaultPattern;
+using listing::ListingRequest;
+using listing::ListingSwitches;
+
+namespace cmdline {
 namespace {
 
-namespace msg = cmdline_messages;
+namespace msg = messages;
 
 [[noreturn]] void refuse(int status, const char* message) {
     console::print("%s", message);
@@ -269,13 +280,15 @@ void read_command_line(const char* text, ListingRequest* request) {
 
 void show_help() {
     char title[kDosPathSize];
-    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, quorvel_identity::kMakersNotice,
-                  quorvel_identity::kMajorMinor);
+    std::snprintf(title, sizeof title, msg::kHelpTitleFormat, identity::kMakersNotice,
+                  identity::kMajorMinor);
     for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
     end_program(kExitNormal);
 }
 
 void show_version() {
-    console::print(msg::kVersionFormat, quorvel_identity::kVersion);
+    console::print(msg::kVersionFormat, identity::kVersion);
     end_program(kExitNormal);
 }
+
+}  // namespace cmdline

@@ -14,7 +14,6 @@ constexpr int kResolverPatternSize = 14;
 // Asked for as the only argument, as on any other command of the host.
 constexpr const char* kHelpOption = "--help";
 constexpr const char* kVersionOption = "--version";
-}  // namespace cmdline
 
 // The current drive and directory with room left for the trailing backslash; ends the
 // program with status 8 when it does not fit.
@@ -22,11 +21,13 @@ void take_current_directory(char* directory);
 
 // Gathers argv[1..] and QUORVEL and reads them into the request; --help or --version alone
 // ends the program with its answer.
-void read_arguments(int argc, char** argv, ListingRequest* request);
+void read_arguments(int argc, char** argv, listing::ListingRequest* request);
 
 // Reads the gathered text into the request: the path-and-filespec into its directory and
 // pattern (the pattern stays as it is when the text begins with '/'), the switches, the ID.
-void read_command_line(const char* text, ListingRequest* request);
+void read_command_line(const char* text, listing::ListingRequest* request);
 
 [[noreturn]] void show_help();
 [[noreturn]] void show_version();
+
+}  // namespace cmdline

@@ -1,7 +1,7 @@
 // The texts of the command line and the help screen.
 #pragma once
 
-namespace cmdline_messages {
+namespace cmdline::messages {
 constexpr const char* kInvalidSwitch = "%s is not a valid switch parameter.\n";
 constexpr const char* kArchiveWithDescription = "/A and /D cannot be used together\n";
 constexpr const char* kDescriptionWithArchive = "/D and /A cannot be used together\n";
@@ -52,4 +52,4 @@ constexpr const char* kHelpLines[] = {
     " /S=Sytem  /P=Pause  /D=Show description  /C=Show only active files",
     " /L=Show deLeted files   /X=Show eXpired files  /X/L/C may be combined.",
 };
-}  // namespace cmdline_messages
+}  // namespace cmdline::messages

@@ -6,6 +6,10 @@
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
 
+using dos::dos_upper;
+using dos::kDosPathSize;
+
+namespace cmdline {
 namespace {
 
 constexpr const char* kAllFiles = "*.*";
@@ -120,3 +124,5 @@ std::int16_t resolve_filespec(const char* text, char* directory, char* pattern) 
     dos::restore_current_directory(saved);
     return result;
 }
+
+}  // namespace cmdline

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace cmdline {
+
 namespace resolve {
 // Room left in the working path for a drive prefix and "*.*".
 constexpr int kMaxInputLength = 94;
@@ -19,3 +21,5 @@ constexpr int kTooLong = -2;
 // with neither output written, when a text does not fit: the input, the current directory,
 // or the directory it resolves to. Otherwise 0.
 std::int16_t resolve_filespec(const char* text, char* directory, char* pattern);
+
+}  // namespace cmdline

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace cmdline {
+
 bool add_trailing_backslash(char* text, std::size_t size) {
     const std::size_t length = std::strlen(text);
     if (length > 0 && text[length - 1] == '\\') return true;
@@ -10,3 +12,5 @@ bool add_trailing_backslash(char* text, std::size_t size) {
     text[length + 1] = '\0';
     return true;
 }
+
+}  // namespace cmdline

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace fuzz {
+
 inline void require(bool holds, const char* what) {
     if (holds) return;
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -21,3 +23,5 @@ inline bool terminated_within(const char* text, std::size_t size) {
 inline bool is_full_directory(const char* text) {
     return text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':' && text[2] == '\\';
 }
+
+}  // namespace fuzz

@@ -9,7 +9,10 @@
 #include "platform/dos.h"
 #include "tests/support/temp_world.h"
 
+namespace fuzz {
 namespace {
+
+using support::TempWorld;
 
 // "C:\DEEP" and ten levels of "\LEVEL_NN": 97 characters.
 constexpr const char* kDeep =
@@ -40,9 +43,8 @@ void make_link(const char* target, const char* relative) {
     require(symlink(target, world->path(relative).c_str()) == 0, "the world's links are made");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// Made once per process, before the first input.
+void make_world() {
     // Removed when the process exits; what a crash leaves, fuzz/run removes with its TMPDIR.
     static TempWorld the_world;
     world = &the_world;
@@ -68,8 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char folder[4096];
     require(getcwd(folder, sizeof folder) != nullptr, "the fuzzer's folder is known");
     fuzzer_folder = folder;
-    return 0;
 }
+
+}  // namespace
 
 // Started as the program starts, from a host folder; the host folder is put back at once, so
 // that libFuzzer's relative corpus and artifact paths keep working.
@@ -92,4 +95,11 @@ void require_put_back(const DosState& before) {
     std::fprintf(stderr, "current directory before: %s, after: %s\n", before.directory.c_str(),
                  after.directory.c_str());
     require(false, "the current drive and its directory are put back");
+}
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::make_world();
+    return 0;
 }

@@ -10,6 +10,8 @@
 // A target that links this file gets its LLVMFuzzerInitialize: the world is made once and
 // QUORVEL_DRIVE_C, _D and _E point at it.
 
+namespace fuzz {
+
 // Starts the DOS layer afresh, so that no input sees what an earlier one changed, from one of
 // a fixed list of host folders (the choice is taken modulo its length): plain ones, one on
 // drive D, oddly named ones, and deep ones whose DOS texts are 97, 99 and 100 characters long.
@@ -23,3 +25,5 @@ struct DosState {
 DosState current_dos_state();
 // A finding, with both states shown, unless the current drive and directory are `before`.
 void require_put_back(const DosState& before);
+
+}  // namespace fuzz

@@ -11,6 +11,7 @@
 #include "fuzz/checks.h"
 #include "platform/code_page.h"
 
+namespace fuzz {
 namespace {
 
 const char* const kCodePages[] = {"437", "850", "852", "858", "866"};
@@ -23,9 +24,7 @@ bool has_high_byte(const std::string& text) {
     return false;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     require(code_page::choose(kCodePages[data[0] % kCodePageCount], true),
             "every listed code page is known");
@@ -46,4 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(code_page::needs_conversion(text.data(), text.size()) == has_high_byte(text),
             "bytes above ASCII, and only they, are converted");
     return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
 }

@@ -20,6 +20,16 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
+using cmdline::add_trailing_backslash;
+using cmdline::read_arguments;
+using dos::kExitFailure;
+using dos::kExitInvalidSwitch;
+using dos::kExitNormal;
+using dos::ProgramExit;
+using listing::kDefaultPattern;
+using listing::ListingRequest;
+
+namespace fuzz {
 namespace {
 
 constexpr unsigned char kVariableBit = 0x80;
@@ -67,9 +77,7 @@ void check_request(const ListingRequest& request) {
             "the index-set ID is three characters that name no other folder");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::vector<std::string> arguments =
         split_arguments(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
@@ -96,4 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the command line ends with status 0, 8 or 255");
     if (status == -1) check_request(request);
     return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
 }

@@ -28,6 +28,15 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 
+using dos::kExitFailure;
+using dos::kExitNormal;
+using dos::ProgramExit;
+using listing::ListingRequest;
+using listing::ListingSwitches;
+using listing::run_listing;
+using listing::today_packed_date;
+
+namespace fuzz {
 namespace {
 
 constexpr std::size_t kHeaderSize = 7;
@@ -276,7 +285,7 @@ std::vector<std::string> lines_without_pauses(const std::string& output) {
     }
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == listing_messages::kPausePrompt && i + 2 < lines.size()) {
+        if (lines[i] == listing::messages::kPausePrompt && i + 2 < lines.size()) {
             i += 2;  // the blank line and the one that names the directory
             continue;
         }
@@ -287,7 +296,7 @@ std::vector<std::string> lines_without_pauses(const std::string& output) {
 
 // The number of files the totals line gives, or -1 when it is no totals line.
 long long totals_count(const std::string& line) {
-    std::string not_found = listing_messages::kFileNotFound;
+    std::string not_found = listing::messages::kFileNotFound;
     not_found.pop_back();
     if (line == not_found) return 0;
     long long count = -1, bytes = 0;
@@ -333,14 +342,7 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     return run;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    host::replace_calls(kMemoryCalls);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) return 0;
     const ListingRequest request = request_of(data);
     pause_key = data[3];
@@ -367,4 +369,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reference.status == run.status && lines_without_pauses(reference.output) == lines,
             "pauses and short reads change nothing but the pause lines");
     return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    host::replace_calls(fuzz::kMemoryCalls);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
 }

@@ -14,14 +14,18 @@
 #include "match/match_name.h"
 #include "platform/dos_limits.h"
 
+using match::match_name;
+using match::match_prepared;
+using match::prepare_pattern;
+using match::PreparedPattern;
+
+namespace fuzz {
 namespace {
 
 constexpr std::size_t kLongestPattern = 67;
-constexpr std::size_t kLongestGivenPattern = kDosNameSize - 1;
+constexpr std::size_t kLongestGivenPattern = dos::kDosNameSize - 1;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size < 1 + match::kNameFieldSize) return 0;
     const bool long_pattern = data[0] & 1;
     auto name = std::make_unique<char[]>(match::kNameFieldSize);
@@ -49,4 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepare_pattern(pattern.get(), &prepared);
     require(match_prepared(name.get(), prepared) == result, "a prepared pattern decides alike");
     return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
 }

@@ -13,6 +13,13 @@
 #include "fuzz/disk_world.h"
 #include "platform/dos_limits.h"
 
+using cmdline::resolve_filespec;
+using dos::kDosNameSize;
+using dos::kDosPathSize;
+
+namespace resolve = cmdline::resolve;
+
+namespace fuzz {
 namespace {
 
 constexpr char kUnwritten = '\xAA';
@@ -29,9 +36,7 @@ bool untouched(const char* buffer, const char* before, std::size_t size) {
     return std::memcmp(buffer, before, size) == 0;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     start_at(data[0] & ~kSharedBufferBit);
     const bool shared = data[0] & kSharedBufferBit;
@@ -69,4 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(directory_untouched && pattern_untouched, "a text too long writes neither");
     }
     return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
 }

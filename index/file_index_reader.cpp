@@ -8,6 +8,10 @@
 #include "platform/dos.h"
 #include "platform/program_exit.h"
 
+using dos::end_program;
+using dos::kExitFailure;
+
+namespace index_set {
 namespace {
 
 int FILHAND = -1;
@@ -16,7 +20,7 @@ std::int64_t current_record = 0;
 FileIndexRecord reader_record;
 
 // Read-ahead over FILHAND: [next, filled) of `ahead` holds bytes not yet handed out.
-unsigned char ahead[file_index::kReadAheadSize];
+unsigned char ahead[kReadAheadSize];
 std::size_t ahead_next = 0;
 std::size_t ahead_filled = 0;
 // The file offset of the first byte not yet handed out.
@@ -61,7 +65,7 @@ long read_through(unsigned char* into, std::size_t count, int* error) {
 void seek_file_index(std::int64_t offset) {
     forget_read_ahead();
     if (dos::seek_file(FILHAND, offset) != 0) {
-        console::print("%s", index_messages::kSeekError);
+        console::print("%s", messages::kSeekError);
         fail_reading();
     }
     next_offset = offset;
@@ -106,52 +110,51 @@ int RFR(FileIndexRecord& record) {
     if (take_whole_record(record)) return 0;
     int error = 0;
     long got = read_through(record.bytes, record_layout::kLengthSize, &error);
-    if (got == 0) return file_index::kEndOfIndex;
+    if (got == 0) return kEndOfIndex;
     if (got < 0) {
-        console::print(index_messages::kLengthReadError, error);
+        console::print(messages::kLengthReadError, error);
         fail_reading();
     }
     if (got != static_cast<long>(record_layout::kLengthSize)) {
-        console::print(index_messages::kIncorrectLength,
-                       static_cast<int>(record_layout::kLengthSize), static_cast<int>(got));
+        console::print(messages::kIncorrectLength, static_cast<int>(record_layout::kLengthSize),
+                       static_cast<int>(got));
         fail_reading();
     }
     const std::uint16_t length = record_length(record);
     if (length > record_layout::kMaxLength) {
-        console::print(index_messages::kLengthOverLimit, static_cast<unsigned>(length),
+        console::print(messages::kLengthOverLimit, static_cast<unsigned>(length),
                        static_cast<int>(record_layout::kMaxLength));
         fail_reading();
     }
     got = read_through(record.bytes + record_layout::kLengthSize, length, &error);
     if (got < 0) {
-        console::print(index_messages::kBodyReadError, error);
+        console::print(messages::kBodyReadError, error);
         fail_reading();
     }
     if (got != length) {
-        console::print(index_messages::kIncorrectLength, static_cast<int>(length),
-                       static_cast<int>(got));
+        console::print(messages::kIncorrectLength, static_cast<int>(length), static_cast<int>(got));
         fail_reading();
     }
     return 0;
 }
 
 int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
-    if (operation != file_index::kGetRecord) return file_index::kEndOfIndex;
+    if (operation != kGetRecord) return kEndOfIndex;
     const std::int64_t wanted = number < 0 ? 0 : number;
     if (wanted < current_record || wanted == 0 || current_record <= 0) rewind_file_index();
     // Records before the wanted one go through the reader's own buffer; the wanted one is read
     // straight into the caller's, which then gets exactly its length + 2 bytes, and nothing at
     // the end of the file.
     while (current_record < wanted) {
-        if (RFR(reader_record) == file_index::kEndOfIndex) {
+        if (RFR(reader_record) == kEndOfIndex) {
             current_record = -1;
-            return file_index::kEndOfIndex;
+            return kEndOfIndex;
         }
         ++current_record;
     }
-    if (!take_whole_record(record) && RFR(record) == file_index::kEndOfIndex) {
+    if (!take_whole_record(record) && RFR(record) == kEndOfIndex) {
         current_record = -1;
-        return file_index::kEndOfIndex;
+        return kEndOfIndex;
     }
     ++current_record;
     number = current_record;
@@ -159,9 +162,11 @@ int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
 }
 
 int IOMF(char operation, std::int32_t& number, FileIndexRecord& record) {
-    if (number == std::numeric_limits<std::int32_t>::max()) return file_index::kEndOfIndex;
+    if (number == std::numeric_limits<std::int32_t>::max()) return kEndOfIndex;
     std::int64_t wide = number;
     const int result = IOMF(operation, wide, record);
     if (result == 0) number = static_cast<std::int32_t>(wide);
     return result;
 }
+
+}  // namespace index_set

@@ -7,13 +7,13 @@
 
 #include "index/record.h"
 
-namespace file_index {
+namespace index_set {
+
 constexpr char kGetRecord = 'G';
 constexpr int kEndOfIndex = -1;
 // The bytes come through one read-ahead buffer; RFR still asks for the length word and then
 // the body, so every count and message is what two plain reads would give.
 constexpr std::size_t kReadAheadSize = 64 * 1024;
-}  // namespace file_index
 
 // Makes `handle` the file index (FILHAND) and puts the reader at its start state.
 void attach_file_index(int handle);
@@ -29,3 +29,5 @@ int RFR(FileIndexRecord& record);
 // is read fresh from the file: the listing calls it after a pause, while which the file may
 // have changed.
 void refresh_file_index();
+
+}  // namespace index_set

@@ -9,10 +9,17 @@
 #include "platform/dos_limits.h"
 #include "platform/program_exit.h"
 
+using dos::end_program;
+using dos::kDosNameSize;
+using dos::kDosPathSize;
+using dos::kExitFailure;
+using dos::kExitNormal;
+
+namespace index_set {
 namespace {
 
 char program_dir[kDosPathSize];
-unsigned char options_record[index_set::kOptionsRecordSize];
+unsigned char options_record[kOptionsRecordSize];
 
 struct IndexFile {
     const char* name_template;
@@ -20,13 +27,12 @@ struct IndexFile {
     const char* open_message;
 };
 
-constexpr IndexFile kVolumeIndex = {index_set::kVolumeTemplate, index_messages::kVolumeCreateError,
-                                    index_messages::kVolumeOpenError};
-constexpr IndexFile kFileIndex = {index_set::kFileIndexTemplate,
-                                  index_messages::kFileIndexCreateError,
-                                  index_messages::kFileIndexOpenError};
-constexpr IndexFile kGroupIndex = {index_set::kGroupTemplate, index_messages::kGroupCreateError,
-                                   index_messages::kGroupOpenError};
+constexpr IndexFile kVolumeIndex = {kVolumeTemplate, messages::kVolumeCreateError,
+                                    messages::kVolumeOpenError};
+constexpr IndexFile kFileIndex = {kFileIndexTemplate, messages::kFileIndexCreateError,
+                                  messages::kFileIndexOpenError};
+constexpr IndexFile kGroupIndex = {kGroupTemplate, messages::kGroupCreateError,
+                                   messages::kGroupOpenError};
 
 // program_dir followed by the file name; open_index_set has checked that they fit.
 void compose_path(const char* file_name, char* path) {
@@ -61,27 +67,27 @@ long read_options_record(int handle, int* error) {
 }
 
 [[noreturn]] void report_indexes_not_found() {
-    for (const char* line : index_messages::kIndexesNotFound) console::print("%s", line);
+    for (const char* line : messages::kIndexesNotFound) console::print("%s", line);
     end_program(kExitNormal);
 }
 
 int open_options_file(const char* index_id) {
     char path[kDosPathSize];
-    compose_index_path(index_set::kOptionsTemplate, index_id, path);
+    compose_index_path(kOptionsTemplate, index_id, path);
     int handle = -1;
     int error = dos::open_existing(path, &handle);
     if (error == dos::kErrorFileNotFound) report_indexes_not_found();
     if (error != 0) {
-        console::print("%s", index_messages::kOptionsOpenError);
+        console::print("%s", messages::kOptionsOpenError);
         return kExitFailure;
     }
     long got = read_options_record(handle, &error);
     if (got < 0) {
-        console::print(index_messages::kOptionsReadError, error);
+        console::print(messages::kOptionsReadError, error);
         return kExitFailure;
     }
     if (got < static_cast<long>(sizeof options_record)) {
-        console::print(index_messages::kOptionsTooShort, static_cast<int>(got),
+        console::print(messages::kOptionsTooShort, static_cast<int>(got),
                        static_cast<int>(sizeof options_record));
         return kExitFailure;
     }
@@ -90,9 +96,9 @@ int open_options_file(const char* index_id) {
 
 void empty_work_file() {
     char path[kDosPathSize];
-    compose_path(index_set::kWorkFileName, path);
+    compose_path(kWorkFileName, path);
     if (dos::open_stream_wb_plus(path) != 0) {
-        console::print(index_messages::kWorkFileOpenError, path);
+        console::print(messages::kWorkFileOpenError, path);
         end_program(kExitNormal);
     }
 }
@@ -117,9 +123,9 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
 
 // The template with the ID in place of its leading "xxx".
 void make_index_file_name(const char* name_template, const char* index_id, char* name) {
-    std::memcpy(name, index_id, index_set::kIdLength);
-    std::memcpy(name + index_set::kIdLength, name_template + index_set::kIdLength,
-                std::strlen(name_template) - index_set::kIdLength + 1);
+    std::memcpy(name, index_id, kIdLength);
+    std::memcpy(name + kIdLength, name_template + kIdLength,
+                std::strlen(name_template) - kIdLength + 1);
 }
 
 void find_program_dir(const char* invocation_path, char* dir) {
@@ -138,12 +144,12 @@ void find_program_dir(const char* invocation_path, char* dir) {
 int open_index_set(const char* argv0, const char* index_id) {
     char invocation_path[kDosPathSize];
     if (!dos::get_invocation_path(argv0, invocation_path, sizeof invocation_path)) {
-        console::print(index_messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
+        console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
         return kExitFailure;
     }
     find_program_dir(invocation_path, program_dir);
-    if (std::strlen(program_dir) + index_set::kLongestFileName >= kDosPathSize) {
-        console::print(index_messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
+    if (std::strlen(program_dir) + kLongestFileName >= kDosPathSize) {
+        console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
         return kExitFailure;
     }
     if (int status = open_options_file(index_id)) return status;
@@ -155,3 +161,5 @@ int open_index_set(const char* argv0, const char* index_id) {
     if (int status = open_index_file(kGroupIndex, index_id, &group)) return status;
     return 0;
 }
+
+}  // namespace index_set

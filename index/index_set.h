@@ -29,7 +29,6 @@ inline bool is_valid_id(const char* id, std::size_t length) {
     }
     return true;
 }
-}  // namespace index_set
 
 // The file name of `name_template` ("xxxFILIX.DAT") for `index_id`, into `name` (kDosNameSize
 // bytes).
@@ -42,3 +41,5 @@ void find_program_dir(const char* invocation_path, char* program_dir);
 // Opens the index set of `index_id` beside the program started as `argv0`. 0 when the file
 // index is ready for IOMF; kExitFailure after a failure message. Some failures end the program.
 int open_index_set(const char* argv0, const char* index_id);
+
+}  // namespace index_set

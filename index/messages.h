@@ -1,7 +1,7 @@
 // The texts that the index set's start-up and the file-index reader print.
 #pragma once
 
-namespace index_messages {
+namespace index_set::messages {
 constexpr const char* kIndexesNotFound[] = {
     "Archive indexes not found.  Possible reasons are:\n\n",
     "   1)  Quorvel.EXE must be found on the same drive/directory as VEXMARLO\n",
@@ -25,4 +25,4 @@ constexpr const char* kLengthReadError = "RFR-Error %d reading file index len...
 constexpr const char* kIncorrectLength = "RFR-Incorrect length, expected %d, received %d";
 constexpr const char* kBodyReadError = "RFR-Error %d reading file index file...";
 constexpr const char* kLengthOverLimit = "RFR-Record length %u is over the limit of %d\n";
-}  // namespace index_messages
+}  // namespace index_set::messages

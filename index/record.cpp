@@ -1,5 +1,7 @@
 #include "index/record.h"
 
+namespace index_set {
+
 void put_u16(unsigned char* at, std::uint16_t value) {
     at[0] = static_cast<unsigned char>(value & 0xFF);
     at[1] = static_cast<unsigned char>(value >> 8);
@@ -20,3 +22,5 @@ std::uint16_t make_packed_date(int year, int month, int day) {
 std::uint16_t make_packed_time(int hour, int minute, int second) {
     return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
+
+}  // namespace index_set

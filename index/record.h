@@ -8,13 +8,15 @@
 
 #include "platform/dos_limits.h"
 
+namespace index_set {
+
 namespace record_layout {
 constexpr std::size_t kLengthSize = 2;
 constexpr std::size_t kMaxLength = 576;
 constexpr std::size_t kRecordSize = kLengthSize + kMaxLength;  // 578
 
 constexpr std::size_t kName = 10;
-constexpr std::size_t kNameSize = kDosNameSize;
+constexpr std::size_t kNameSize = dos::kDosNameSize;
 constexpr std::size_t kStatus = 23;
 constexpr std::size_t kFileStamp = 24;
 constexpr std::size_t kFileSize = 28;
@@ -53,3 +55,5 @@ inline std::uint16_t record_length(const FileIndexRecord& record) {
 PackedStamp make_packed_stamp(std::uint16_t date, std::uint16_t time);
 std::uint16_t make_packed_date(int year, int month, int day);
 std::uint16_t make_packed_time(int hour, int minute, int second);
+
+}  // namespace index_set

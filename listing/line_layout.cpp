@@ -6,6 +6,7 @@
 
 #include "listing/stamp.h"
 
+namespace listing {
 namespace {
 
 constexpr char kShownForControl = '?';
@@ -67,10 +68,10 @@ struct LineTexts {
     char number[kColumnTextSize] = {};
     char date[stamp::kDateTextSize] = {};
     char time[stamp::kTimeTextSize] = {};
-    const PackedStamp* rendered = nullptr;
+    const index_set::PackedStamp* rendered = nullptr;
 };
 
-void render_once(LineTexts& texts, const PackedStamp& value) {
+void render_once(LineTexts& texts, const index_set::PackedStamp& value) {
     if (texts.rendered == &value) return;
     render_stamp(value, texts.date, texts.time);
     texts.rendered = &value;
@@ -205,3 +206,5 @@ std::size_t write_line(const LineLayout& layout, const RecordView& view, const c
                        bool printable, char* out) {
     return layout.write(view, status_text, printable, out);
 }
+
+}  // namespace listing

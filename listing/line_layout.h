@@ -9,6 +9,8 @@
 #include "listing/record_view.h"
 #include "listing/request.h"
 
+namespace listing {
+
 enum class LineField : std::uint8_t {
     kNameColumn,
     kFileSize,
@@ -49,3 +51,5 @@ constexpr std::size_t kLongestLine = 160;
 // written as '?'.
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out);
+
+}  // namespace listing

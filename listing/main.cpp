@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         dos::startup();
-        status = run_quorvel(static_cast<int>(arguments.size()), pointers.data());
-    } catch (const ProgramExit& exit) {
+        status = listing::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
+    } catch (const dos::ProgramExit& exit) {
         status = exit.status;
     }
-    if (!console::flush()) status = kExitFailure;
+    if (!console::flush()) status = dos::kExitFailure;
     return status;
 }

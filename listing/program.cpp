@@ -9,24 +9,31 @@
 #include "listing/stamp.h"
 #include "platform/program_exit.h"
 
+using dos::kExitFailure;
+using dos::kExitNormal;
+
+namespace listing {
+
 int run_quorvel(int argc, char** argv) {
     ListingRequest request;
     // Taken once, before the command line is read.
     const std::uint16_t today = today_packed_date();
     if (argc <= 1) {
-        take_current_directory(request.directory);
+        cmdline::take_current_directory(request.directory);
     } else {
-        read_arguments(argc, argv, &request);
+        cmdline::read_arguments(argc, argv, &request);
     }
     return run_listing(argc > 0 ? argv[0] : "", &request, today);
 }
 
 int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today) {
-    if (!add_trailing_backslash(request->directory, sizeof request->directory)) {
+    if (!cmdline::add_trailing_backslash(request->directory, sizeof request->directory)) {
         return kExitFailure;
     }
-    if (open_index_set(argv0, request->index_id) != 0) return kExitFailure;
+    if (index_set::open_index_set(argv0, request->index_id) != 0) return kExitFailure;
     print_banner(*request);
     print_totals(list_records(*request, today));
     return kExitNormal;
 }
+
+}  // namespace listing

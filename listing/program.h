@@ -9,8 +9,12 @@
 
 #include "listing/request.h"
 
+namespace listing {
+
 // The exit status; the program may also end through a ProgramExit on the way.
 int run_quorvel(int argc, char** argv);
 // The part after the command line, for a request however it was made: its directory gets its
 // trailing backslash here. `today` is the packed date of the expiry test.
 int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today);
+
+}  // namespace listing

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+namespace listing {
 namespace {
 
-namespace layout = record_layout;
+namespace layout = index_set::record_layout;
 
 constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
@@ -17,19 +18,20 @@ RecordText text_within(const char* start, const char* end) {
 
 }  // namespace
 
-bool view_record(const FileIndexRecord& record, RecordView* view) {
-    const std::size_t length = record_length(record);
+bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
+    const std::size_t length = index_set::record_length(record);
     if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
     const unsigned char* bytes = record.bytes;
     view->name_field = reinterpret_cast<const char*>(bytes + layout::kName);
     std::memcpy(view->name, bytes + layout::kName, layout::kNameSize);
     view->name[layout::kNameSize] = '\0';
     view->status = bytes[layout::kStatus];
-    view->file_stamp = get_u32(bytes + layout::kFileStamp);
-    view->file_size = static_cast<std::int32_t>(get_u32(bytes + layout::kFileSize));
-    view->compressed_size = static_cast<std::int32_t>(get_u32(bytes + layout::kCompressedSize));
-    view->archive_stamp = get_u32(bytes + layout::kArchiveStamp);
-    view->expiry_date = get_u16(bytes + layout::kExpiryDate);
+    view->file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
+    view->file_size = static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kFileSize));
+    view->compressed_size =
+        static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kCompressedSize));
+    view->archive_stamp = index_set::get_u32(bytes + layout::kArchiveStamp);
+    view->expiry_date = index_set::get_u16(bytes + layout::kExpiryDate);
     view->end = reinterpret_cast<const char*>(bytes + layout::kLengthSize + length);
     view->directory = text_within(reinterpret_cast<const char*>(bytes + layout::kDirectory), view->end);
     return true;
@@ -42,7 +44,7 @@ RecordText view_description(const RecordView& view) {
 
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today) {
     RecordStatus result;
-    if (status == record_layout::kDeletedStatus) {
+    if (status == index_set::record_layout::kDeletedStatus) {
         result.text = "Deleted";
         result.deleted = true;
         result.active = false;
@@ -99,3 +101,5 @@ std::size_t make_name_column(const char* name, char* column) {
     column[length] = '\0';
     return length;
 }
+
+}  // namespace listing

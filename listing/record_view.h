@@ -8,6 +8,8 @@
 #include "index/record.h"
 #include "listing/request.h"
 
+namespace listing {
+
 // A text inside the record buffer: it ends at its NUL, or at the record's end.
 struct RecordText {
     const char* start;
@@ -15,29 +17,30 @@ struct RecordText {
 };
 
 struct RecordView {
-    char name[record_layout::kNameSize + 1];  // the name field, always terminated
-    const char* name_field;                   // the whole 13-byte field, for the matcher
+    char name[index_set::record_layout::kNameSize + 1];  // the name field, always terminated
+    const char* name_field;  // the whole 13-byte field, for the matcher
     unsigned char status;
-    PackedStamp file_stamp;
+    index_set::PackedStamp file_stamp;
     std::int32_t file_size;
     std::int32_t compressed_size;
-    PackedStamp archive_stamp;
+    index_set::PackedStamp archive_stamp;
     std::uint16_t expiry_date;
     RecordText directory;
     const char* end;  // the record's end
 };
 
 // false when the record is too short to hold the fields the listing reads.
-bool view_record(const FileIndexRecord& record, RecordView* view);
+bool view_record(const index_set::FileIndexRecord& record, RecordView* view);
 // The description: it starts after the directory's NUL, and is empty when the record ends
 // first. Looked for only by the layout that shows it.
 RecordText view_description(const RecordView& view);
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
 // long enough to be listed.
-inline RecordText directory_room(const FileIndexRecord& record) {
-    return {reinterpret_cast<const char*>(record.bytes + record_layout::kDirectory),
-            record_layout::kLengthSize + record_length(record) - record_layout::kDirectory};
+inline RecordText directory_room(const index_set::FileIndexRecord& record) {
+    return {reinterpret_cast<const char*>(record.bytes + index_set::record_layout::kDirectory),
+            index_set::record_layout::kLengthSize + index_set::record_length(record) -
+                index_set::record_layout::kDirectory};
 }
 
 struct RecordStatus {
@@ -69,3 +72,5 @@ std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
 std::size_t put_name_column(const char* name, char* at);
+
+}  // namespace listing

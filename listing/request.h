@@ -5,6 +5,8 @@
 
 #include "platform/dos_limits.h"
 
+namespace listing {
+
 // Each flag is 0 or 1. Exactly one of the three layout flags is on in every run.
 struct ListingSwitches {
     std::int16_t plain_format = 1;        // the default line: cleared by /A and /D
@@ -21,8 +23,10 @@ constexpr const char* kDefaultPattern = "*.*";
 constexpr const char* kDefaultIndexId = "VEX";
 
 struct ListingRequest {
-    char directory[kDosPathSize] = {};
-    char pattern[kDosNameSize] = {'*', '.', '*'};
+    char directory[dos::kDosPathSize] = {};
+    char pattern[dos::kDosNameSize] = {'*', '.', '*'};
     char index_id[4] = {'V', 'E', 'X'};
     ListingSwitches switches;
 };
+
+}  // namespace listing

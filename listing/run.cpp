@@ -12,14 +12,20 @@
 #include "platform/dos.h"
 #include "platform/program_exit.h"
 
+using dos::end_program;
+using dos::kExitNormal;
+
+namespace listing {
 namespace {
+
+namespace layout = index_set::record_layout;
 
 // What a run decides once, before its first record.
 struct RunPlan {
     const char* directory;
     std::size_t directory_length;
     bool subtree;
-    PreparedPattern pattern;
+    match::PreparedPattern pattern;
     const LineLayout* layout;
     bool printable;
 };
@@ -28,22 +34,22 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
     plan->directory = request.directory;
     plan->directory_length = std::strlen(request.directory);
     plan->subtree = request.switches.subtree != 0;
-    prepare_pattern(request.pattern, &plan->pattern);
+    match::prepare_pattern(request.pattern, &plan->pattern);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
 }
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
 // cheapest comes first.
-bool is_selected(const RunPlan& plan, const FileIndexRecord& record) {
-    if (record_length(record) < record_layout::kMinListedLength) return false;
+bool is_selected(const RunPlan& plan, const index_set::FileIndexRecord& record) {
+    if (index_set::record_length(record) < layout::kMinListedLength) return false;
     if (!passes_directory_test(directory_room(record), plan.directory, plan.directory_length,
                                plan.subtree)) {
         return false;
     }
     return plan.pattern.every_name ||
-           match_prepared(reinterpret_cast<const char*>(record.bytes + record_layout::kName),
-                          plan.pattern) == 0;
+           match::match_prepared(reinterpret_cast<const char*>(record.bytes + layout::kName),
+                                 plan.pattern) == 0;
 }
 
 void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
@@ -54,24 +60,24 @@ void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus&
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
 // may have changed during the wait, so what follows is read afresh.
 void pause_after_screenful(const RecordText& directory, int* line_count) {
-    if (*line_count <= listing::kScreenLines) return;
-    console::print("%s", listing_messages::kPausePrompt);
+    if (*line_count <= kScreenLines) return;
+    console::print("%s", messages::kPausePrompt);
     if (dos::read_key() == dos::kCtrlC) end_program(kExitNormal);
-    refresh_file_index();
-    char shown[record_layout::kRecordSize];
+    index_set::refresh_file_index();
+    char shown[layout::kRecordSize];
     console::printable_copy(directory.start, directory.length, shown, sizeof shown);
-    console::print(listing_messages::kContinuing, shown);
+    console::print(messages::kContinuing, shown);
     *line_count = 0;
 }
 
 }  // namespace
 
 void print_banner(const ListingRequest& request) {
-    console::print(listing_messages::kBannerFormat, quorvel_identity::kMakersNotice);
+    console::print(messages::kBannerFormat, cmdline::identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
-    console::print(listing_messages::kDirectoryLine, shown);
-    if (request.switches.archive_format) console::print("%s", listing_messages::kArchiveHeader);
+    console::print(messages::kDirectoryLine, shown);
+    if (request.switches.archive_format) console::print("%s", messages::kArchiveHeader);
 }
 
 ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
@@ -79,11 +85,11 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
     plan_run(request, &plan);
     ListingTotals totals;
-    FileIndexRecord record;
+    index_set::FileIndexRecord record;
     RecordView view;
     std::int64_t record_number = 0;
-    int line_count = listing::kBannerLines;
-    while (IOMF(file_index::kGetRecord, record_number, record) == 0) {
+    int line_count = kBannerLines;
+    while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
         if (!is_selected(plan, record) || !view_record(record, &view)) continue;
         const RecordStatus status = derive_status(view.status, view.expiry_date, today);
         if (!passes_status_filter(switches, status)) continue;
@@ -98,8 +104,10 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
 
 void print_totals(const ListingTotals& totals) {
     if (totals.listed_count == 0) {
-        console::print("%s", listing_messages::kFileNotFound);
+        console::print("%s", messages::kFileNotFound);
         return;
     }
-    console::print(listing_messages::kTotals, totals.listed_count, totals.total_bytes);
+    console::print(messages::kTotals, totals.listed_count, totals.total_bytes);
 }
+
+}  // namespace listing

@@ -8,7 +8,6 @@
 namespace listing {
 constexpr int kBannerLines = 4;
 constexpr int kScreenLines = 22;  // a pause comes when the line count passes this
-}  // namespace listing
 
 // 64-bit so that neither wraps on a large index.
 struct ListingTotals {
@@ -19,3 +18,5 @@ struct ListingTotals {
 void print_banner(const ListingRequest& request);
 ListingTotals list_records(const ListingRequest& request, std::uint16_t today);
 void print_totals(const ListingTotals& totals);
+
+}  // namespace listing

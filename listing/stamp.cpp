@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 
+namespace listing {
 namespace {
 
 constexpr const char* kMonthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -79,7 +80,7 @@ void numeric_date_text(char* text) {
     write_month_day_year(month, day, year, text);
 }
 
-int render_stamp(PackedStamp value, char* date_text, char* time_text) {
+int render_stamp(index_set::PackedStamp value, char* date_text, char* time_text) {
     const std::uint16_t date = static_cast<std::uint16_t>(value & 0xFFFF);
     const std::uint16_t time = static_cast<std::uint16_t>(value >> 16);
     const int year = ((date >> 9) & 0x7F) + 80;
@@ -102,5 +103,7 @@ int render_stamp(PackedStamp value, char* date_text, char* time_text) {
 std::uint16_t today_packed_date() {
     int year = 0, month = 0, day = 0;
     dos::get_date(&year, &month, &day);
-    return make_packed_date(year, month, day);
+    return index_set::make_packed_date(year, month, day);
 }
+
+}  // namespace listing

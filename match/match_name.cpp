@@ -4,17 +4,16 @@
 
 #include "platform/dos_limits.h"
 
+using dos::dos_upper;
+
+namespace match {
 namespace {
 
 constexpr int kFits = 0;
 constexpr int kNoFit = 1;
 
-using match::kFormSize;
-using match::kKeySize;
-using match::kKeyTextSize;
-using match::kWorkingCopySize;
 // Vowel-less and in-order matching look at no position beyond the name field's last.
-constexpr int kLastFieldPosition = match::kNameFieldSize - 1;
+constexpr int kLastFieldPosition = kNameFieldSize - 1;
 
 constexpr char kMatchAll[] = "*.*";
 constexpr char kNoCode = '0';
@@ -95,15 +94,15 @@ bool resolve_star(const char* name, const char* pattern, int& n, int& p) {
 }
 
 int match_combined(const char* name, char* working_copy) {
-    working_copy[0] = match::kKeyMode;
+    working_copy[0] = kKeyMode;
     if (match_by_key(name, working_copy) == kFits) {
         return kFits;
     }
-    working_copy[0] = match::kVowellessMode;
+    working_copy[0] = kVowellessMode;
     if (match_vowelless(name, working_copy) == kFits) {
         return kFits;
     }
-    working_copy[0] = match::kInOrderMode;
+    working_copy[0] = kInOrderMode;
     return match_in_order(name, working_copy) == kFits ? kFits : kNoFit;
 }
 
@@ -119,7 +118,7 @@ void split_key_pattern(const char* pattern, char* base, char* extension) {
             append_bounded(extension, kKeyTextSize, extension_length, c);
         } else if (c == '.') {
             in_extension = true;
-        } else if (c != match::kKeyMode) {
+        } else if (c != kKeyMode) {
             append_bounded(base, kKeyTextSize, base_length, c);
         }
     }
@@ -206,27 +205,27 @@ int key_fits(const char* name, const KeyPattern& key) {
 
 int match_name(const char* name, const char* pattern) {
     // A damaged field may lack its NUL: the name then ends after the field's last byte.
-    char name_text[match::kNameFieldSize + 1];
-    std::memcpy(name_text, name, match::kNameFieldSize);
-    name_text[match::kNameFieldSize] = '\0';
+    char name_text[kNameFieldSize + 1];
+    std::memcpy(name_text, name, kNameFieldSize);
+    name_text[kNameFieldSize] = '\0';
 
     // Only the combined form changes its pattern (the first character), and only a pattern too
     // long for the working copy is cut short; every other is read where it lies.
     char working_copy[kWorkingCopySize];
     const char* read = pattern;
-    if (pattern[0] == match::kCombinedMode || !fits_working_copy(pattern)) {
+    if (pattern[0] == kCombinedMode || !fits_working_copy(pattern)) {
         copy_bounded(working_copy, kWorkingCopySize, pattern);
         read = working_copy;
     }
 
     switch (read[0]) {
-        case match::kKeyMode:
+        case kKeyMode:
             return match_by_key(name_text, read);
-        case match::kVowellessMode:
+        case kVowellessMode:
             return match_vowelless(name_text, read);
-        case match::kInOrderMode:
+        case kInOrderMode:
             return match_in_order(name_text, read);
-        case match::kCombinedMode:
+        case kCombinedMode:
             return match_combined(name_text, working_copy);
         default:
             return match_wildcard(name_text, read);
@@ -382,22 +381,22 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     prepared->every_name = std::strcmp(prepared->working_copy, kMatchAll) == 0;
     // Only what the pattern's form uses: the others would read a pattern that is too short.
     const char mode = prepared->working_copy[0];
-    if (mode == match::kKeyMode || mode == match::kCombinedMode) {
+    if (mode == kKeyMode || mode == kCombinedMode) {
         // Key matching drops the mode character like every other "~"; the combined form puts
         // one in place of its "^" first.
         char key_copy[kWorkingCopySize];
         copy_bounded(key_copy, kWorkingCopySize, prepared->working_copy);
-        key_copy[0] = match::kKeyMode;
+        key_copy[0] = kKeyMode;
         make_key_pattern(key_copy, &prepared->key);
     }
-    if (mode == match::kVowellessMode || mode == match::kCombinedMode) {
+    if (mode == kVowellessMode || mode == kCombinedMode) {
         make_pattern_form(prepared->working_copy, prepared->pattern_form);
     }
     prepared->extension_only = nullptr;
     if (is_star_dot_plain(prepared->working_copy))
         prepared->extension_only = prepared->working_copy + 2;
     prepared->first_in_order = '\0';
-    if (mode == match::kInOrderMode || mode == match::kCombinedMode) {
+    if (mode == kInOrderMode || mode == kCombinedMode) {
         for (const char* c = prepared->working_copy + 1; *c != '\0'; ++c) {
             if (*c != '*' && *c != '?' && *c != '.') {
                 prepared->first_in_order = *c;
@@ -424,25 +423,25 @@ int fits_extension_only(const char* name, const char* extension) {
 // it cannot fit.
 int in_order_fits(const char* name, const PreparedPattern& prepared) {
     const char first = prepared.first_in_order;
-    if (first != '\0' && !std::memchr(name, first, match::kNameFieldSize)) return kNoFit;
+    if (first != '\0' && !std::memchr(name, first, kNameFieldSize)) return kNoFit;
     return match_in_order(name, prepared.working_copy);
 }
 
 }  // namespace
 
 int match_prepared(const char* name, const PreparedPattern& prepared) {
-    char name_text[match::kNameFieldSize + 1];
-    std::memcpy(name_text, name, match::kNameFieldSize);
-    name_text[match::kNameFieldSize] = '\0';
+    char name_text[kNameFieldSize + 1];
+    std::memcpy(name_text, name, kNameFieldSize);
+    name_text[kNameFieldSize] = '\0';
     const char* pattern = prepared.working_copy;
     switch (pattern[0]) {
-        case match::kKeyMode:
+        case kKeyMode:
             return key_fits(name_text, prepared.key);
-        case match::kVowellessMode:
+        case kVowellessMode:
             return vowelless_fits(name_text, prepared.pattern_form);
-        case match::kInOrderMode:
+        case kInOrderMode:
             return in_order_fits(name_text, prepared);
-        case match::kCombinedMode:
+        case kCombinedMode:
             if (key_fits(name_text, prepared.key) == kFits) return kFits;
             if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
             return in_order_fits(name_text, prepared) == kFits ? kFits : kNoFit;
@@ -453,3 +452,5 @@ int match_prepared(const char* name, const PreparedPattern& prepared) {
             return match_wildcard(name_text, pattern);
     }
 }
+
+}  // namespace match

@@ -12,27 +12,26 @@ constexpr char kKeyMode = '~';
 constexpr char kVowellessMode = ';';
 constexpr char kInOrderMode = '!';
 constexpr char kCombinedMode = '^';
-constexpr int kNameFieldSize = static_cast<int>(kDosNameSize);
+constexpr int kNameFieldSize = static_cast<int>(dos::kDosNameSize);
 constexpr int kWorkingCopySize = 68;
 constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL
 constexpr int kKeyTextSize = 16;  // base and extension texts of a key pattern
 constexpr int kKeySize = 10;      // a key: at most 9 characters and the NUL
-}  // namespace match
 
 // The pattern's side of key matching: the extension test and the key of the base text.
 struct KeyPattern {
     bool has_extension;
-    char extension_pattern[match::kKeyTextSize];
-    char base_key[match::kKeySize];
+    char extension_pattern[kKeyTextSize];
+    char base_key[kKeySize];
 };
 
 // A pattern made ready once for the names of a whole run: what each form derives from the
 // pattern alone is derived here, once. match_prepared decides as match_name does.
 struct PreparedPattern {
-    char working_copy[match::kWorkingCopySize];
+    char working_copy[kWorkingCopySize];
     bool every_name;  // "*.*"
     KeyPattern key;
-    char pattern_form[match::kFormSize];
+    char pattern_form[kFormSize];
     char first_in_order;  // the first character in-order matching looks for; NUL if none
     // For "*.EXT" with a plain EXT: the EXT, which must follow the name's first dot and end it.
     const char* extension_only;
@@ -53,3 +52,5 @@ int match_vowelless(const char* name, const char* pattern);
 int match_in_order(const char* name, const char* pattern);
 void make_vowelless_form(const char* text, int start, char* form);
 void make_name_key(char* key, const char* text);
+
+}  // namespace match

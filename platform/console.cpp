@@ -8,6 +8,9 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 
+using dos::end_program;
+using dos::kExitFailure;
+
 namespace console {
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace dos {
+
 // A path or a command line: 99 characters and the terminator.
 constexpr std::size_t kDosPathSize = 100;
 // An 8.3 name or name pattern: 12 characters and the terminator; also the size of a record's
@@ -13,3 +15,5 @@ constexpr std::size_t kDosNameSize = 13;
 constexpr char dos_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+}  // namespace dos

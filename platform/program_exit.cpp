@@ -1,5 +1,9 @@
 #include "platform/program_exit.h"
 
+namespace dos {
+
 void end_program(int status) {
     throw ProgramExit{status};
 }
+
+}  // namespace dos

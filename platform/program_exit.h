@@ -2,6 +2,8 @@
 // flushes standard output and returns its status, so tests can observe an exit as a value.
 #pragma once
 
+namespace dos {
+
 // The program's exit statuses.
 constexpr int kExitNormal = 0;   // also the help screen, Ctrl-C at the pause and some refusals
 constexpr int kExitFailure = 8;  // the index set or the file index cannot be read
@@ -12,3 +14,5 @@ struct ProgramExit {
 };
 
 [[noreturn]] void end_program(int status);
+
+}  // namespace dos

@@ -9,6 +9,11 @@
 #include "cmdline/identity.h"
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::Environment;
+using support::QuorvelWorld;
+using support::RunResult;
+
 namespace {
 
 const std::string kIndex =
@@ -232,7 +237,7 @@ TEST_F(CommandLine, HelpScreen) {
 }
 
 TEST_F(CommandLine, HelpAndVersionOnlyAsTheWholeCommandLine) {
-    const std::string version = std::string("quorvel ") + quorvel_identity::kVersion + "\n";
+    const std::string version = std::string("quorvel ") + cmdline::identity::kVersion + "\n";
     const std::string not_found = banner("C:\\WP\\") + "File not found\n";
     const AnsweredCase cases[] = {
         {{"--help"}, "", kHelpScreen, 0},

@@ -7,6 +7,11 @@
 
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::Environment;
+using support::QuorvelWorld;
+using support::RunResult;
+
 namespace {
 
 // Records in code page 850: "ÜBER.DOC" with the description "Smørrebrød", in C:\MÜLLER\.

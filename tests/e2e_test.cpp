@@ -8,6 +8,10 @@
 
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::QuorvelWorld;
+using support::RunResult;
+
 namespace {
 
 const std::string kIndex =

@@ -13,6 +13,17 @@
 #include "tests/support/dos_world.h"
 #include "tests/support/host_faults.h"
 
+using index_set::FileIndexRecord;
+using index_set::IOMF;
+using index_set::open_index_set;
+using index_set::record_length;
+using support::DosWorld;
+using support::HostFault;
+using support::HostFaults;
+using support::Outcome;
+using support::run_captured;
+using support::TempWorld;
+
 namespace {
 
 std::string record_bytes(std::uint16_t length, char fill) {
@@ -115,7 +126,7 @@ TEST_F(FaultInjection, EveryReadingFailureEndsTheProgramWithStatus8) {
         FileIndexRecord record;
         std::int64_t number = 0;
         Outcome outcome = run_captured([&] {
-            while (IOMF(file_index::kGetRecord, number, record) == 0) {
+            while (IOMF(index_set::kGetRecord, number, record) == 0) {
             }
         });
         EXPECT_EQ(outcome.output, c.output);
@@ -136,11 +147,11 @@ TEST_F(FaultInjection, ReadsCutShortDeliverTheSameRecordsAndMessages) {
         FileIndexRecord record;
         std::int64_t number = 0;
         for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+            ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
             EXPECT_EQ(record_length(record), lengths[i]);
             EXPECT_EQ(record.bytes[1 + lengths[i]], 'a' + i);
         }
-        Outcome outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+        Outcome outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
         EXPECT_EQ(outcome.output, "RFR-Incorrect length, expected 100, received 37");
         EXPECT_EQ(outcome.status, 8);
     }

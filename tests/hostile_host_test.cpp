@@ -10,6 +10,11 @@
 
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::QuorvelWorld;
+using support::RunOptions;
+using support::RunResult;
+
 namespace {
 
 const std::string kIndex = "[record]\nname = ONE.TXT\nsize = 5\ndirectory = C:\\WP\\\n";

@@ -6,6 +6,8 @@
 
 #include "platform/dos_limits.h"
 
+using index_set::find_program_dir;
+
 namespace {
 
 TEST(FindProgramDir, UpToTheLastBackslashAfterTheFirstCharacter) {
@@ -24,7 +26,7 @@ TEST(FindProgramDir, UpToTheLastBackslashAfterTheFirstCharacter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        char dir[kDosPathSize] = "stale";
+        char dir[dos::kDosPathSize] = "stale";
         find_program_dir(c.path, dir);
         EXPECT_STREQ(dir, c.dir);
     }

@@ -11,6 +11,23 @@
 #include <random>
 #include <string>
 
+using index_set::FileIndexRecord;
+using index_set::PackedStamp;
+using index_set::put_u16;
+using index_set::put_u32;
+using listing::derive_status;
+using listing::kLongestLine;
+using listing::layout_for;
+using listing::ListingSwitches;
+using listing::RecordStatus;
+using listing::RecordText;
+using listing::RecordView;
+using listing::view_description;
+using listing::view_record;
+using listing::write_line;
+
+namespace record_layout = index_set::record_layout;
+
 namespace {
 
 constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;

@@ -15,6 +15,19 @@
 #include "tests/support/host_faults.h"
 #include "tests/support/temp_world.h"
 
+using index_set::attach_file_index;
+using index_set::FileIndexRecord;
+using index_set::put_u16;
+using listing::list_records;
+using listing::ListingRequest;
+using support::HostFault;
+using support::HostFaults;
+using support::Outcome;
+using support::run_captured;
+using support::TempWorld;
+
+namespace record_layout = index_set::record_layout;
+
 namespace {
 
 // A record of the listed length with `name` in C:\WP\.

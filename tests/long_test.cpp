@@ -7,6 +7,12 @@
 
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::QuorvelWorld;
+using support::run_program;
+using support::RunOptions;
+using support::RunResult;
+
 namespace {
 
 TEST(HugeFileIndex, RecordsPastTwoToTheThirtyFirstAreStillListed) {

@@ -8,6 +8,17 @@
 
 #include "match/match_name.h"
 
+using match::make_name_key;
+using match::make_vowelless_form;
+using match::match_by_key;
+using match::match_in_order;
+using match::match_name;
+using match::match_prepared;
+using match::match_vowelless;
+using match::match_wildcard;
+using match::prepare_pattern;
+using match::PreparedPattern;
+
 namespace {
 
 constexpr int kFits = 0;

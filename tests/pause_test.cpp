@@ -19,6 +19,10 @@
 
 #include "tests/support/quorvel_world.h"
 
+using support::banner;
+using support::QuorvelWorld;
+using support::RunResult;
+
 namespace {
 
 const std::string kPrompt = "Press any key to continue...";

@@ -23,10 +23,13 @@
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"
 
+using support::DosWorld;
+using support::TempWorld;
+
 namespace {
 
 std::string current_directory() {
-    char text[kDosPathSize];
+    char text[dos::kDosPathSize];
     EXPECT_TRUE(dos::get_current_directory(text, sizeof text));
     return text;
 }
@@ -352,7 +355,7 @@ TEST(InvocationPath, IsTheDosFormOfThePathTheProgramWasStartedBy) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.title);
-        char text[kDosPathSize];
+        char text[dos::kDosPathSize];
         ASSERT_TRUE(dos::get_invocation_path(test.argv0.c_str(), text, sizeof text));
         EXPECT_EQ(std::string(text), test.expected);
     }
@@ -362,7 +365,7 @@ TEST(InvocationPath, IsTheDosFormOfThePathTheProgramWasStartedBy) {
     EXPECT_STREQ(small, "");
 
     setenv("QUORVEL_EXE", "C:\\VEX\\QUORVEL.EXE", 1);
-    char text[kDosPathSize];
+    char text[dos::kDosPathSize];
     ASSERT_TRUE(dos::get_invocation_path("/elsewhere/quorvel", text, sizeof text));
     EXPECT_STREQ(text, "C:\\VEX\\QUORVEL.EXE");
     EXPECT_FALSE(dos::get_invocation_path("/elsewhere/quorvel", small, sizeof small));

@@ -13,6 +13,14 @@
 #include "tests/support/captured_run.h"
 #include "tests/support/temp_world.h"
 
+using index_set::attach_file_index;
+using index_set::FileIndexRecord;
+using index_set::IOMF;
+using index_set::record_length;
+using support::Outcome;
+using support::run_captured;
+using support::TempWorld;
+
 namespace {
 
 // A record of `length` body bytes, each the `fill` byte, behind its length word.
@@ -48,7 +56,7 @@ TEST_F(ReaderTest, WalkDeliversRecordsInFileOrderThenTheEnd) {
     const std::uint16_t lengths[] = {80, 3, 576};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+        ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
         EXPECT_EQ(number, i + 1);
         EXPECT_EQ(record_length(record), lengths[i]);
         EXPECT_EQ(record.bytes[2], fills[i]);
@@ -56,12 +64,12 @@ TEST_F(ReaderTest, WalkDeliversRecordsInFileOrderThenTheEnd) {
     }
     // Past the end: -1, and neither the number nor the buffer changes.
     FileIndexRecord before = record;
-    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(IOMF(index_set::kGetRecord, number, record), index_set::kEndOfIndex);
     EXPECT_EQ(number, 3);
     EXPECT_EQ(std::memcmp(before.bytes, record.bytes, sizeof record.bytes), 0);
     // After the end the next call starts again from byte 0, whatever its number.
     number = 1;
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record.bytes[2], 'b');
     EXPECT_EQ(number, 2);
 }
@@ -71,22 +79,22 @@ TEST_F(ReaderTest, RewindsForEarlierRecordsAndSkipsForwardToLaterOnes) {
            record_bytes(10, 'd'));
     FileIndexRecord record;
     std::int32_t number = -5;  // a negative number is record 0
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record.bytes[2], 'a');
     EXPECT_EQ(number, 1);
     number = 3;  // forward by reading
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record.bytes[2], 'd');
     EXPECT_EQ(number, 4);
     number = 3;  // the record just delivered: read again from the start
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record.bytes[2], 'd');
     number = 1;
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record.bytes[2], 'b');
     EXPECT_EQ(number, 2);
     number = 9;
-    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(IOMF(index_set::kGetRecord, number, record), index_set::kEndOfIndex);
     EXPECT_EQ(number, 9);
 }
 
@@ -94,18 +102,18 @@ TEST_F(ReaderTest, LengthZeroCopiesOnlyTheLengthWord) {
     attach(record_bytes(20, 'a') + record_bytes(0, 'x'));
     FileIndexRecord record;
     std::int32_t number = 0;
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record_length(record), 0);
     EXPECT_EQ(record.bytes[2], 'a');  // kept from the record before
-    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(IOMF(index_set::kGetRecord, number, record), index_set::kEndOfIndex);
 }
 
 TEST_F(ReaderTest, EmptyFileIndexEndsAtOnce) {
     attach("");
     FileIndexRecord record;
     std::int32_t number = 0;
-    EXPECT_EQ(IOMF(file_index::kGetRecord, number, record), file_index::kEndOfIndex);
+    EXPECT_EQ(IOMF(index_set::kGetRecord, number, record), index_set::kEndOfIndex);
     EXPECT_EQ(number, 0);
 }
 
@@ -132,7 +140,7 @@ TEST_F(ReaderTest, DamagedFilesEndTheProgramWithStatus8) {
         FileIndexRecord record;
         std::int32_t number = 0;
         Outcome outcome = run_captured([&] {
-            while (IOMF(file_index::kGetRecord, number, record) == 0) {
+            while (IOMF(index_set::kGetRecord, number, record) == 0) {
             }
         });
         EXPECT_EQ(outcome.status, 8);
@@ -152,7 +160,7 @@ TEST_F(ReaderTest, ReadAndSeekErrorsEndTheProgramWithStatus8) {
     int folder = open(world_.root().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     attach_file_index(folder);
-    Outcome outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+    Outcome outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
     EXPECT_EQ(outcome.status, 8);
     EXPECT_EQ(outcome.output, "RFR-Error 21 reading file index len...");
     close(folder);
@@ -160,7 +168,7 @@ TEST_F(ReaderTest, ReadAndSeekErrorsEndTheProgramWithStatus8) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     attach_file_index(ends[0]);
-    outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+    outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
     EXPECT_EQ(outcome.status, 8);
     EXPECT_EQ(outcome.output, "IOMF-seek error on FILHAND");
     close(ends[0]);
@@ -180,17 +188,17 @@ TEST_F(ReaderTest, RecordsAcrossTheReadAheadBoundary) {
     FileIndexRecord record;
     std::int32_t number = 0;
     for (int i = 0; i < 700; ++i) {
-        ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0) << i;
+        ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0) << i;
         ASSERT_EQ(record_length(record), lengths[i]) << i;
         ASSERT_EQ(record.bytes[2], 'A' + i % 26) << i;
         ASSERT_EQ(record.bytes[1 + lengths[i]], 'A' + i % 26) << i;
     }
-    Outcome outcome = run_captured([&] { IOMF(file_index::kGetRecord, number, record); });
+    Outcome outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
     EXPECT_EQ(outcome.status, 8);
     EXPECT_EQ(outcome.output, "RFR-Incorrect length, expected 2, received 1");
     // A rewind forgets what was read ahead.
     number = 0;
-    ASSERT_EQ(IOMF(file_index::kGetRecord, number, record), 0);
+    ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record_length(record), lengths[0]);
 }
 

@@ -5,6 +5,22 @@
 #include <cstring>
 #include <string>
 
+using index_set::FileIndexRecord;
+using index_set::put_u16;
+using listing::derive_status;
+using listing::kNameColumnSize;
+using listing::ListingSwitches;
+using listing::make_name_column;
+using listing::passes_directory_test;
+using listing::passes_status_filter;
+using listing::RecordStatus;
+using listing::RecordText;
+using listing::RecordView;
+using listing::view_description;
+using listing::view_record;
+
+namespace record_layout = index_set::record_layout;
+
 namespace {
 
 constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;  // 2026-12-21

@@ -8,6 +8,13 @@
 #include "platform/dos_limits.h"
 #include "tests/support/dos_world.h"
 
+using cmdline::resolve_filespec;
+using dos::kDosNameSize;
+using dos::kDosPathSize;
+using support::DosWorld;
+
+namespace resolve = cmdline::resolve;
+
 namespace {
 
 constexpr const char* kUnwritten = "(unwritten)";

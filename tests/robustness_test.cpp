@@ -8,6 +8,10 @@
 
 #include "tests/support/quorvel_world.h"
 
+using support::Environment;
+using support::QuorvelWorld;
+using support::RunResult;
+
 namespace {
 
 // A file index of records with random length words and random bodies, sometimes cut short.

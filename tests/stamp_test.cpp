@@ -4,6 +4,16 @@
 
 #include <string>
 
+using index_set::make_packed_date;
+using index_set::make_packed_stamp;
+using index_set::make_packed_time;
+using index_set::PackedStamp;
+using listing::day_month_year_text;
+using listing::numeric_date_text;
+using listing::render_stamp;
+
+namespace stamp = listing::stamp;
+
 namespace {
 
 struct StampCase {

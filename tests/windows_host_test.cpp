@@ -11,6 +11,11 @@
 #include "tests/support/dos_world.h"
 #include "tests/support/quorvel_world.h"
 
+using support::DosWorld;
+using support::QuorvelWorld;
+using support::RunOptions;
+using support::RunResult;
+
 namespace {
 
 const std::string kPrompt = "Press any key to continue...";

@@ -13,9 +13,19 @@
 #include "tests/support/temp_world.h"
 #include "tools/index_set_text.h"
 
+using index_set::get_u16;
+using index_set::get_u32;
+using index_set::make_packed_date;
+using index_set::make_packed_stamp;
+using index_set::make_packed_time;
+using support::run_program;
+using support::RunResult;
+using support::TempWorld;
+using writer::kIndexIdRule;
+
 namespace {
 
-namespace layout = record_layout;
+namespace layout = index_set::record_layout;
 
 const unsigned char* bytes_of(const std::string& text) {
     return reinterpret_cast<const unsigned char*>(text.data());
@@ -357,7 +367,7 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
         {{"--version"},
          0,
-         std::string("quorvel-make-index-set ") + quorvel_identity::kVersion + "\n",
+         std::string("quorvel-make-index-set ") + cmdline::identity::kVersion + "\n",
          ""},
     };
     for (const Case& c : cases) {

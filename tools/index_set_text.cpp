@@ -11,9 +11,16 @@
 #include "index/index_set.h"
 #include "index/record.h"
 
+using index_set::make_packed_date;
+using index_set::make_packed_stamp;
+using index_set::make_packed_time;
+using index_set::put_u16;
+using index_set::put_u32;
+
+namespace writer {
 namespace {
 
-namespace layout = record_layout;
+namespace layout = index_set::record_layout;
 
 // The archiver's own mark for a file that is not deleted is unknown; any byte but 'D' will do.
 constexpr unsigned char kActiveStatus = 'A';
@@ -683,3 +690,5 @@ std::string options_file_bytes(std::size_t size) {
     bytes.replace(0, signature, kSignature, signature);
     return bytes;
 }
+
+}  // namespace writer

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace writer {
+
 // A calendar date without time of day; the day the description's "today" stands for.
 struct CalendarDate {
     int year = 1980;
@@ -45,3 +47,5 @@ std::string description_keys();
 
 // The options/status file of `size` bytes: a readable signature, then zeros.
 std::string options_file_bytes(std::size_t size);
+
+}  // namespace writer

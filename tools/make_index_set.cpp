@@ -20,6 +20,9 @@
 #include "platform/dos_limits.h"
 #include "tools/index_set_text.h"
 
+using index_set::make_index_file_name;
+
+namespace writer {
 namespace {
 
 constexpr int kUsageStatus = 2;
@@ -116,7 +119,7 @@ struct PlannedFile {
 
 std::vector<PlannedFile> plan_index_set(const IndexSetDescription& set, const std::string& folder) {
     auto path_of = [&](const char* name_template) {
-        char name[kDosNameSize];
+        char name[dos::kDosNameSize];
         make_index_file_name(name_template, set.id.c_str(), name);
         return folder + "/" + name;
     };
@@ -223,7 +226,7 @@ int make_index_set(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && is(argv[1], kVersionOption)) {
-        say(std::string(kName) + " " + quorvel_identity::kVersion + "\n");
+        say(std::string(kName) + " " + cmdline::identity::kVersion + "\n");
         return 0;
     }
     std::optional<std::string> id_override;
@@ -257,9 +260,10 @@ int make_index_set(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace writer
 
 int main(int argc, char** argv) {
-    int status = make_index_set(argc, argv);
-    if (std::fflush(stdout) != 0 && status == 0) status = kFailureStatus;
+    int status = writer::make_index_set(argc, argv);
+    if (std::fflush(stdout) != 0 && status == 0) status = writer::kFailureStatus;
     return status;
 }

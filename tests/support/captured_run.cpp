@@ -3,14 +3,18 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
+namespace support {
+
 Outcome run_captured(const std::function<void()>& body) {
     Outcome outcome;
     console::begin_capture();
     try {
         body();
-    } catch (const ProgramExit& exit) {
+    } catch (const dos::ProgramExit& exit) {
         outcome.status = exit.status;
     }
     outcome.output = console::end_capture();
     return outcome;
 }
+
+}  // namespace support

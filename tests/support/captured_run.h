@@ -5,9 +5,13 @@
 #include <functional>
 #include <string>
 
+namespace support {
+
 struct Outcome {
     int status = -1;  // -1: returned normally
     std::string output;
 };
 
 Outcome run_captured(const std::function<void()>& body);
+
+}  // namespace support

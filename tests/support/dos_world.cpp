@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 
+namespace support {
 namespace {
 
 bool is_quorvel_variable(const std::string& entry) {
@@ -51,3 +52,5 @@ void DosWorld::start(const std::string& folder) {
     if (chdir(world_.path(folder).c_str()) != 0) throw std::runtime_error("chdir " + folder);
     dos::startup();
 }
+
+}  // namespace support

@@ -9,6 +9,8 @@
 
 #include "tests/support/temp_world.h"
 
+namespace support {
+
 class DosWorld {
   public:
     DosWorld();
@@ -25,3 +27,5 @@ class DosWorld {
     std::string saved_folder_;
     std::vector<std::pair<std::string, std::string>> saved_variables_;
 };
+
+}  // namespace support

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 
+namespace support {
 namespace {
 
 std::vector<HostFault> faults;
@@ -107,3 +108,5 @@ void HostFaults::on_key(std::function<int()> key) {
 void HostFaults::name_handle(int handle, const std::string& file) {
     file_of_handle[handle] = file;
 }
+
+}  // namespace support

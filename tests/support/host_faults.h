@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace support {
+
 struct HostFault {
     enum Call { kOpen, kCreate, kWorkFile, kRead, kSeek };
     Call call;
@@ -28,3 +30,5 @@ class HostFaults {
     // A handle opened outside the host table, to be known as `file`.
     static void name_handle(int handle, const std::string& file);
 };
+
+}  // namespace support

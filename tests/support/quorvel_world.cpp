@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace support {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,3 +120,5 @@ std::string banner(const std::string& directory) {
            "Directory of archived files in " +
            directory + "\n\n";
 }
+
+}  // namespace support

@@ -10,6 +10,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
 
+namespace support {
+
 class QuorvelWorld {
   public:
     QuorvelWorld();
@@ -40,3 +42,5 @@ class QuorvelWorld {
 
 // What the program prints before the first record line.
 std::string banner(const std::string& directory);
+
+}  // namespace support

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <stdexcept>
 
+namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -121,3 +122,5 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     return result;
 }
+
+}  // namespace support

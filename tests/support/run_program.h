@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace support {
+
 struct RunResult {
     std::string output;  // standard output
     std::string errors;  // standard error (the program must leave it empty)
@@ -30,3 +32,5 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
                       const std::string& folder, const std::string& input = "");
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                       const std::string& folder, const RunOptions& options);
+
+}  // namespace support

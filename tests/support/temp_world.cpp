@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+namespace support {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,3 +98,5 @@ std::map<std::string, std::string> TempWorld::snapshot(const std::string& folder
     }
     return files;
 }
+
+}  // namespace support

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+namespace support {
+
 class TempWorld {
   public:
     TempWorld();
@@ -25,3 +27,5 @@ class TempWorld {
   private:
     std::string root_;
 };
+
+}  // namespace support

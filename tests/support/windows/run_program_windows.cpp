@@ -9,6 +9,7 @@
 
 #include "tests/support/run_program.h"
 
+namespace support {
 namespace {
 
 constexpr DWORD kPipeSize = 64 * 1024;
@@ -186,3 +187,5 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
     if (!options.keep_line_ends) result.output = with_lf_line_ends(result.output);
     return result;
 }
+
+}  // namespace support
