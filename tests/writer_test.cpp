@@ -105,6 +105,31 @@ TEST_F(WriterTest, WritesOneRecordFieldByField) {
     EXPECT_FALSE(world_.exists("set/DISK.FIL"));
 }
 
+TEST_F(WriterTest, TextsGoIntoTheSetsCodePage) {
+    const std::string record =
+        "[record]\nname = \xC3\x9C"
+        "BERLANG.DOC\ndirectory = C:\\M\xC3\x9C"
+        "LLER\\\n"
+        "description = Sm\xC3\xB8rrebr\xC3\xB8"
+        "d\n";
+    ASSERT_EQ(make("codepage = 850\n" + record).status, 0);
+    const std::string bytes = file_index();
+    // Twelve characters, though thirteen bytes of UTF-8.
+    EXPECT_EQ(bytes.substr(layout::kName, layout::kNameSize), std::string("\x9A"
+                                                                          "BERLANG.DOC\0",
+                                                                          13));
+    EXPECT_EQ(bytes.substr(layout::kDirectory), std::string("C:\\M\x9A"
+                                                            "LLER\\") +
+                                                    '\0' +
+                                                    "Sm\x9Brrebr\x9B"
+                                                    "d" +
+                                                    '\0');
+    // Without a code page the bytes stay as written, and a name is measured in them.
+    RunResult as_written = make(record);
+    EXPECT_NE(as_written.status, 0);
+    EXPECT_NE(as_written.output.find("13 characters"), std::string::npos) << as_written.output;
+}
+
 TEST_F(WriterTest, KeepsTheOrderTakesDefaultsAndRawValues) {
     RunResult result = make(
         "[record]\n"
@@ -321,6 +346,15 @@ TEST_F(WriterTest, BadDescriptionNamesTheLineAndTheFieldAndWritesNothing) {
         {"[records]\n", 1, "[records]", "unknown block"},
         {"# fine\n\nsize 12\n", 3, "size 12", "key = value"},
         {"= 12\n", 1, "= 12", "key = value"},
+        {"codepage = 1252\n", 1, "codepage", "expected 437, 850, 852, 858, 866 or none"},
+        {"codepage = 850\n[record]\nname = \xE6\x97\xA5.TXT\n", 3, "name",
+         "characters that code page 850 has"},
+        {"codepage = 437\n[record]\ndescription = Sm\xC3\xB8rrebr\xC3\xB8"
+         "d\n",
+         3, "description", "characters that code page 437 has"},
+        {"codepage = 850\n[record]\ndirectory = C:\\M\x9A"
+         "LLER\\\n",
+         3, "directory", "expected UTF-8 text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -363,7 +397,7 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         {{"--help"},
          0,
          "usage:",
-         "  before the first block: id, options, volix, filix, grpix, disk-fil"},
+         "  before the first block: id, options, volix, filix, grpix, disk-fil, codepage"},
         {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
         {{"--version"},
          0,

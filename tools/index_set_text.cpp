@@ -10,6 +10,7 @@
 
 #include "index/index_set.h"
 #include "index/record.h"
+#include "platform/code_page.h"
 
 using index_set::make_packed_date;
 using index_set::make_packed_stamp;
@@ -283,6 +284,8 @@ std::string record_bytes(const RecordText& record) {
 struct Value {
     const std::string& text;
     const CalendarDate& today;
+    // The code page of the set's texts: "none" keeps the bytes as written.
+    const std::string& code_page;
 };
 
 // The readers of the kinds of value: each reads the text into its field, or says why not.
@@ -294,7 +297,19 @@ bool read_number(const Value& value, long long min, long long max, long long* ou
     return false;
 }
 
-bool read_text(const Value& value, std::string* out, std::string*) {
+// A name, directory or description, written in UTF-8 and stored in the set's code page.
+bool read_text(const Value& value, std::string* out, std::string* why) {
+    code_page::choose(value.code_page.c_str(), true);
+    if (code_page::to_dos(value.text, out)) return true;
+    *why = "expected UTF-8 text of characters that code page " + value.code_page + " has";
+    return false;
+}
+
+bool read_code_page(const Value& value, std::string* out, std::string* why) {
+    if (!code_page::choose(value.text.c_str(), true)) {
+        *why = std::string("expected ") + code_page::known_names();
+        return false;
+    }
     *out = value.text;
     return true;
 }
@@ -445,6 +460,7 @@ const SetKey kSetKeys[] = {
     key("filix", read_write_or_none, &IndexSetDescription::write_file_index),
     key("grpix", read_write_or_none, &IndexSetDescription::write_group_index),
     key("disk-fil", read_optional_text, &IndexSetDescription::disk_fil),
+    key("codepage", read_code_page, &IndexSetDescription::code_page),
 };
 
 const RecordKey kRecordKeys[] = {
@@ -524,7 +540,7 @@ class DescriptionReader {
         }
         lines_[key] = line_;
         if (section_ == Section::kSet) set_lines_ = lines_;
-        return read_key(key, Value{value, today_});
+        return read_key(key, Value{value, today_, out_->code_page});
     }
 
     bool finish(int last_line) {

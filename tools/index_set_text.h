@@ -24,6 +24,9 @@ struct IndexSetDescription {
     bool write_group_index = true;
     // Content of an extra DISK.FIL; nothing means DISK.FIL is left alone.
     std::optional<std::string> disk_fil;
+    // The DOS code page that the records' texts are stored in, from the description's UTF-8;
+    // "none" stores their bytes as they are written.
+    std::string code_page = "none";
     // The file index: the records and raw stretches in the order given.
     std::string file_index;
 };
