@@ -4,6 +4,7 @@
 
 #include "index/file_index_reader.h"
 #include "index/messages.h"
+#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
@@ -144,7 +145,11 @@ void find_program_dir(const char* invocation_path, char* dir) {
 int open_index_set(const char* argv0, const char* index_id) {
     char invocation_path[kDosPathSize];
     if (!dos::get_invocation_path(argv0, invocation_path, sizeof invocation_path)) {
-        console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
+        if (dos::invocation_path_has_dos_name(argv0)) {
+            console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
+        } else {
+            console::print(messages::kProgramPathNotInCodePage, code_page::chosen_name());
+        }
         return kExitFailure;
     }
     find_program_dir(invocation_path, program_dir);

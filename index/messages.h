@@ -19,6 +19,8 @@ constexpr const char* kGroupCreateError = "Error creating group index file...";
 constexpr const char* kGroupOpenError = "Error opening group index file";
 constexpr const char* kProgramPathTooLong =
     "The program's path is too long: an index path has room for %d characters\n";
+constexpr const char* kProgramPathNotInCodePage =
+    "The program's directory's name holds a character that code page %s lacks\n";
 
 constexpr const char* kSeekError = "IOMF-seek error on FILHAND";
 constexpr const char* kLengthReadError = "RFR-Error %d reading file index len...";

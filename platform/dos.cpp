@@ -244,6 +244,18 @@ int host_file_path(const char* dos_path, bool may_be_new, std::string* host_path
     return 0;
 }
 
+// The invocation path's DOS text; false when a name on it has none in the code page.
+bool invocation_text(const char* argv0, std::string* text) {
+    if (const char* given = variable_value(kInvocationVariable)) {
+        return code_page::to_dos(given, text);
+    }
+    std::string path = host::invocation_path(argv0);
+    Names names;
+    int drive = drive_holding(path, &names);
+    return drive >= 0 ? dos_directory_text(drive, names, text)
+                      : append_dos_name(text, host::file_name(path));
+}
+
 void flush_before_key() {
     console::flush();
 }
@@ -331,15 +343,12 @@ bool full_path(const char* dos_path, char* out, std::size_t size) {
 
 bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
     std::string text;
-    if (const char* given = variable_value(kInvocationVariable)) {
-        return code_page::to_dos(given, &text) && copy_bounded(text, out, size);
-    }
-    std::string path = host::invocation_path(argv0);
-    Names names;
-    int drive = drive_holding(path, &names);
-    const bool named = drive >= 0 ? dos_directory_text(drive, names, &text)
-                                  : append_dos_name(&text, host::file_name(path));
-    return named && copy_bounded(text, out, size);
+    return invocation_text(argv0, &text) && copy_bounded(text, out, size);
+}
+
+bool invocation_path_has_dos_name(const char* argv0) {
+    std::string text;
+    return invocation_text(argv0, &text);
 }
 
 int open_existing(const char* dos_path, int* handle) {

@@ -71,6 +71,8 @@ bool full_path(const char* dos_path, char* out, std::size_t size);
 // started put through the drives). A program under no drive gets its bare file name. Returns
 // false when it does not fit `size`.
 bool get_invocation_path(const char* argv0, char* out, std::size_t size);
+// false when a name on that path holds a character that the code page lacks.
+bool invocation_path_has_dos_name(const char* argv0);
 
 // File services on DOS paths (relative paths are taken against the current drive and
 // directory). Results are 0 or a system error number. Handles are small integers that stay

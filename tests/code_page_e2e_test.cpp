@@ -3,6 +3,10 @@
 // changes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <string>
 
 #include "tests/support/quorvel_world.h"
@@ -178,6 +182,24 @@ TEST_F(CodePageWorld, WhatTheCodePageCannotHoldIsRefused) {
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.status, c.status);
     }
+    // The program's own directory, where the index set is looked for.
+    const std::string program_refused =
+        "The program's directory's name holds a character that code page 850 lacks\n";
+    RunResult named = world_.run({}, "c/WP",
+                                 {{"LANG", "C.UTF-8"},
+                                  {"QUORVEL_CODEPAGE", "850"},
+                                  {"QUORVEL_EXE", "C:\\\xE6\x97\xA5\\Q.EXE"}});
+    EXPECT_EQ(named.output, program_refused);
+    EXPECT_EQ(named.status, 8);
+#ifndef _WIN32
+    // Windows goes by the program's file, not argv[0].
+    const std::string link = world_.files().path("c/\xE6\x97\xA5\xE6\x9C\xAC/quorvel");
+    ASSERT_EQ(symlink(QUORVEL_BIN, link.c_str()), 0);
+    RunResult started =
+        world_.run_as("../\xE6\x97\xA5\xE6\x9C\xAC/quorvel", {}, "c/WP", kUtf8In850);
+    EXPECT_EQ(started.output, program_refused);
+    EXPECT_EQ(started.status, 8);
+#endif
     // The drive's listing does not need the folder's name: it goes on.
     RunResult whole = world_.run({"C:\\", "/S"}, "c", kUtf8In850);
     EXPECT_EQ(whole.output, banner("C:\\") + kUberLine + "C:\\M\xC3\x9CLLER\\\n" + kPlainLine +
