@@ -106,24 +106,23 @@ TEST_F(WriterTest, WritesOneRecordFieldByField) {
 }
 
 TEST_F(WriterTest, TextsGoIntoTheSetsCodePage) {
-    const std::string record =
-        "[record]\nname = \xC3\x9C"
-        "BERLANG.DOC\ndirectory = C:\\M\xC3\x9C"
-        "LLER\\\n"
-        "description = Sm\xC3\xB8rrebr\xC3\xB8"
-        "d\n";
+    // "ÜBERLANG.DOC" in C:\MÜLLER\, described as "Smørrebrød".
+    const std::string record = std::string("[record]\nname = \xC3\x9C") +
+                               "BERLANG.DOC\ndirectory = C:\\M\xC3\x9CLLER\\\n" +
+                               "description = Sm\xC3\xB8rrebr\xC3\xB8" + "d\n";
+    const std::string name_in_850 = std::string("\x9A") + "BERLANG.DOC" + '\0';
+    const std::string texts_in_850 =
+        std::string("C:\\M\x9ALLER\\") + '\0' + "Sm\x9Brrebr\x9B" + "d" + '\0';
+
     ASSERT_EQ(make("codepage = 850\n" + record).status, 0);
     const std::string bytes = file_index();
     // Twelve characters, though thirteen bytes of UTF-8.
-    EXPECT_EQ(bytes.substr(layout::kName, layout::kNameSize), std::string("\x9A"
-                                                                          "BERLANG.DOC\0",
-                                                                          13));
-    EXPECT_EQ(bytes.substr(layout::kDirectory), std::string("C:\\M\x9A"
-                                                            "LLER\\") +
-                                                    '\0' +
-                                                    "Sm\x9Brrebr\x9B"
-                                                    "d" +
-                                                    '\0');
+    EXPECT_EQ(bytes.substr(layout::kName, layout::kNameSize), name_in_850);
+    EXPECT_EQ(bytes.substr(layout::kDirectory), texts_in_850);
+    // A byte-order mark, as some editors begin UTF-8 with, is not part of the first line.
+    const std::string byte_order_mark = "\xEF\xBB\xBF";
+    ASSERT_EQ(make(byte_order_mark + "codepage = 850\n" + record).status, 0);
+    EXPECT_EQ(file_index(), bytes);
     // Without a code page the bytes stay as written, and a name is measured in them.
     RunResult as_written = make(record);
     EXPECT_NE(as_written.status, 0);

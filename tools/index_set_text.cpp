@@ -682,7 +682,10 @@ bool read_index_set_text(const std::string& text, const CalendarDate& today,
     *out = IndexSetDescription();
     DescriptionReader reader(today, out, error);
     int line = 0;
-    std::size_t start = 0;
+    // A byte-order mark, which some editors write at the start of UTF-8, is no text.
+    constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr std::size_t kMarkSize = sizeof kByteOrderMark - 1;
+    std::size_t start = text.compare(0, kMarkSize, kByteOrderMark) == 0 ? kMarkSize : 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
