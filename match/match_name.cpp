@@ -409,13 +409,18 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
 namespace {
 
 // The star takes the base, which holds no dot, and the plain text after the pattern's dot must
-// then be the whole rest of the name. A name that begins with "*" meets the pattern's star as
-// a plain character first: the walk decides that one.
-int fits_extension_only(const char* name, const char* extension) {
-    if (name[0] == '*') return match_wildcard(name, extension - 2);
-    const void* dot = std::memchr(name, '.', std::strlen(name));
-    if (!dot) return kNoFit;
-    return std::strcmp(static_cast<const char*>(dot) + 1, extension) == 0 ? kFits : kNoFit;
+// then be the whole rest of the name. Read straight from the 13-byte field, which ends at its
+// NUL or its last byte. A name that begins with "*" meets the pattern's star as a plain
+// character first: the walk decides that one (see match_prepared).
+int fits_extension_only(const char* field, const char* extension) {
+    std::size_t at = 0;
+    while (at < kNameFieldSize && field[at] != '\0' && field[at] != '.') ++at;
+    if (at == kNameFieldSize || field[at] != '.') return kNoFit;
+    for (++at;; ++at, ++extension) {
+        const char c = at < kNameFieldSize ? field[at] : '\0';
+        if (c != *extension) return kNoFit;
+        if (c == '\0') return kFits;
+    }
 }
 
 // Every plain character of an in-order pattern must be found in the name before its end, the
@@ -430,6 +435,11 @@ int in_order_fits(const char* name, const PreparedPattern& prepared) {
 }  // namespace
 
 int match_prepared(const char* name, const PreparedPattern& prepared) {
+    // The two commonest patterns need no copy of the name.
+    if (prepared.every_name) return kFits;
+    if (prepared.extension_only && name[0] != '*') {
+        return fits_extension_only(name, prepared.extension_only);
+    }
     char name_text[kNameFieldSize + 1];
     std::memcpy(name_text, name, kNameFieldSize);
     name_text[kNameFieldSize] = '\0';
@@ -446,9 +456,6 @@ int match_prepared(const char* name, const PreparedPattern& prepared) {
             if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
             return in_order_fits(name_text, prepared) == kFits ? kFits : kNoFit;
         default:
-            if (prepared.every_name) return kFits;
-            if (prepared.extension_only)
-                return fits_extension_only(name_text, prepared.extension_only);
             return match_wildcard(name_text, pattern);
     }
 }
