@@ -492,15 +492,23 @@ UINT output_code_page_before = 0;
 void restore_output_code_page() {
     SetConsoleOutputCP(output_code_page_before);
 }
+
+// Ctrl-C or Ctrl-Break while listing ends the process without running atexit.
+BOOL WINAPI restore_output_code_page_on_break(DWORD) {
+    restore_output_code_page();
+    return FALSE;
+}
 }  // namespace
 
 // The console shows the bytes written to it in its output code page: UTF-8 for the run, and
-// the user's own again at exit.
+// the user's own again at exit, however the program ends.
 void show_utf8_output() {
     if (output_code_page_before != 0) return;
     output_code_page_before = GetConsoleOutputCP();
     if (output_code_page_before == 0 || output_code_page_before == CP_UTF8) return;
-    if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_output_code_page);
+    if (!SetConsoleOutputCP(CP_UTF8)) return;
+    std::atexit(restore_output_code_page);
+    SetConsoleCtrlHandler(restore_output_code_page_on_break, TRUE);
 }
 
 std::string root_folder() {
