@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "index/record.h"
 #include "listing/request.h"
@@ -57,9 +58,18 @@ bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& s
 inline bool passes_directory_test(const RecordText& room, const char* requested,
                                   std::size_t requested_length, bool subtree) {
     if (room.length < requested_length) return false;
-    // Directories are short and differ early: a plain loop beats a call per record. The
-    // requested text holds no NUL, so equal bytes are the record's own text, not past it.
-    for (std::size_t i = 0; i < requested_length; ++i) {
+    // Directories are short and differ early: eight bytes at a time, then a plain loop, beat a
+    // call per record. The requested text holds no NUL, so equal bytes are the record's own
+    // text, not past it.
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= requested_length; i += sizeof(std::uint64_t)) {
+        std::uint64_t record_bytes;
+        std::uint64_t requested_bytes;
+        std::memcpy(&record_bytes, room.start + i, sizeof record_bytes);
+        std::memcpy(&requested_bytes, requested + i, sizeof requested_bytes);
+        if (record_bytes != requested_bytes) return false;
+    }
+    for (; i < requested_length; ++i) {
         if (room.start[i] != requested[i]) return false;
     }
     return subtree || room.length == requested_length || room.start[requested_length] == '\0';
