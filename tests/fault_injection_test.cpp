@@ -10,6 +10,7 @@
 #include "index/file_index_reader.h"
 #include "index/index_set.h"
 #include "tests/support/captured_run.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/dos_world.h"
 #include "tests/support/host_faults.h"
 
@@ -21,17 +22,11 @@ using support::DosWorld;
 using support::HostFault;
 using support::HostFaults;
 using support::Outcome;
+using support::record_bytes;
 using support::run_captured;
 using support::TempWorld;
 
 namespace {
-
-std::string record_bytes(std::uint16_t length, char fill) {
-    std::string bytes(2, '\0');
-    bytes[0] = static_cast<char>(length & 0xFF);
-    bytes[1] = static_cast<char>(length >> 8);
-    return bytes + std::string(length, fill);
-}
 
 const std::string kRecords = record_bytes(80, 'a') + record_bytes(3, 'b') + record_bytes(576, 'c');
 

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 #include "tests/support/captured_run.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
 
 using index_set::attach_file_index;
@@ -18,18 +19,11 @@ using index_set::FileIndexRecord;
 using index_set::IOMF;
 using index_set::record_length;
 using support::Outcome;
+using support::record_bytes;
 using support::run_captured;
 using support::TempWorld;
 
 namespace {
-
-// A record of `length` body bytes, each the `fill` byte, behind its length word.
-std::string record_bytes(std::uint16_t length, char fill) {
-    std::string bytes(2, '\0');
-    bytes[0] = static_cast<char>(length & 0xFF);
-    bytes[1] = static_cast<char>(length >> 8);
-    return bytes + std::string(length, fill);
-}
 
 class ReaderTest : public ::testing::Test {
   protected:

@@ -299,7 +299,6 @@ bool read_number(const Value& value, long long min, long long max, long long* ou
 
 // A name, directory or description, written in UTF-8 and stored in the set's code page.
 bool read_text(const Value& value, std::string* out, std::string* why) {
-    code_page::choose(value.code_page.c_str(), true);
     if (code_page::to_dos(value.text, out)) return true;
     *why = "expected UTF-8 text of characters that code page " + value.code_page + " has";
     return false;
@@ -680,6 +679,8 @@ bool is_valid_index_id(const std::string& id) {
 bool read_index_set_text(const std::string& text, const CalendarDate& today,
                          IndexSetDescription* out, DescriptionError* error) {
     *out = IndexSetDescription();
+    // Texts keep their bytes until a codepage key chooses otherwise.
+    code_page::choose(out->code_page.c_str(), true);
     DescriptionReader reader(today, out, error);
     int line = 0;
     // A byte-order mark, which some editors write at the start of UTF-8, is no text.

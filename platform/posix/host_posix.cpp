@@ -419,22 +419,10 @@ constexpr Calls kPosixCalls = {
     posix_stdout_is_terminal,
 };
 
-Calls calls_in_use = kPosixCalls;
-
 }  // namespace
-
-const Calls& calls() {
-    return calls_in_use;
-}
 
 const Calls& native_calls() {
     return kPosixCalls;
-}
-
-Calls replace_calls(const Calls& replacement) {
-    Calls previous = calls_in_use;
-    calls_in_use = replacement;
-    return previous;
 }
 
 // The locale's variables in the order that POSIX gives them weight; the character set is the

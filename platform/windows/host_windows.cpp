@@ -446,26 +446,14 @@ constexpr Calls kWindowsCalls = {
     windows_stdout_is_terminal,
 };
 
-Calls calls_in_use = kWindowsCalls;
-
 bool is_drive_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 }  // namespace
 
-const Calls& calls() {
-    return calls_in_use;
-}
-
 const Calls& native_calls() {
     return kWindowsCalls;
-}
-
-Calls replace_calls(const Calls& replacement) {
-    Calls previous = calls_in_use;
-    calls_in_use = replacement;
-    return previous;
 }
 
 bool texts_are_utf8() {

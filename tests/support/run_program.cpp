@@ -83,13 +83,6 @@ bool drain(int out_fd, int err_fd, Clock::time_point deadline, RunResult* result
 }  // namespace
 
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
-                      const std::string& folder, const std::string& input) {
-    RunOptions options;
-    options.input = input;
-    return run_program(argv, environment, folder, options);
-}
-
-RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                       const std::string& folder, const RunOptions& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");

@@ -29,8 +29,12 @@ struct RunOptions {
 };
 
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
-                      const std::string& folder, const std::string& input = "");
-RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                       const std::string& folder, const RunOptions& options);
+inline RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
+                             const std::string& folder, const std::string& input = "") {
+    RunOptions options;
+    options.input = input;
+    return run_program(argv, environment, folder, options);
+}
 
 }  // namespace support

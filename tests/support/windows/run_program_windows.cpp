@@ -107,13 +107,6 @@ std::string with_lf_line_ends(const std::string& text) {
 }  // namespace
 
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
-                      const std::string& folder, const std::string& input) {
-    RunOptions options;
-    options.input = input;
-    return run_program(argv, environment, folder, options);
-}
-
-RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                       const std::string& folder, const RunOptions& options) {
     Pipe in = make_pipe(true);
     Pipe out = make_pipe(false);
