@@ -1,9 +1,10 @@
 // Host calls: the only code that touches the host's files, folders, terminal and clock.
-// platform/posix/host_posix.cpp implements them over POSIX; dos.cpp builds the DOS model on
-// top. Host paths are absolute host texts.
+// platform/posix/host_posix.cpp implements them over POSIX, platform/windows/host_windows.cpp
+// over Win32; dos.cpp builds the DOS model on top. Host paths are absolute host texts.
 //
-// Every call that reaches the host goes through one replaceable table, so that tests can make
-// any of them fail on demand; the path texts that need no host are plain functions.
+// Every call that reaches the host goes through one replaceable table (host_calls.cpp keeps
+// the one in use), so that tests can make any of them fail on demand; the path texts that
+// need no host are plain functions.
 #pragma once
 
 #include <cstddef>
