@@ -3,6 +3,7 @@
 // CSV, which has no escapes, carries line ends inside quotes and writes the other controls as
 // JSON would (\u001b), so that no exported text can drive a terminal.
 #include <cstring>
+#include <initializer_list>
 
 #include "export/columns.h"
 #include "export/format.h"
@@ -49,27 +50,62 @@ void put_unicode_escape(Output* out, int code_point) {
     out->commit(6);
 }
 
-// Bytes that may need more than a copy: controls, the lead bytes of C1 and the separators,
-// and the characters each format quotes.
-bool is_plain(unsigned char c, const char* specials) {
-    return c >= 0x20 && c != 0x7f && c != 0xc2 && c != 0xe2 && !std::strchr(specials, c);
-}
+// What a format writes for the ASCII bytes it treats itself; every other control character
+// is written as a \u escape.
+class Escapes {
+  public:
+    struct Replacement {
+        char byte;
+        const char* text;
+    };
+    Escapes(std::initializer_list<Replacement> replacements) {
+        for (int c = 0; c < 256; ++c) {
+            // Lead bytes of C1 and of the separators need a look at what follows.
+            special_[c] = c < 0x20 || c == 0x7f || c == 0xc2 || c == 0xe2;
+        }
+        for (const Replacement& r : replacements) {
+            text_[static_cast<unsigned char>(r.byte)] = r.text;
+            special_[static_cast<unsigned char>(r.byte)] = true;
+        }
+    }
+    bool special(unsigned char c) const { return special_[c]; }
+    const char* text(unsigned char c) const { return c < 0x80 ? text_[c] : nullptr; }
 
-// Writes `text`, copying runs of plain bytes whole and handing everything else to `escape`,
-// which returns the bytes it took.
-template <typename Escape>
-void write_escaped(Output* out, const char* text, std::size_t length, const char* specials,
-                   Escape escape) {
+  private:
+    bool special_[256] = {};
+    const char* text_[128] = {};
+};
+
+const Escapes kCsvQuoted = {{'"', "\"\""}, {'\r', "\r"}, {'\n', "\n"}};
+const Escapes kCsvPlain = {};
+const Escapes kTsv = {{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
+const Escapes kJson = {
+    {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+
+// Writes `text`, copying runs of plain bytes whole.
+void write_escaped(Output* out, const char* text, std::size_t length, const Escapes& escapes) {
     const char* end = text + length;
     const char* run = text;
     const char* at = text;
     while (at < end) {
-        if (is_plain(static_cast<unsigned char>(*at), specials)) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (!escapes.special(c)) {
             ++at;
             continue;
         }
         out->write(run, static_cast<std::size_t>(at - run));
-        at += escape(at, end);
+        std::size_t width = 1;
+        if (const char* replacement = escapes.text(c)) {
+            out->write(replacement);
+        } else {
+            const int control = control_at(at, end, &width);
+            if (control < 0) {
+                out->write(at, width);
+            } else {
+                put_unicode_escape(out, control);
+            }
+        }
+        at += width;
         run = at;
     }
     out->write(run, static_cast<std::size_t>(end - run));
@@ -141,25 +177,7 @@ class CsvWriter : public DelimitedWriter {
             quoted = text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
         }
         if (quoted) out_->put('"');
-        write_escaped(out_, text, length, quoted ? "\"" : "", [this](const char* at,
-                                                                     const char* end) {
-            std::size_t width = 1;
-            if (*at == '"') {
-                out_->write("\"\"", 2);
-                return width;
-            }
-            if (*at == '\r' || *at == '\n') {
-                out_->put(*at);
-                return width;
-            }
-            const int control = control_at(at, end, &width);
-            if (control < 0) {
-                out_->write(at, width);
-            } else {
-                put_unicode_escape(out_, control);
-            }
-            return width;
-        });
+        write_escaped(out_, text, length, quoted ? kCsvQuoted : kCsvPlain);
         if (quoted) out_->put('"');
     }
 };
@@ -172,46 +190,13 @@ class TsvWriter : public DelimitedWriter {
     char separator() const override { return '\t'; }
     const char* line_end() const override { return "\n"; }
     void put_text(const char* text, std::size_t length) override {
-        write_escaped(out_, text, length, "\\", [this](const char* at, const char* end) {
-            std::size_t width = 1;
-            switch (*at) {
-                case '\\': out_->write("\\\\", 2); return width;
-                case '\t': out_->write("\\t", 2); return width;
-                case '\n': out_->write("\\n", 2); return width;
-                case '\r': out_->write("\\r", 2); return width;
-                default: break;
-            }
-            const int control = control_at(at, end, &width);
-            if (control < 0) {
-                out_->write(at, width);
-            } else {
-                put_unicode_escape(out_, control);
-            }
-            return width;
-        });
+        write_escaped(out_, text, length, kTsv);
     }
 };
 
 void put_json_string(Output* out, const char* text, std::size_t length) {
     out->put('"');
-    write_escaped(out, text, length, "\"\\", [out](const char* at, const char* end) {
-        std::size_t width = 1;
-        switch (*at) {
-            case '"': out->write("\\\"", 2); return width;
-            case '\\': out->write("\\\\", 2); return width;
-            case '\n': out->write("\\n", 2); return width;
-            case '\r': out->write("\\r", 2); return width;
-            case '\t': out->write("\\t", 2); return width;
-            default: break;
-        }
-        const int control = control_at(at, end, &width);
-        if (control < 0) {
-            out->write(at, width);
-        } else {
-            put_unicode_escape(out, control);
-        }
-        return width;
-    });
+    write_escaped(out, text, length, kJson);
     out->put('"');
 }
 
