@@ -295,7 +295,11 @@ TEST_F(CommandLine, TheHostHelpPageTellsAShellUserWhatTheDosScreenDoesNot) {
           "Full documentation: man quorvel"}) {
         EXPECT_NE(page.find(told), std::string::npos) << told;
     }
-    for (const std::string& line : lines_of(page)) EXPECT_LE(line.size(), 79u) << line;
+    // The page's own text fits a terminal; the documents' folder is the install's.
+    for (const std::string& line : lines_of(page)) {
+        if (line.find(cmdline::identity::kDocumentFolder) != std::string::npos) continue;
+        EXPECT_LE(line.size(), 79u) << line;
+    }
 }
 
 TEST_F(CommandLine, TheHostHelpPagesExamplesWorkPastedIntoBash) {
