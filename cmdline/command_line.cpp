@@ -233,7 +233,7 @@ void read_switches(const char* text, ListingRequest* request) {
 // file pattern it always was.
 void answer_host_option(int argc, char** argv) {
     if (argc != 2) return;
-    if (std::strcmp(argv[1], cmdline::kHelpOption) == 0) show_help();
+    if (std::strcmp(argv[1], cmdline::kHelpOption) == 0) show_host_help();
     if (std::strcmp(argv[1], cmdline::kVersionOption) == 0) show_version();
 }
 
@@ -286,8 +286,14 @@ void show_help() {
     end_program(kExitNormal);
 }
 
+void show_host_help() {
+    console::print(msg::kHostHelpFormat, identity::kDocumentFolder);
+    end_program(kExitNormal);
+}
+
 void show_version() {
-    console::print(msg::kVersionFormat, identity::kVersion);
+    console::print(identity::kVersionLineFormat, msg::kProgramName, identity::kVersion);
+    console::print("%s", identity::kVersionNotice);
     end_program(kExitNormal);
 }
 

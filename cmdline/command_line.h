@@ -27,7 +27,11 @@ void read_arguments(int argc, char** argv, listing::ListingRequest* request);
 // pattern (the pattern stays as it is when the text begins with '/'), the switches, the ID.
 void read_command_line(const char* text, listing::ListingRequest* request);
 
+// The DOS program's help screen (/H, /?).
 [[noreturn]] void show_help();
+// --help: the page for the host's shell.
+[[noreturn]] void show_host_help();
+// --version, in the form of the host's other commands.
 [[noreturn]] void show_version();
 
 }  // namespace cmdline

@@ -27,7 +27,66 @@ constexpr const char* kCommandLineNotInCodePage =
 
 // The maker's notice, then the version's major and minor number.
 constexpr const char* kHelpTitleFormat = "Quorvel             %s            Version %s";
-constexpr const char* kVersionFormat = "quorvel %s\n";
+constexpr const char* kProgramName = "quorvel";
+
+// --help: the page for a user at a shell; %s is the documents' folder. Every example line
+// works as it stands when pasted into bash (the text after # is a comment there).
+constexpr const char* kHostHelpFormat = R"page(Usage: quorvel [PATH\FILESPEC] [SWITCHES]
+  or:  quorvel --help | --version
+List the files that the VEXMARLO archiver has recorded in its index set, like
+DIR: one line for each archived file that came from a directory (name, size,
+date, time, status), then the count and the sum of the sizes. Without a path:
+the current directory, all names (*.*).
+
+The path comes first, then the switches, in upper or lower case, written apart
+or together (/S /D, /S/D):
+  /S          the directory and every directory below it
+  /P          pause after each screenful; Ctrl-C at the pause ends the listing
+  /D          the description instead of the directory
+  /A          the compressed size, archive date and time (not with /D)
+  /C, /L, /X  only active, deleted or expired files; together, the union
+  /ID:xxx     the index set whose files begin with xxx instead of VEX
+  /H, /?      the help screen of the DOS program
+  --help      this page; --version: the version (each only as the whole
+              command line, else a file pattern)
+Besides * and ?, a pattern may begin with ~ (names that sound like it), ; (the
+same letters without vowels), ! (these letters in this order) or ^ (any of the
+three).
+
+Drives and folders:
+  QUORVEL_DRIVE_X   the folder that holds drive X: (A to Z); with none set,
+                    drive C: is /. DOS names are looked up without regard to
+                    case; the current drive and directory are those of the
+                    folder you start in.
+  QUORVEL_EXE       the program's own DOS path, as C:\VEX\QUORVEL.EXE: the
+                    index set is looked for in its directory. Without it, in
+                    the folder of the path the program was started by.
+  QUORVEL           switches added to every command line that has arguments
+  QUORVEL_CODEPAGE  the archive's DOS code page: 437 (the default), 850, 852,
+                    858, 866, or none for the bytes as they are
+
+In a shell, put every path and pattern in single quotes: unquoted, bash takes
+the backslashes away (C:\WP\LETTERS arrives as C:WPLETTERS), waits for another
+line after a last backslash, and may expand * and ?. For example:
+  quorvel                    # the current directory
+  quorvel 'C:\'              # the root directory of drive C:
+  quorvel 'C:\WP' /S         # C:\WP\ and every directory below it
+  quorvel /P                 # the current directory, pausing
+  quorvel 'C:\WP\*.DOC'      # the .DOC files of C:\WP\
+  quorvel '..\*.*' /D        # the directory above, with descriptions
+  QUORVEL=/S quorvel 'D:'    # all of drive D:, QUORVEL adding /S
+
+Exit status:
+  0    a listing ("File not found" too), a help page, the version, Ctrl-C
+       at the pause, /A with /D, a bad /ID, no index set, no work file
+  8    the index set cannot be opened or read, a damaged file index, a
+       current or program directory too long or not in the code page,
+       standard output that cannot be written
+  255  an invalid switch, a command line, path, pattern or directory too
+       long, a character the code page lacks, an unknown QUORVEL_CODEPAGE
+
+Full documentation: man quorvel, and README.md in %s
+)page";
 constexpr const char* kHelpLines[] = {
     nullptr,  // the title line, made from kHelpTitleFormat
     " ",

@@ -32,13 +32,6 @@ constexpr const char* kHelp =
     "the output cannot be written, 2 for a usage error.\n"
     "\n"
     "Full documentation: man quorvel-export\n";
-constexpr const char* kVersionFormat =
-    "quorvel-export (Quorvel) %s\n"
-    "%s\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
 constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";

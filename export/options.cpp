@@ -149,10 +149,10 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 *status = kExitComplete;
                 return false;
             case kVersion: {
-                char text[512];
-                std::snprintf(text, sizeof text, messages::kVersionFormat, cmdline::identity::kVersion,
-                              cmdline::identity::kMakersNotice);
-                write_text(host::write_output, text);
+                char line[128];
+                std::snprintf(line, sizeof line, cmdline::identity::kVersionLineFormat,
+                              messages::kProgramName, cmdline::identity::kVersion);
+                write_text(host::write_output, std::string(line) + cmdline::identity::kVersionNotice);
                 *status = kExitComplete;
                 return false;
             }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -236,15 +237,32 @@ TEST_F(CommandLine, HelpScreen) {
     EXPECT_EQ(world_.files().read_file("c/VEX/DISK.FIL"), "kept");
 }
 
+// What --version prints, as the host's other commands print it.
+const std::string kVersion = std::string("quorvel (Quorvel) ") + cmdline::identity::kVersion +
+                             "\n"
+                             "Copyright (C) 2026 the Quorvel developers.\n"
+                             "License MIT: <https://opensource.org/license/mit>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 TEST_F(CommandLine, HelpAndVersionOnlyAsTheWholeCommandLine) {
-    const std::string version = std::string("quorvel ") + cmdline::identity::kVersion + "\n";
+    const std::string help = world_.run({"--help"}).output;
+    ASSERT_EQ(help.compare(0, 42, "Usage: quorvel [PATH\\FILESPEC] [SWITCHES]\n"), 0) << help;
     const std::string not_found = banner("C:\\WP\\") + "File not found\n";
     const AnsweredCase cases[] = {
-        {{"--help"}, "", kHelpScreen, 0},
-        {{"--version"}, "", version, 0},
+        {{"--help"}, "", help, 0},
+        {{"--version"}, "", kVersion, 0},
         // QUORVEL is not part of what the user typed.
-        {{"--version"}, "/Z", version, 0},
-        {{"--help"}, "/A/D", kHelpScreen, 0},
+        {{"--version"}, "/Z", kVersion, 0},
+        {{"--help"}, "/A/D", help, 0},
         // Anything else is a file pattern or a switch, as it always was.
         {{"-h"}, "", not_found, 0},
         {{"--HELP"}, "", not_found, 0},
@@ -263,6 +281,64 @@ TEST_F(CommandLine, HelpAndVersionOnlyAsTheWholeCommandLine) {
     world_.run({"--help"});
     world_.run({"--version"});
     EXPECT_EQ(world_.files().read_file("c/VEX/DISK.FIL"), "kept");
+}
+
+TEST_F(CommandLine, TheHostHelpPageTellsAShellUserWhatTheDosScreenDoesNot) {
+    RunResult result = world_.run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    const std::string& page = result.output;
+    EXPECT_NE(page, kHelpScreen);
+    for (const char* told :
+         {"\n  or:  quorvel --help | --version\n", "\n  /ID:xxx ", "\n  /H, /?  ",
+          "\n  QUORVEL_DRIVE_X ", "\n  QUORVEL_EXE ", "\n  QUORVEL ", "\n  QUORVEL_CODEPAGE ",
+          "single quotes", "\nExit status:\n", "\n  0 ", "\n  8 ", "\n  255 ",
+          "Full documentation: man quorvel"}) {
+        EXPECT_NE(page.find(told), std::string::npos) << told;
+    }
+    // The page's own text fits a terminal; the documents' folder is the install's.
+    for (const std::string& line : lines_of(page)) {
+        if (line.find(cmdline::identity::kDocumentFolder) != std::string::npos) continue;
+        EXPECT_LE(line.size(), 79u) << line;
+    }
+}
+
+TEST_F(CommandLine, TheHostHelpPagesExamplesWorkPastedIntoBash) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the examples are for bash, which the Windows build is not run from";
+#endif
+    // Every example line of the page, and the arguments it means.
+    const std::map<std::string, std::vector<std::string>> meant = {
+        {"quorvel", {}},
+        {"quorvel 'C:\\'", {"C:\\"}},
+        {"quorvel 'C:\\WP' /S", {"C:\\WP", "/S"}},
+        {"quorvel /P", {"/P"}},
+        {"quorvel 'C:\\WP\\*.DOC'", {"C:\\WP\\*.DOC"}},
+        {"quorvel '..\\*.*' /D", {"..\\*.*", "/D"}},
+        {"QUORVEL=/S quorvel 'D:'", {"D:", "/S"}},
+    };
+    const std::string page = world_.run({"--help"}).output;
+    Environment on_path = world_.environment(
+        {{"PATH", world_.files().path("c/VEX") + ":/usr/bin:/bin"}});
+    std::size_t examples = 0;
+    for (const std::string& line : lines_of(page)) {
+        const std::size_t comment = line.find(" # ");
+        if (line.compare(0, 2, "  ") != 0 || comment == std::string::npos) continue;
+        ++examples;
+        const std::size_t start = line.find_first_not_of(' ');
+        const std::string command = line.substr(start, line.find_last_not_of(' ', comment) + 1 - start);
+        SCOPED_TRACE(line);
+        const auto arguments = meant.find(command);
+        ASSERT_NE(arguments, meant.end()) << "an example the test does not know: " << command;
+        RunResult pasted =
+            support::run_program({"/bin/bash", "-c", line}, on_path, world_.files().path("c/WP"));
+        RunResult typed = world_.run(arguments->second);
+        EXPECT_EQ(pasted.output, typed.output);
+        EXPECT_EQ(pasted.errors, "");
+        EXPECT_EQ(pasted.status, 0);
+        // A listing, not a refusal or a shell's complaint.
+        EXPECT_EQ(pasted.output.rfind("\nQuorvel Copyright", 0), 0u) << pasted.output;
+    }
+    EXPECT_EQ(examples, meant.size());
 }
 
 TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
@@ -371,7 +447,7 @@ TEST_F(CommandLine, ACurrentDirectoryTooLongStopsEveryRunThatNeedsIt) {
     }
     // Nor do the help screen and the version.
     const std::pair<std::string, std::string> answers[] = {
-        {"/H", "Quorvel "}, {"--help", "Quorvel "}, {"--version", "quorvel "}};
+        {"/H", "Quorvel "}, {"--help", "Usage: quorvel "}, {"--version", "quorvel "}};
     for (const auto& [argument, start] : answers) {
         SCOPED_TRACE(argument);
         RunResult result = world_.run({argument}, deep);

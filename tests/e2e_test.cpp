@@ -23,7 +23,8 @@ const std::string kIndex =
     "[record]\nname = OTHER.TXT\ndirectory = C:\\WPX\\\n"
     "[record]\nname = A.B\ndate = 2026-12-21\ntime = 00:15\nsize = 2147483647\n"
     "expiry = today-1\ndirectory = C:\\WP\\\n"
-    "[record]\nname = LOWER.TXT\ndirectory = c:\\wp\\\n"
+    // Stored as written: the listing compares directories byte for byte.
+    "[record]\nname = LOWER.TXT\ndamaged = yes\ndirectory = c:\\wp\\\n"
     "[record]\nname = SHORT.DAT\nlength = 30\ndirectory = C:\\WP\\\n"
     "[record]\nname = EMPTY.DAT\nlength = 0\n"
     "[record]\nname = OLDFILE.TXT\ndate = 1980-01-01\ntime = 12:00\nsize = 2147483647\n"

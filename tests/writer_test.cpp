@@ -53,7 +53,8 @@ class WriterTest : public ::testing::Test {
         argv.push_back(world_.path("index.txt"));
         argv.push_back(world_.path("set"));
         RunResult result = run_program(argv, {}, "");
-        EXPECT_EQ(result.errors, "");
+        // A message on standard error, nothing on standard output.
+        EXPECT_EQ(result.status == 0 ? result.errors : result.output, "");
         return result;
     }
     std::string file_index() const { return world_.read_file("set/VEXFILIX.DAT"); }
@@ -126,7 +127,60 @@ TEST_F(WriterTest, TextsGoIntoTheSetsCodePage) {
     // Without a code page the bytes stay as written, and a name is measured in them.
     RunResult as_written = make(record);
     EXPECT_NE(as_written.status, 0);
-    EXPECT_NE(as_written.output.find("13 characters"), std::string::npos) << as_written.output;
+    EXPECT_NE(as_written.errors.find("13 characters"), std::string::npos) << as_written.errors;
+}
+
+// The directory text stored in the only record of the file index.
+std::string stored_directory(const std::string& bytes) {
+    return std::string(bytes.c_str() + layout::kDirectory);
+}
+
+TEST_F(WriterTest, StoresADirectoryAsTheListingFindsIt) {
+    const std::pair<std::string, std::string> put_right[] = {
+        {"C:\\WP\\", "C:\\WP\\"},
+        {"C:\\WP", "C:\\WP\\"},
+        {"c:\\wp\\", "C:\\WP\\"},
+        {"d:\\Data\\Old", "D:\\DATA\\OLD\\"},
+        {"c:\\", "C:\\"},
+        // DOS upper-cases a to z only, and a control byte may be a folder's name.
+        {"C:\\m\xC3\xBCller\\\x1b[2J", "C:\\M\xC3\xBCLLER\\\x1b[2J\\"},
+    };
+    for (const auto& [written, stored] : put_right) {
+        SCOPED_TRACE(written);
+        ASSERT_EQ(make("[record]\ndirectory = " + written + "\n").status, 0);
+        EXPECT_EQ(stored_directory(file_index()), stored);
+    }
+    // In a code page the rule holds for the stored bytes.
+    ASSERT_EQ(make("codepage = 850\n[record]\ndirectory = c:\\m\xC3\x9Cller\n").status, 0);
+    EXPECT_EQ(stored_directory(file_index()), "C:\\M\x9ALLER\\");
+    // A damaged record keeps what it is given, for tests of the listing.
+    ASSERT_EQ(make("[record]\ndamaged = yes\ndirectory = c:\\wp\n").status, 0);
+    EXPECT_EQ(stored_directory(file_index()), "c:\\wp");
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"WP\\", "begins with a drive letter, a colon and a backslash"},
+        {"\\WP\\", "begins with a drive letter"},
+        {"C:WP\\", "begins with a drive letter"},
+        {"C:", "begins with a drive letter"},
+        {"1:\\WP\\", "begins with a drive letter"},
+        {"C:/WP/", "begins with a drive letter"},
+        {"C:\\WP/OLD\\", "parted by \\, not /"},
+        {"C:\\WP\\\\OLD\\", "two backslashes together"},
+        {"C:\\WP\\\\", "two backslashes together"},
+        {"C:\\WP\\..\\OLD\\", "no name . or .."},
+        {"C:\\.\\WP", "no name . or .."},
+    };
+    for (const auto& [written, why] : refused) {
+        SCOPED_TRACE(written);
+        RunResult result = make("[record]\nname = A.B\ndirectory = " + written + "\nsize = 1\n");
+        EXPECT_EQ(result.status, 1);
+        const std::string place =
+            world_.path("index.txt") + ":3: directory: bad value \"" + written + "\": ";
+        EXPECT_EQ(result.errors.compare(0, place.size(), place), 0) << result.errors;
+        EXPECT_NE(result.errors.find(why), std::string::npos) << result.errors;
+        // The set written before is left as it was.
+        EXPECT_EQ(stored_directory(file_index()), "c:\\wp");
+    }
 }
 
 TEST_F(WriterTest, KeepsTheOrderTakesDefaultsAndRawValues) {
@@ -204,8 +258,8 @@ TEST_F(WriterTest, WritesDamagedFileIndexes) {
          a_b + "damaged = yes\ndirectory = C:\\" + std::string(600, 'X') + "\n",
          layout::kRecordSize, layout::kMaxLength, layout::kRecordSize - 2, "XX"},
         {"texts that just fill the record",
-         a_b + "directory = C:\\" + std::string(300, 'D') +
-             "\ndescription = " + std::string(199, 'E') + "\n",
+         a_b + "directory = C:\\" + std::string(299, 'D') +
+             "\\\ndescription = " + std::string(199, 'E') + "\n",
          layout::kRecordSize, layout::kMaxLength, layout::kRecordSize - 2, std::string("E\0", 2)},
         {"raw bytes appended", a_b + "[raw]\nhex = 01 02\nhex = ff\n", 2 + natural + 3, natural,
          2 + natural, "\x01\x02\xff"},
@@ -318,12 +372,16 @@ TEST_F(WriterTest, BadDescriptionNamesTheLineAndTheFieldAndWritesNothing) {
         {"[record]\nsize = 4294967296\n", 2, "size", "-2147483648 to 4294967295"},
         {"[record]\nname = A\nname = B\n", 3, "name", "given twice: first on line 2"},
         {"[record]\nname = ABCDEFGHIJKLM\n", 2, "name", "13 characters"},
-        {"[record]\ndirectory = C:\\" + std::string(300, 'D') +
-             "\ndescription = " + std::string(200, 'E') + "\n",
+        {"[record]\ndirectory = C:\\" + std::string(299, 'D') +
+             "\\\ndescription = " + std::string(200, 'E') + "\n",
          3, "description", "505 bytes"},
         {"[record]\ndescription = " + std::string(200, 'E') + "\ndirectory = C:\\" +
-             std::string(300, 'D') + "\n",
+             std::string(299, 'D') + "\\\n",
          3, "directory", "505 bytes"},
+        // The last backslash the writer adds counts.
+        {"[record]\ndescription = " + std::string(200, 'E') + "\ndirectory = C:\\" +
+             std::string(300, 'D') + "\n",
+         3, "directory", "506 bytes"},
         {"[record]\ndate = 1992-13-01\n", 2, "date", "the month must be 1-12"},
         {"[record]\ndate = 1979-12-31\n", 2, "date", "1980-2107"},
         {"[record]\nexpiry = today+x\n", 2, "expiry", "bad value \"today+x\""},
@@ -361,13 +419,14 @@ TEST_F(WriterTest, BadDescriptionNamesTheLineAndTheFieldAndWritesNothing) {
         EXPECT_NE(result.status, 0);
         const std::string place =
             world_.path("index.txt") + ":" + std::to_string(c.line) + ": " + c.field + ": ";
-        EXPECT_EQ(result.output.compare(0, place.size(), place), 0) << result.output;
-        EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+        EXPECT_EQ(result.errors.compare(0, place.size(), place), 0) << result.errors;
+        EXPECT_NE(result.errors.find(c.says), std::string::npos) << result.errors;
         EXPECT_FALSE(world_.exists("set"));
     }
 }
 
 TEST_F(WriterTest, UsageHelpAndVersion) {
+    // Answers asked for go to standard output, messages to standard error.
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -388,10 +447,15 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
          2,
          "usage:",
          "quorvel-make-index-set: --id A/B: " + std::string(kIndexIdRule)},
+        {{"--id=A/B", "a", "b"},
+         2,
+         "usage:",
+         "quorvel-make-index-set: --id A/B: " + std::string(kIndexIdRule)},
         {{"--frobnicate", "a", "b"},
          2,
          "usage:",
          "quorvel-make-index-set: unknown option --frobnicate"},
+        {{"a", "b", "-x"}, 2, "usage:", "quorvel-make-index-set: unknown option -x"},
         // The help lists the keys of every kind of block from the reader's own tables.
         {{"--help"},
          0,
@@ -400,8 +464,8 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
         {{"--version"},
          0,
-         std::string("quorvel-make-index-set ") + cmdline::identity::kVersion + "\n",
-         ""},
+         std::string("quorvel-make-index-set (Quorvel) ") + cmdline::identity::kVersion + "\n",
+         "There is NO WARRANTY, to the extent permitted by law."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{MAKE_INDEX_SET_BIN};
@@ -409,12 +473,11 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         SCOPED_TRACE(argv.size() > 1 ? argv[1] : "no arguments");
         RunResult result = run_program(argv, {}, world_.root());
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.output.compare(0, c.starts.size(), c.starts), 0) << result.output;
-        if (!c.holds.empty()) {
-            EXPECT_NE(("\n" + result.output).find("\n" + c.holds + "\n"), std::string::npos)
-                << result.output;
-        }
-        EXPECT_EQ(result.errors, "");
+        const std::string& said = c.status == 0 ? result.output : result.errors;
+        const std::string& silent = c.status == 0 ? result.errors : result.output;
+        EXPECT_EQ(said.compare(0, c.starts.size(), c.starts), 0) << said;
+        EXPECT_NE(("\n" + said).find("\n" + c.holds + "\n"), std::string::npos) << said;
+        EXPECT_EQ(silent, "");
     }
     EXPECT_FALSE(world_.exists("b"));
 }
@@ -426,10 +489,10 @@ TEST_F(WriterTest, DescriptionThatCannotBeReadWritesNothing) {
         RunResult result =
             run_program({MAKE_INDEX_SET_BIN, world_.path(description), world_.path("set")}, {}, "");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output.compare(0, 35, "quorvel-make-index-set: cannot read"), 0)
-            << result.output;
-        EXPECT_NE(result.output.find(world_.path(description) + ": "), std::string::npos);
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors.compare(0, 35, "quorvel-make-index-set: cannot read"), 0)
+            << result.errors;
+        EXPECT_NE(result.errors.find(world_.path(description) + ": "), std::string::npos);
+        EXPECT_EQ(result.output, "");
         EXPECT_FALSE(world_.exists("set"));
     }
 }
@@ -455,7 +518,7 @@ TEST_F(WriterTest, AFailedWriteLeavesTheEarlierSetAsItWas) {
                      MAKE_INDEX_SET_BIN, world_.path("index.txt"), world_.path("set")},
                     {}, "");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "quorvel-make-index-set: cannot write " +
+    EXPECT_EQ(result.errors, "quorvel-make-index-set: cannot write " +
                                  world_.path("set/VEXFILIX.DAT") + ": File too large\n");
     EXPECT_EQ(world_.snapshot("set"), before);
 }
@@ -478,7 +541,7 @@ TEST_F(WriterTest, AFolderInTheWayIsFoundBeforeAnythingIsWritten) {
         RunResult result =
             run_program({MAKE_INDEX_SET_BIN, fresh.path("index.txt"), fresh.path("set")}, {}, "");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, std::string("quorvel-make-index-set: ") + c.says + " " +
+        EXPECT_EQ(result.errors, std::string("quorvel-make-index-set: ") + c.says + " " +
                                      fresh.path(std::string("set/") + c.folder) +
                                      ": Is a directory\n");
         EXPECT_EQ(fresh.snapshot("set").size(), 1u);

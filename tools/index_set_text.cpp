@@ -11,12 +11,14 @@
 #include "index/index_set.h"
 #include "index/record.h"
 #include "platform/code_page.h"
+#include "platform/dos_limits.h"
 
 using index_set::make_packed_date;
 using index_set::make_packed_stamp;
 using index_set::make_packed_time;
 using index_set::put_u16;
 using index_set::put_u32;
+using dos::dos_upper;
 
 namespace writer {
 namespace {
@@ -58,6 +60,7 @@ struct RecordText {
     std::uint16_t archive_time = make_packed_time(9, 0, 0);
     std::uint16_t expiry_date = 0;
     std::string directory = kDefaultDirectory;
+    std::string directory_as_written = kDefaultDirectory;  // in the description's UTF-8
     std::string description;
     unsigned char filler = 0;
     std::optional<std::uint16_t> length;
@@ -304,6 +307,45 @@ bool read_text(const Value& value, std::string* out, std::string* why) {
     return false;
 }
 
+// Kept as written as well, for a message about it once the block is read.
+bool read_directory(const Value& value, RecordText* out, std::string* why) {
+    out->directory_as_written = value.text;
+    return read_text(value, &out->directory, why);
+}
+
+// A directory as the listing compares it: a drive letter, a colon, a backslash, and names each
+// ended by a backslash, in DOS's upper case. A lower-case letter and a missing last backslash
+// are put right; anything else no requested directory ever is, so it is refused.
+bool normalise_directory(std::string* directory, std::string* why) {
+    std::string& text = *directory;
+    const bool drive = text.size() >= 3 && dos_upper(text[0]) >= 'A' && dos_upper(text[0]) <= 'Z' &&
+                       text[1] == ':' && text[2] == '\\';
+    if (!drive) {
+        *why = "a directory begins with a drive letter, a colon and a backslash, as C:\\WP\\ does";
+        return false;
+    }
+    if (text.find('/') != std::string::npos) {
+        *why = "the names of a directory are parted by \\, not /";
+        return false;
+    }
+    if (text.back() != '\\') text += '\\';
+    for (std::size_t start = 3; start < text.size();) {
+        const std::size_t end = text.find('\\', start);
+        const std::string name = text.substr(start, end - start);
+        if (name.empty()) {
+            *why = "two backslashes together leave an empty name";
+            return false;
+        }
+        if (name == "." || name == "..") {
+            *why = "a directory holds no name . or ..: the listing folds them away";
+            return false;
+        }
+        start = end + 1;
+    }
+    for (char& c : text) c = dos_upper(c);
+    return true;
+}
+
 bool read_code_page(const Value& value, std::string* out, std::string* why) {
     if (!code_page::choose(value.text.c_str(), true)) {
         *why = std::string("expected ") + code_page::known_names();
@@ -472,7 +514,7 @@ const RecordKey kRecordKeys[] = {
     key("archive-date", read_date, &RecordText::archive_date),
     key("archive-time", read_time, &RecordText::archive_time),
     key("expiry", read_date_or_none, &RecordText::expiry_date),
-    key("directory", read_text, &RecordText::directory),
+    {"directory", read_directory},
     key("description", read_text, &RecordText::description),
     key("filler", read_byte, &RecordText::filler),
     key("length", read_length, &RecordText::length),
@@ -639,6 +681,11 @@ class DescriptionReader {
                 "the name has " + std::to_string(record_.name.size()) +
                     " characters; its field holds " + std::to_string(name_limit) +
                     (record_.damaged ? " with no NUL" : " and a NUL (damaged = yes allows 13)"));
+        }
+        std::string why;
+        if (!record_.damaged && !normalise_directory(&record_.directory, &why)) {
+            return fail_at("directory",
+                           "bad value \"" + record_.directory_as_written + "\": " + why);
         }
         const std::size_t texts = record_.directory.size() + 1 + record_.description.size() + 1;
         if (!record_.damaged && texts > kTextsCapacity) {

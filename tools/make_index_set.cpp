@@ -2,6 +2,7 @@
 // tests, damaged ones) from a text description, for trying the listing and for its tests.
 // See tools/README.md and man/quorvel-make-index-set.1 for the description format.
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,19 +47,32 @@ constexpr char kHelpText[] =
     "    date = 1992-01-05\n"
     "    directory = C:\\WP\\\n"
     "\n"
+    "A directory is stored as the listing compares it, upper-cased and ended by a\n"
+    "backslash (c:\\wp becomes C:\\WP\\); one without a drive letter, colon and\n"
+    "backslash, or with a /, an empty name, . or .., is refused.\n"
+    "\n"
     "The keys:\n";
 constexpr char kHelpEnd[] =
     "\n"
     "Exit status: 0 when the set is written, 1 for a bad description or a file that cannot\n"
     "be read or written, 2 for bad usage. More in the manual page " QUORVEL_WRITER_NAME "(1).\n";
-constexpr char kIdOption[] = "--id";
-constexpr char kHelpOption[] = "--help";
-constexpr char kVersionOption[] = "--version";
+enum Option { kIdOption = 1, kHelpOption, kVersionOption };
+const option kOptions[] = {
+    {"id", required_argument, nullptr, kIdOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
 // Beside the file it becomes: a rename within one folder replaces a file whole.
 constexpr char kTemporarySuffix[] = ".new-XXXXXX";
 
-// Every message of the tool goes to standard output; the text is never a format.
+// Every message of the tool goes to standard error, as the host's commands do; only what was
+// asked for (--help, --version) goes to standard output. The text is never a format.
 void say(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+}
+
+void answer(const std::string& text) {
     std::fputs(text.c_str(), stdout);
 }
 
@@ -211,33 +225,39 @@ bool write_index_set(std::vector<PlannedFile> files) {
     return true;
 }
 
+std::string version_text() {
+    char line[128];
+    std::snprintf(line, sizeof line, cmdline::identity::kVersionLineFormat, kName,
+                  cmdline::identity::kVersion);
+    return line + std::string(cmdline::identity::kVersionNotice);
+}
+
 int usage_error(const std::string& why) {
     say(std::string(kUsage) + kName + ": " + why + "\n");
     return kUsageStatus;
 }
 
-bool is(const char* argument, const char* option) {
-    return std::strcmp(argument, option) == 0;
-}
-
 int make_index_set(int argc, char** argv) {
-    if (argc > 1 && is(argv[1], kHelpOption)) {
-        say(std::string(kUsage) + "\n" + kHelpText + description_keys() + kHelpEnd);
-        return 0;
-    }
-    if (argc > 1 && is(argv[1], kVersionOption)) {
-        say(std::string(kName) + " " + cmdline::identity::kVersion + "\n");
-        return 0;
-    }
     std::optional<std::string> id_override;
-    int first = 1;
-    if (argc > 1 && is(argv[1], kIdOption)) {
-        if (argc < 3) return usage_error("--id needs an index-set ID");
-        id_override = argv[2];
-        first = 3;
-    } else if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
-        return usage_error(std::string("unknown option ") + argv[1]);
+    // The messages are this tool's own, naming the option as typed.
+    opterr = 0;
+    for (int got; (got = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+        switch (got) {
+            case kIdOption:
+                id_override = optarg;
+                break;
+            case kHelpOption:
+                answer(std::string(kUsage) + "\n" + kHelpText + description_keys() + kHelpEnd);
+                return 0;
+            case kVersionOption:
+                answer(version_text());
+                return 0;
+            default:
+                if (optopt == kIdOption) return usage_error("--id needs an index-set ID");
+                return usage_error(std::string("unknown option ") + argv[optind - 1]);
+        }
     }
+    const int first = optind;
     if (argc - first != 2) return usage_error("expected a description file and a folder");
     const std::string description_path = argv[first];
     const std::string folder = argv[first + 1];

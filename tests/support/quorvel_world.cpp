@@ -39,7 +39,7 @@ void QuorvelWorld::make_index_set(const std::string& description, const std::str
     world_.write_file("index.txt", description);
     RunResult made =
         run_program({MAKE_INDEX_SET_BIN, world_.path("index.txt"), world_.path(folder)}, {}, "");
-    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_EQ(made.status, 0) << made.errors;
 }
 
 Environment QuorvelWorld::environment(const Environment& extra) const {

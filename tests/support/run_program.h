@@ -23,8 +23,8 @@ struct RunOptions {
     bool output_closed_early = false;  // the pipe's reading end closed before the child starts
     bool ignore_sigpipe = false;       // the child starts with SIGPIPE ignored
     int timeout_seconds = 120;         // then the child is killed, and the test fails
-    // Standard output as written: on Windows its CRLF line ends are otherwise given as LF, so
-    // that one expected text serves both hosts.
+    // Standard output and error as written: on Windows their CRLF line ends are otherwise
+    // given as LF, so that one expected text serves both hosts.
     bool keep_line_ends = false;
 };
 

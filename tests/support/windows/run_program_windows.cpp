@@ -177,7 +177,10 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
     close(&out.read);
     close(&err.read);
     result.status = static_cast<int>(status);
-    if (!options.keep_line_ends) result.output = with_lf_line_ends(result.output);
+    if (!options.keep_line_ends) {
+        result.output = with_lf_line_ends(result.output);
+        result.errors = with_lf_line_ends(result.errors);
+    }
     return result;
 }
 
