@@ -49,6 +49,12 @@ std::string describe(const std::vector<std::string>& arguments, const std::strin
     return text + "QUORVEL=" + quorvel;
 }
 
+struct ListingCase {
+    std::vector<std::string> arguments;
+    std::string quorvel;  // the QUORVEL variable; empty: not set
+    std::string output;
+};
+
 class CommandLine : public ::testing::Test {
   protected:
     void SetUp() override { world_.make_index_set(kIndex); }
@@ -58,13 +64,17 @@ class CommandLine : public ::testing::Test {
         if (!quorvel.empty()) extra.push_back({"QUORVEL", quorvel});
         return world_.run(arguments, "c/WP", extra);
     }
+    // Each case lists its output whole and ends with status 0.
+    template <std::size_t N>
+    void expect_listings(const ListingCase (&cases)[N]) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(describe(c.arguments, c.quorvel));
+            RunResult result = run_with(c.arguments, c.quorvel);
+            EXPECT_EQ(result.output, c.output);
+            EXPECT_EQ(result.status, 0);
+        }
+    }
     QuorvelWorld world_;
-};
-
-struct ListingCase {
-    std::vector<std::string> arguments;
-    std::string quorvel;  // the QUORVEL variable; empty: not set
-    std::string output;
 };
 
 // A command line that ends in a message or a screen, with its status.
@@ -136,13 +146,11 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         {{"C:\\\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
         {{"C:\\NOSUCH\\..\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
         {{"C:\\WP\\NOSUCH\\.."}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
+        // ".." above the root stays at the root, also inside a path to a directory that is gone.
+        {{"C:\\..\\OLD\\*.*"}, "", banner("C:\\OLD\\") + kOldDoc + kOldTxt + totals(2, 70)},
+        {{"..\\..\\OLD\\*.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(describe(c.arguments, c.quorvel));
-        RunResult result = run_with(c.arguments, c.quorvel);
-        EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.status, 0);
-    }
+    expect_listings(cases);
 }
 
 // The filter's whole table is proven in the listing's unit tests; two rows show the wiring.
@@ -363,6 +371,7 @@ TEST_F(CommandLine, RefusalsEndBeforeAnythingIsOpened) {
         {{"/ID:ABCD"}, "", "/ID parameter is limited to 3 characters\n", 0},
         {{"/ID:..\\"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
         {{"/ID:C:X"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
+        {{"/ID:A.B"}, "", "Invalid ID parameter.  Proper usage is /ID:xxx\n", 0},
         {{"C:\\WP"},
          std::string(95, 'Q'),
          "The command line is too long: it has room for 99 characters\n",
@@ -480,6 +489,63 @@ TEST_F(CommandLine, ADirectoryThatResolvesTooLongIsRefusedNeverListedAsTyped) {
         EXPECT_EQ(directory_line.size(), length + 1 + 2 + 15);  // "\\n\nFile not found\n"
         EXPECT_EQ(result.status, 0);
     }
+}
+
+// The last letter is a drive and a letter like any other: Z: names drive Z, and a host name
+// with "z" in it is found as the upper-cased text names it.
+TEST_F(CommandLine, ZIsADriveLetterAndALetterOfHostNames) {
+    world_.files().make_dir("c/lazy");
+    world_.files().make_dir("z/Fuzz");
+    world_.make_index_set(
+        "[record]\nname = ZIP.ZIP\nsize = 5\ndirectory = Z:\\FUZZ\\\n"
+        "[record]\nname = LAZY.TXT\nsize = 6\ndirectory = C:\\LAZY\\\n");
+    const Environment drive_z = {{"QUORVEL_DRIVE_Z", world_.files().path("z")}};
+    const struct {
+        std::vector<std::string> arguments;
+        std::string folder;
+        std::string output;
+    } cases[] = {
+        {{"Z:\\FUZZ"},
+         "c/WP",
+         banner("Z:\\FUZZ\\") + "ZIP      ZIP         5 03-15-94 10:30a   Active Z:\\FUZZ\\\n" +
+             totals(1, 5)},
+        {{"z:*.zip"},
+         "z/Fuzz",
+         banner("Z:\\FUZZ\\") + "ZIP      ZIP         5 03-15-94 10:30a   Active Z:\\FUZZ\\\n" +
+             totals(1, 5)},
+        {{"C:\\LAZY"},
+         "c/WP",
+         banner("C:\\LAZY\\") + "LAZY     TXT         6 03-15-94 10:30a   Active C:\\LAZY\\\n" +
+             totals(1, 6)},
+        {{},
+         "c/lazy",
+         banner("C:\\LAZY\\") + "LAZY     TXT         6 03-15-94 10:30a   Active C:\\LAZY\\\n" +
+             totals(1, 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c.arguments, "") + " in " + c.folder);
+        RunResult result = world_.run(c.arguments, c.folder, drive_z);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// The matcher reads the name field and no byte after it; a key may begin with a digit.
+TEST_F(CommandLine, PatternsReadTheNameFieldOnly) {
+    // ABCDEFGH.TXTX fills its field, so the status byte 'D' follows it directly.
+    world_.make_index_set(
+        "[record]\nname = ABCDEFGH.TXTX\ndamaged = yes\nstatus = deleted\nsize = 1\n"
+        "directory = C:\\WP\\\n"
+        "[record]\nname = 1ABC.TXT\nsize = 2\ndirectory = C:\\WP\\\n"
+        "[record]\nname = ABC.TXT\nsize = 4\ndirectory = C:\\WP\\\n");
+    const std::string full = "ABCDEFGH TXTX        1 03-15-94 10:30a  Deleted C:\\WP\\\n";
+    const std::string digit = "1ABC     TXT         2 03-15-94 10:30a   Active C:\\WP\\\n";
+    const ListingCase cases[] = {
+        {{"*.TXTX"}, "", banner("C:\\WP\\") + full + totals(1, 1)},
+        {{"~1ABC"}, "", banner("C:\\WP\\") + digit + totals(1, 2)},
+        {{"~1ABC.TXT"}, "", banner("C:\\WP\\") + digit + totals(1, 2)},
+    };
+    expect_listings(cases);
 }
 
 }  // namespace

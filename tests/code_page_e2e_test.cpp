@@ -168,6 +168,25 @@ TEST_F(CodePageWorld, WhatTheCodePageCannotHoldIsRefused) {
          kUtf8In850,
          "The command line holds a character that code page 850 lacks\n",
          255},
+        {"a continuation byte that is a lead byte",
+         {"C:\\\xC3\xC3"},
+         "c",
+         kUtf8In850,
+         "The command line holds a character that code page 850 lacks\n",
+         255},
+        {"U+0080, which code page 437 lacks, is not the byte 0x80",
+         {"C:\\\xC2\x80"},
+         "c",
+         {{"LANG", "C.UTF-8"}},
+         "The command line holds a character that code page 437 lacks\n",
+         255},
+        {"a code page whose name begins with a known one",
+         {},
+         kFolder,
+         {{"LANG", "C.UTF-8"}, {"QUORVEL_CODEPAGE", "4370"}},
+         "QUORVEL_CODEPAGE=4370 names no code page this program knows: "
+         "437, 850, 852, 858, 866 or none\n",
+         255},
         {"a code page the program does not know",
          {},
          kFolder,
@@ -205,6 +224,34 @@ TEST_F(CodePageWorld, WhatTheCodePageCannotHoldIsRefused) {
     EXPECT_EQ(whole.output, banner("C:\\") + kUberLine + "C:\\M\xC3\x9CLLER\\\n" + kPlainLine +
                                 "C:\\M\xC3\x9CLLER\\\n" + "     2 file(s)        0 bytes\n");
     EXPECT_EQ(whole.status, 0);
+}
+
+// Output is tested for code-page bytes a machine word at a time: a Ü in any place of a word,
+// the first and the last too, is converted.
+TEST_F(CodePageWorld, AHighByteInAnyPlaceOfTheOutputIsConverted) {
+    for (std::size_t place = 0; place < 8; ++place) {
+        const std::string base = std::string(place, 'X') + "\x9A";
+        SCOPED_TRACE(base.size());
+        world_.make_index_set("[record]\nname = " + base + ".TXT\ndirectory = C:\\WP\\\n");
+        RunResult result = world_.run({}, "c/WP", kUtf8In850);
+        const std::string column =
+            std::string(place, 'X') + "\xC3\x9C" + std::string(7 - place, ' ');
+        EXPECT_EQ(result.output, banner("C:\\WP\\") + column +
+                                     " TXT         0 03-15-94 10:30a   Active C:\\WP\\\n"
+                                     "     1 file(s)        0 bytes\n");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(CodePageWorld, AFailedWriteOfConvertedOutputEndsWithStatus8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no /dev/full";
+#endif
+    support::RunOptions full;
+    full.output_file = "/dev/full";
+    RunResult result = world_.run_with({}, kFolder, kUtf8In850, full);
+    EXPECT_EQ(result.status, 8);
+    EXPECT_EQ(result.errors, "quorvel: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -275,4 +275,94 @@ TEST(IndexSet, PathsTooLongForTheirBuffersStopBeforeAnyFileIsCreated) {
     }
 }
 
+// Drives whose folders lie equally deep above the starting folder: the lowest letter is the
+// current drive, whatever order the variables come in.
+TEST(NoArguments, AmongEquallyDeepDrivesTheLowestLetterIsCurrent) {
+    QuorvelWorld world;
+    world.make_index_set(
+        "[record]\nname = ON.B\ndirectory = B:\\WP\\\n"
+        "[record]\nname = ON.C\ndirectory = C:\\WP\\\n"
+        "[record]\nname = ON.E\ndirectory = E:\\WP\\\n");
+    const std::string c = world.files().path("c");
+    const struct {
+        support::Environment drives;
+        std::string output;
+    } cases[] = {
+        {{{"QUORVEL_DRIVE_E", c}},
+         banner("C:\\WP\\") + "ON       C           0 03-15-94 10:30a   Active C:\\WP\\\n"},
+        {{{"QUORVEL_DRIVE_E", c}, {"QUORVEL_DRIVE_B", c}},
+         banner("B:\\WP\\") + "ON       B           0 03-15-94 10:30a   Active B:\\WP\\\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.drives.back().first);
+        RunResult result = world.run({}, "c/WP", test.drives);
+        EXPECT_EQ(result.output, test.output + "     1 file(s)        0 bytes\n");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// The program's DOS path is folded like any other: "." and ".." in it, and drive A, the first.
+TEST(IndexSet, FoundThroughAnyDosPathOfTheProgram) {
+    QuorvelWorld world;
+    world.make_index_set("[record]\nname = HERE.TXT\ndirectory = C:\\WP\\\n");
+    const std::string listed = banner("C:\\WP\\") +
+                               "HERE     TXT         0 03-15-94 10:30a   Active C:\\WP\\\n"
+                               "     1 file(s)        0 bytes\n";
+    const support::Environment ways[] = {
+        {{"QUORVEL_EXE", "C:\\VEX\\.\\QUORVEL.EXE"}},
+        {{"QUORVEL_EXE", "C:\\WP\\..\\VEX\\QUORVEL.EXE"}},
+        {{"QUORVEL_EXE", "C:\\..\\VEX\\QUORVEL.EXE"}},
+        // The program itself lies at the root of drive A.
+        {{"QUORVEL_DRIVE_A", world.files().path("c/VEX")}},
+        {{"QUORVEL_EXE", "A:\\QUORVEL.EXE"}, {"QUORVEL_DRIVE_A", world.files().path("c/VEX")}},
+    };
+    for (const auto& environment : ways) {
+        SCOPED_TRACE(environment.front().second);
+        RunResult result = world.run({}, "c/WP", environment);
+        EXPECT_EQ(result.output, listed);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// The index files' names are put behind the program's directory in 100 bytes: a directory of
+// 87 characters leaves room for them, one of 88 does not.
+TEST(IndexSet, TheProgramsDirectoryHasRoomFor87Characters) {
+    const struct {
+        std::size_t length;  // of the program's directory, its closing backslash included
+        std::string output;
+        int status;
+    } cases[] = {
+        {87, "File not found\n", 0},
+        {88, "The program's path is too long: an index path has room for 99 characters\n", 8},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.length);
+        QuorvelWorld world;
+        const std::string folder(test.length - 4, 'Y');  // "C:\" and "\" around it
+        world.make_index_set("", "c/" + folder);
+        RunResult result = world.run({}, "c/WP", {{"QUORVEL_EXE", "C:\\" + folder + "\\Q.EXE"}});
+        EXPECT_EQ(result.output, test.status == 0 ? banner("C:\\WP\\") + test.output : test.output);
+        EXPECT_EQ(result.status, test.status);
+    }
+}
+
+// The record buffer keeps what a longer record left after a shorter one: a directory is read
+// within its own record only, whether it ends there exactly or is cut short there.
+TEST(IndexSet, ADirectoryIsReadWithinItsRecordOnly) {
+    QuorvelWorld world;
+    world.make_index_set(
+        "[record]\nname = LONGER.TXT\ndirectory = C:\\WP\\SUBDIRECTORY\\\n"
+        // 78: the directory fills the record, with no NUL; "SUBDIRECTORY\" stands after it.
+        "[record]\nname = FILLS.TXT\nsize = 1\nlength = 78\ndirectory = C:\\WP\\\n"
+        "[record]\nname = WHOLE.TXT\nsize = 2\ndirectory = C:\\WP\\\n"
+        // 76: cut to "C:\W", with the last record's "P\" and its NUL after it.
+        "[record]\nname = CUT.TXT\nsize = 4\nlength = 76\ndirectory = C:\\WP\\\n");
+    RunResult result = world.run({});
+    EXPECT_EQ(result.output, banner("C:\\WP\\") +
+                                 "FILLS    TXT         1 03-15-94 10:30a   Active C:\\WP\\\n"
+                                 "WHOLE    TXT         2 03-15-94 10:30a   Active C:\\WP\\\n"
+                                 "     2 file(s)        3 bytes\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 }  // namespace

@@ -146,4 +146,19 @@ TEST(IndexFolder, SpecialFilesAreRefusedWithoutWaitingOnThem) {
     }
 }
 
+// Had descriptor 2 not been opened on the null device, the options file opened first would
+// take its place, and the news of the failed output would be written into it.
+TEST(ClosedStreams, AFailedWriteWithStandardErrorClosedLeavesTheIndexSetAsItWas) {
+    if (std::getenv("QUORVEL_TEST_WRAPPER")) GTEST_SKIP() << "descriptor 2 is the checker's";
+    QuorvelWorld world;
+    world.make_index_set(kIndex);
+    const auto before = world.snapshot();
+    RunOptions options;
+    options.closed = {2};
+    options.output_file = "/dev/full";
+    RunResult result = world.run_with({}, "c/WP", {}, options);
+    EXPECT_EQ(result.status, 8);
+    EXPECT_EQ(world.files().read_file("c/VEX/VEXMARLO.DAT"), before.at("VEXMARLO.DAT"));
+}
+
 }  // namespace

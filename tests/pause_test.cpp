@@ -522,4 +522,104 @@ TEST(TextsFromOutside, ControlBytesShowAsQuestionMarksOnATerminalOnly) {
     }
 }
 
+// The bytes 0x1F and 0x7F, at the two ends of the control bytes, in a host folder's name (the
+// banner) and in a record (its line).
+TEST(TextsFromOutside, TheLastControlByteAndDeleteShowAsQuestionMarksOnATerminalOnly) {
+    const std::string folder = "c/WP/\x1f\x7f";
+    const std::string index = record("U\x1f.V\x7f", "C:\\WP\\\x1f\x7f\\");
+    struct Case {
+        bool on_terminal;
+        std::string output;
+    } cases[] = {
+        {true, banner("C:\\WP\\??\\") + listed("U?       V? ", "C:\\WP\\??\\") + totals(1)},
+        {false, banner("C:\\WP\\\x1f\x7f\\") + listed("U\x1f       V\x7f ", "C:\\WP\\\x1f\x7f\\") +
+                    totals(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.on_terminal ? "on a terminal" : "through a pipe");
+        QuorvelWorld world;
+        world.files().make_dir(folder);
+        world.make_index_set(index);
+        RunResult result =
+            c.on_terminal ? run_on_terminal(world, {}, folder, "") : world.run({}, folder);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// The continuation names the directory of the record just listed as far as that record goes,
+// never what an earlier, longer record left in the buffer after it.
+TEST(Pause, TheContinuationNamesTheDirectoryWithinItsRecord) {
+    QuorvelWorld world;
+    world.make_index_set(
+        records(18) + record("LONGER.TXT", "C:\\WP\\SUBDIRECTORY\\") +
+        // 78: the directory fills the record, with no NUL after it.
+        "[record]\nname = F019.TXT\nsize = 7\nlength = 78\ndirectory = C:\\WP\\\n" +
+        record("F020.TXT", "C:\\WP\\"));
+    RunResult result = world.run({"/P"}, "c/WP", {}, "k");
+    EXPECT_EQ(result.output, banner("C:\\WP\\") + plain_lines(1, 19) + kPrompt +
+                                 continuing("C:\\WP\\") + plain_lines(20, 20) + totals(20));
+    EXPECT_EQ(result.status, 0);
+}
+
+// Keys that the terminal's own line discipline would take for itself.
+TEST(PauseOnATerminal, CtrlSIsAKeyAndAKeySequenceEndsAtItsTilde) {
+    struct Case {
+        const char* what;
+        std::string typed;  // at the first prompt
+        std::string after;  // what follows the first screen until the end
+    } cases[] = {
+        // With the terminal's flow control on, Ctrl-S would stop the output instead.
+        {"Ctrl-S", "\x13", continuing("C:\\WP\\") + plain_lines(20, 42) + kPrompt},
+        // PgUp ends at its "~": the Ctrl-C typed with it answers the next prompt.
+        {"PgUp, then Ctrl-C", "\x1b[5~\x03",
+         continuing("C:\\WP\\") + plain_lines(20, 42) + kPrompt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuorvelWorld world;
+        world.make_index_set(records(50));
+        TerminalRun run(world, {"/P"});
+        ASSERT_TRUE(run.start());
+        const std::string first_screen = banner("C:\\WP\\") + plain_lines(1, 19) + kPrompt;
+        ASSERT_TRUE(run.read_until_ends_with(first_screen, kWaitMs)) << run.output();
+        ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+        run.type(c.typed);
+        ASSERT_TRUE(run.read_until_ends_with(first_screen + c.after, kWaitMs)) << run.output();
+        if (c.typed.back() != '\x03') {
+            ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+            run.type("\x03");
+        }
+        int wait_status = 0;
+        ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
+        EXPECT_EQ(exit_status(wait_status), 0);
+        EXPECT_EQ(run.output(), first_screen + c.after);
+    }
+}
+
+// nohup starts the program with SIGHUP ignored: the key read leaves it ignored and still reads
+// the key raw.
+TEST(PauseOnATerminal, WithSighupIgnoredTheKeyIsStillReadRaw) {
+    QuorvelWorld world;
+    world.make_index_set(records(20));
+    TerminalRun run(world, {"/P"});
+    struct sigaction ignore = {}, saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &saved), 0);
+    const bool started = run.start();
+    sigaction(SIGHUP, &saved, nullptr);
+    ASSERT_TRUE(started);
+    const std::string first_screen = banner("C:\\WP\\") + plain_lines(1, 19) + kPrompt;
+    ASSERT_TRUE(run.read_until_ends_with(first_screen, kWaitMs)) << run.output();
+    ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+    EXPECT_EQ(run.mode_now().c_lflag & kCooked, 0u);
+    run.type("x");
+    int wait_status = 0;
+    ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
+    EXPECT_EQ(exit_status(wait_status), 0);
+    EXPECT_EQ(run.output(),
+              first_screen + continuing("C:\\WP\\") + plain_lines(20, 20) + totals(20));
+}
+
 }  // namespace

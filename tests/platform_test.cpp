@@ -679,4 +679,32 @@ TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
     for (int fd : {output[0], printed[0], printed[1], go[0], go[1]}) close(fd);
 }
 
+// A text longer than the room for it is cut to size - 1 bytes and its terminator, and not one
+// byte after them is written, on a terminal or off it.
+TEST(Console, ThePrintableCopyNeverWritesPastItsRoom) {
+    const struct {
+        std::string text;
+        std::size_t size;
+        const char* on_terminal;
+        std::string elsewhere;
+    } cases[] = {
+        {"abcdef", 4, "abc", "abc"},     {"abcd", 4, "abc", "abc"},
+        {"abc", 4, "abc", "abc"},        {"ab", 1, "", ""},
+        {"a\x1f\x7f", 3, "a?", "a\x1f"}, {std::string("abc\0def", 7), 8, "abc", "abc"},
+    };
+    for (bool terminal : {true, false}) {
+        console::set_terminal(terminal);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text + " in " + std::to_string(c.size) + (terminal ? ", terminal" : ""));
+            char out[16];
+            std::memset(out, '#', sizeof out);
+            console::printable_copy(c.text.data(), c.text.size(), out, c.size);
+            EXPECT_EQ(std::string(out), terminal ? c.on_terminal : c.elsewhere);
+            EXPECT_EQ(std::string(out + c.size, sizeof out - c.size),
+                      std::string(sizeof out - c.size, '#'));
+        }
+    }
+    console::set_terminal(false);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "index/file_index_reader.h"
 #include "platform/console.h"
+#include "platform/host.h"
 #include "platform/program_exit.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"
@@ -194,6 +195,59 @@ TEST_F(ReaderTest, RecordsAcrossTheReadAheadBoundary) {
     number = 0;
     ASSERT_EQ(IOMF(index_set::kGetRecord, number, record), 0);
     EXPECT_EQ(record_length(record), lengths[0]);
+}
+
+// Counts the seeks on the file index while it lives.
+class SeekCount {
+  public:
+    SeekCount() {
+        host::Calls calls = host::calls();
+        calls.seek_file = [](int handle, long long offset) {
+            ++seeks;
+            return replaced.seek_file(handle, offset);
+        };
+        replaced = host::replace_calls(calls);
+        seeks = 0;
+    }
+    ~SeekCount() { host::replace_calls(replaced); }
+    SeekCount(const SeekCount&) = delete;
+    SeekCount& operator=(const SeekCount&) = delete;
+
+    static int seeks;
+
+  private:
+    static host::Calls replaced;
+};
+int SeekCount::seeks = 0;
+host::Calls SeekCount::replaced;
+
+// A walk seeks once, at its start; the call after the end rewinds once more and walks on.
+TEST_F(ReaderTest, AWalkSeeksOnceAndTheCallAfterTheEndOnceMore) {
+    attach(record_bytes(10, 'a') + record_bytes(10, 'b') + record_bytes(10, 'c'));
+    SeekCount count;
+    FileIndexRecord record;
+    std::int32_t number = 0;
+    const struct {
+        std::int32_t number;  // asked for
+        int result;
+        char fill;
+        int seeks;  // seeks so far
+    } steps[] = {
+        {0, 0, 'a', 1},
+        {1, 0, 'b', 1},
+        {2, 0, 'c', 1},
+        {3, index_set::kEndOfIndex, 'c', 1},
+        {1, 0, 'b', 2},
+        {2, 0, 'c', 2},
+        {3, index_set::kEndOfIndex, 'c', 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.number);
+        number = step.number;
+        EXPECT_EQ(IOMF(index_set::kGetRecord, number, record), step.result);
+        EXPECT_EQ(record.bytes[2], step.fill);
+        EXPECT_EQ(SeekCount::seeks, step.seeks);
+    }
 }
 
 }  // namespace

@@ -191,4 +191,28 @@ TEST(NameColumn, BaseAndExtensionColumns) {
     }
 }
 
+// A name that fills its 13 bytes gets its terminator from the view, never from what the view
+// held before; the name column then shows all 13 characters.
+TEST(ViewRecord, ANameThatFillsItsFieldShowsAllThirteenCharacters) {
+    const struct {
+        const char* name;
+        const char* column;
+    } cases[] = {
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+        {"ABCDEFGH.TXTX", "ABCDEFGH TXTX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordView view;
+        std::memset(&view, 'x', sizeof view);  // an earlier record's view
+        FileIndexRecord record = make_record(80, c.name, std::string("C:\\\0\0", 5));
+        record.bytes[record_layout::kStatus] = 'D';
+        ASSERT_TRUE(view_record(record, &view));
+        EXPECT_EQ(std::string(view.name), c.name);
+        char column[kNameColumnSize];
+        make_name_column(view.name, column);
+        EXPECT_STREQ(column, c.column);
+    }
+}
+
 }  // namespace

@@ -84,4 +84,29 @@ TEST(DayMonthYearText, KeepsItsOwnResultForTheYear2000On) {
     EXPECT_STREQ(text, "31FEB90");
 }
 
+// The packed time keeps the seconds halved in its lowest five bits, where the columns never
+// look; the packed date's year runs to 1999 in the text form, and from 2000 on the result
+// says the date is out of that range, while the column still shows it.
+TEST(RenderStamp, SecondsStayOutOfTheMinutesAndTheResultEndsWith1999) {
+    const struct {
+        int year, hour, minute, second;
+        const char* date;
+        const char* time;
+        int result;
+    } cases[] = {
+        {1999, 10, 30, 40, "12-31-99", "10:30a", 0}, {1999, 23, 59, 59, "12-31-99", "11:59p", 0},
+        {1980, 0, 0, 2, "12-31-80", "12:00a", 0},    {2000, 10, 30, 41, "12-31-00", "10:30a", 1},
+        {2107, 12, 1, 58, "12-31-07", "12:01p", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + " " + c.time + " and " + std::to_string(c.second));
+        char date[stamp::kDateTextSize], time[stamp::kTimeTextSize];
+        const PackedStamp value = make_packed_stamp(make_packed_date(c.year, 12, 31),
+                                                    make_packed_time(c.hour, c.minute, c.second));
+        EXPECT_EQ(render_stamp(value, date, time), c.result);
+        EXPECT_STREQ(date, c.date);
+        EXPECT_STREQ(time, c.time);
+    }
+}
+
 }  // namespace
