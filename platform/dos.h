@@ -48,8 +48,10 @@ bool current_directory_has_dos_name();
 // current. "X:" in front names the drive; without a leading backslash the path is relative to
 // that drive's current directory. The path is folded as text before it is looked for: empty
 // components and "." are dropped and ".." takes away the name before it (never above the
-// root), so C:\NOSUCH\..\WP and C:\\WP name C:\WP. Wildcards, or a path that names no
-// existing directory: -1, and nothing changes. Otherwise 0.
+// root), so C:\NOSUCH\..\WP and C:\\WP name C:\WP. A name that names no folder as typed is
+// cut to 8.3 as DOS cuts it and looked for again: C:\WORK\PROJECTSXYZ is C:\WORK\PROJECTS
+// and C:\WP. is C:\WP, while a host folder's own long name still reaches it. Wildcards, or a
+// path that names no existing directory: -1, and nothing changes. Otherwise 0.
 int change_directory(const char* dos_path);
 
 // The current drive and its current directory, to be put back exactly: a host folder's name
@@ -64,7 +66,8 @@ void restore_current_directory(const SavedDirectory& saved);
 
 // The full DOS path that a path names, folded as change_directory folds it, whether or not it
 // exists: "C:\WORK\OLD" for OLD typed in C:\WORK. A drive that does not exist counts from its
-// root. false when it does not fit `size` bytes or names no drive letter.
+// root, and so does a drive named by a character that is no letter ("1:"). false when it does
+// not fit `size` bytes.
 bool full_path(const char* dos_path, char* out, std::size_t size);
 
 // The program's invocation path in DOS form (QUORVEL_EXE, or the host path by which it was

@@ -48,6 +48,12 @@ std::string describe(const std::vector<std::string>& arguments, const std::strin
     return text + "QUORVEL=" + quorvel;
 }
 
+struct ListingCase {
+    std::vector<std::string> arguments;
+    std::string quorvel;  // the QUORVEL variable; empty: not set
+    std::string output;
+};
+
 class CommandLine : public ::testing::Test {
   protected:
     void SetUp() override { world_.make_index_set(kIndex); }
@@ -57,13 +63,17 @@ class CommandLine : public ::testing::Test {
         if (!quorvel.empty()) extra.push_back({"QUORVEL", quorvel});
         return world_.run(arguments, "c/WP", extra);
     }
+    // Each case lists with status 0.
+    template <std::size_t N>
+    void expect_listings(const ListingCase (&cases)[N]) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(describe(c.arguments, c.quorvel));
+            RunResult result = run_with(c.arguments, c.quorvel);
+            EXPECT_EQ(result.output, c.output);
+            EXPECT_EQ(result.status, 0);
+        }
+    }
     QuorvelWorld world_;
-};
-
-struct ListingCase {
-    std::vector<std::string> arguments;
-    std::string quorvel;  // the QUORVEL variable; empty: not set
-    std::string output;
 };
 
 // A command line that ends in a message or a screen, with its status.
@@ -135,13 +145,43 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         {{"C:\\\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
         {{"C:\\NOSUCH\\..\\WP"}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
         {{"C:\\WP\\NOSUCH\\.."}, "", banner("C:\\WP\\") + kLetter + kNotes + totals(2, 1333)},
+        // A drive that is no letter is a drive that does not exist, as Q is.
+        {{"Q:\\X"}, "", banner("Q:\\") + "File not found\n"},
+        {{"1:\\"}, "", banner("1:\\") + "File not found\n"},
+        {{"?:\\X"}, "", banner("?:\\") + "File not found\n"},
+        {{"@:\\X"}, "", banner("@:\\") + "File not found\n"},
+        {{"{:\\"}, "", banner("{:\\") + "File not found\n"},
+        {{"1:OLD\\*.DOC"}, "", banner("1:\\OLD\\") + "File not found\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(describe(c.arguments, c.quorvel));
-        RunResult result = run_with(c.arguments, c.quorvel);
-        EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.status, 0);
-    }
+    expect_listings(cases);
+}
+
+// DOS cuts every name it is given to 8.3 before it looks for it; a long host name as typed
+// comes first.
+TEST_F(CommandLine, NamesLongerThan83ReachTheDirectoryDosReaches) {
+    world_.files().make_dir("c/WP/PROJECTS");
+    world_.files().make_dir("c/LONGHOSTNAME");
+    world_.make_index_set(
+        "[record]\nname = PLAN.DOC\nsize = 8\ndirectory = C:\\WP\\PROJECTS\\\n"
+        "[record]\nname = HOST.DOC\nsize = 9\ndirectory = C:\\LONGHOSTNAME\\\n"
+        "[record]\nname = WP.DOC\nsize = 7\ndirectory = C:\\WP\\\n");
+    const std::string plan =
+        banner("C:\\WP\\PROJECTS\\") +
+        "PLAN     DOC         8 03-15-94 10:30a   Active C:\\WP\\PROJECTS\\\n" + totals(1, 8);
+    const ListingCase cases[] = {
+        {{"C:\\WP\\PROJECTSXYZ"}, "", plan},
+        {{"C:\\WP\\PROJECTSXYZ\\*.DOC"}, "", plan},
+        {{"PROJECTSXYZ"}, "", plan},
+        {{"C:\\WP."},
+         "",
+         banner("C:\\WP\\") + "WP       DOC         7 03-15-94 10:30a   Active C:\\WP\\\n" +
+             totals(1, 7)},
+        {{"C:\\LONGHOSTNAME"},
+         "",
+         banner("C:\\LONGHOSTNAME\\") +
+             "HOST     DOC         9 03-15-94 10:30a   Active C:\\LONGHOSTNAME\\\n" + totals(1, 9)},
+    };
+    expect_listings(cases);
 }
 
 // The filter's whole table is proven in the listing's unit tests; two rows show the wiring.
