@@ -2,6 +2,7 @@
 // directory per drive, DOS paths and the DOS form of host names.
 #include "platform/dos.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -375,6 +376,10 @@ bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
 bool invocation_path_has_dos_name(const char* argv0) {
     std::string text;
     return invocation_text(argv0, &text);
+}
+
+bool refuses_writing(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 int open_existing(const char* dos_path, int* handle) {

@@ -77,16 +77,23 @@ bool get_invocation_path(const char* argv0, char* out, std::size_t size);
 // false when a name on that path holds a character that the code page lacks.
 bool invocation_path_has_dos_name(const char* argv0);
 
+// Whether a file result says that the file or its folder may not be written: a read-only
+// medium, or a user without the right to write there. Such a file can still be read.
+bool refuses_writing(int error);
+
 // File services on DOS paths (relative paths are taken against the current drive and
 // directory). Results are 0 or a system error number. Handles are small integers that stay
 // valid until the process ends.
-// An existing regular file, read and write, binary; anything else (a folder, a FIFO, a
-// device) is refused with an error number other than kErrorFileNotFound.
+// An existing regular file, read and write, binary, or read only where writing is refused;
+// anything else (a folder, a FIFO, a device) is refused with an error number other than
+// kErrorFileNotFound.
 int open_existing(const char* dos_path, int* handle);
 // A new empty file, read and write. An entry already there, a link included, is refused:
-// creating never follows a link out of the folder.
+// creating never follows a link out of the folder. A regular file that another program made
+// there in the meantime is opened instead, as open_existing opens it, but never through a link.
 int create_new_file(const char* dos_path, int* handle);
-// "wb+": created or truncated, read and write, kept until exit. A link is refused.
+// "wb+": created or truncated, read and write, kept until exit. A link, a file of more than
+// one name (a hard link) or anything but a regular file is refused, and not truncated.
 int open_stream_wb_plus(const char* dos_path);
 // Unbuffered read: the count read (0 at the end of the file), or -1 with *error set.
 long read_file(int handle, void* buffer, std::size_t count, int* error);

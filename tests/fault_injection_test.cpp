@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "index/file_index_reader.h"
 #include "index/index_set.h"
+#include "platform/host.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/dos_world.h"
@@ -71,8 +73,14 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
         {{HostFault::kOpen, "VEXMARLO.DAT", EACCES}, nullptr, "Error opening options/status file",
          -1, 8},
         {{HostFault::kRead, "VEXMARLO.DAT", EIO}, nullptr, "Error 5 reading options file", -1, 8},
-        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "File open error on C:\\VEX\\DISK.FIL",
-         0, -1},
+        {{HostFault::kWorkFile, "DISK.FIL", EISDIR}, nullptr,
+         "File open error on C:\\VEX\\DISK.FIL", 0, -1},
+        {{HostFault::kWorkFile, "DISK.FIL", ELOOP}, nullptr,
+         "File open error on C:\\VEX\\DISK.FIL", 0, -1},
+        // A work file that the user may not write, or on a read-only medium, is left alone.
+        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EPERM}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EROFS}, nullptr, "", -1, 0},
         {{HostFault::kOpen, "VEXVOLIX.DAT", EACCES}, nullptr, "Error opening volume index file", -1,
          8},
         {{HostFault::kCreate, "VEXVOLIX.DAT", EACCES}, "VEXVOLIX.DAT",
@@ -87,7 +95,7 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
          "Error creating group index file...", -1, 8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
+        SCOPED_TRACE(c.fault.file + ", error " + std::to_string(c.fault.error));
         if (c.missing) std::remove(world_.files().path(std::string("c/VEX/") + c.missing).c_str());
         HostFaults faults({c.fault});
         int result = 0;
@@ -96,6 +104,30 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
         EXPECT_EQ(outcome.status, c.ended_with);
         EXPECT_EQ(result, c.result);
         if (c.missing) world_.files().write_file(std::string("c/VEX/") + c.missing, kRecords);
+    }
+}
+
+// Another run makes the missing file between this run's open and its create.
+int create_after_another_run(const std::string& path, int* handle) {
+    FILE* made = std::fopen(path.c_str(), "wb");
+    if (made) std::fclose(made);
+    return host::native_calls().create_new(path, handle);
+}
+
+TEST_F(FaultInjection, AMissingIndexFileThatAnotherRunMakesMeanwhileIsOpened) {
+    for (const char* file : {"VEXVOLIX.DAT", "VEXFILIX.DAT", "VEXGRPIX.DAT"}) {
+        SCOPED_TRACE(file);
+        std::remove(world_.files().path(std::string("c/VEX/") + file).c_str());
+        host::Calls racing = host::native_calls();
+        racing.create_new = create_after_another_run;
+        const host::Calls replaced = host::replace_calls(racing);
+        int result = -1;
+        Outcome outcome = open_set(&result);
+        host::replace_calls(replaced);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(world_.files().read_file(std::string("c/VEX/") + file), "");
+        world_.files().write_file(std::string("c/VEX/") + file, kRecords);
     }
 }
 

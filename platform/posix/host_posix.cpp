@@ -294,19 +294,25 @@ std::string posix_invocation_path(const char* argv0) {
     return running_executable();
 }
 
+// 0 when `fd` is a regular file, with its status in `info`.
+int regular_file_status(int fd, struct stat* info) {
+    if (fstat(fd, info) != 0) return errno;
+    return S_ISREG(info->st_mode) ? 0 : EINVAL;
+}
+
 // Opened without waiting (a FIFO would block a reader forever), then checked, then made
-// blocking again for the plain reads.
-int posix_open_existing(const std::string& path, int* handle) {
+// blocking again for the plain reads. Where writing is refused (a read-only medium, a file of
+// another user's) the file is opened for reading only: nothing is ever written to it.
+int open_regular_file(const std::string& path, int extra_flags, int* handle) {
     *handle = -1;
-    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | extra_flags);
+    if (fd < 0 && dos::refuses_writing(errno)) {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | extra_flags);
+    }
     if (fd < 0) return system_error(errno);
     struct stat info;
-    int error = 0;
-    if (fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = EINVAL;
-    } else {
+    int error = regular_file_status(fd, &info);
+    if (error == 0) {
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
     }
@@ -318,17 +324,31 @@ int posix_open_existing(const std::string& path, int* handle) {
     return 0;
 }
 
-int posix_create_new(const std::string& path, int* handle) {
-    *handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    return *handle < 0 ? system_error(errno) : 0;
+int posix_open_existing(const std::string& path, int* handle) {
+    return open_regular_file(path, 0, handle);
 }
 
+// Runs started at once race to make a missing file: the one that loses opens what the winner
+// made, never through a link.
+int posix_create_new(const std::string& path, int* handle) {
+    *handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (*handle >= 0) return 0;
+    if (errno != EEXIST) return system_error(errno);
+    return open_regular_file(path, O_NOFOLLOW, handle) == 0 ? 0 : EEXIST;
+}
+
+// Truncated only once it is known to be the folder's own regular file: a hard link to a file
+// elsewhere is refused like a symbolic one.
 int posix_open_work_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) return system_error(errno);
-    std::FILE* stream = fdopen(fd, "wb+");
+    struct stat info;
+    int error = regular_file_status(fd, &info);
+    if (error == 0 && info.st_nlink != 1) error = EMLINK;
+    if (error == 0 && ftruncate(fd, 0) != 0) error = errno;
+    std::FILE* stream = error == 0 ? fdopen(fd, "wb+") : nullptr;
     if (!stream) {
-        const int error = errno;
+        if (error == 0) error = errno;
         close(fd);
         return error;
     }

@@ -75,6 +75,8 @@ int system_error(DWORD error) {
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
             return EACCES;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
             return EEXIST;
@@ -318,17 +320,33 @@ std::string windows_invocation_path(const char*) {
     return path;
 }
 
-int windows_open_existing(const std::string& path, int* handle) {
+// Read and write, or read only where writing is refused: nothing is ever written to it.
+HANDLE open_for_reading(const std::wstring& name, DWORD flags) {
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+    if (is_valid(file) || !dos::refuses_writing(last_error())) return file;
+    return CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
+}
+
+// An existing plain file as a descriptor; with `no_reparse_point` the entry itself, a link
+// not followed.
+int open_plain_existing(const std::string& path, bool no_reparse_point, int* handle) {
     *handle = -1;
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (no_reparse_point ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE file = open_for_reading(wide(path), flags);
     if (!is_valid(file)) return last_error();
-    const int error = check_plain_file(file, false);
+    const int error = check_plain_file(file, no_reparse_point);
     if (error != 0) {
         CloseHandle(file);
         return error;
     }
     return descriptor_for(file, handle);
+}
+
+int windows_open_existing(const std::string& path, int* handle) {
+    return open_plain_existing(path, false, handle);
 }
 
 // Made on the entry itself (CREATE_NEW never follows a link to a file of another name), then
@@ -351,21 +369,34 @@ int create_plain(const std::string& path, DWORD disposition, HANDLE* file) {
     return error;
 }
 
+// Runs started at once race to make a missing file: the one that loses opens what the winner
+// made, never through a link.
 int windows_create_new(const std::string& path, int* handle) {
     *handle = -1;
     HANDLE file = INVALID_HANDLE_VALUE;
     const int error = create_plain(path, CREATE_NEW, &file);
+    if (error == EEXIST) return open_plain_existing(path, true, handle) == 0 ? 0 : EEXIST;
     return error != 0 ? error : descriptor_for(file, handle);
 }
 
+// Truncated only once it is known to be the folder's own file: a hard link to a file
+// elsewhere is refused like a symbolic one.
 int windows_open_work_file(const std::string& path) {
     HANDLE file = INVALID_HANDLE_VALUE;
     const int error = create_plain(path, OPEN_ALWAYS, &file);
     if (error != 0) return error;
-    if (!SetEndOfFile(file)) {
-        const int truncate_error = last_error();
+    BY_HANDLE_FILE_INFORMATION information;
+    int refusal = 0;
+    if (!GetFileInformationByHandle(file, &information)) {
+        refusal = last_error();
+    } else if (information.nNumberOfLinks != 1) {
+        refusal = EMLINK;
+    } else if (!SetEndOfFile(file)) {
+        refusal = last_error();
+    }
+    if (refusal != 0) {
         CloseHandle(file);
-        return truncate_error;
+        return refusal;
     }
     work_files.push_back(file);
     return 0;

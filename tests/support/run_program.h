@@ -26,6 +26,8 @@ struct RunOptions {
     // Standard output as written: on Windows its CRLF line ends are otherwise given as LF, so
     // that one expected text serves both hosts.
     bool keep_line_ends = false;
+    // A command that the program is started through (setpriv, unshare), in front of it.
+    std::vector<std::string> started_through;
 };
 
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
