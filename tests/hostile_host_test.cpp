@@ -70,6 +70,24 @@ TEST(FailingOutput, EndsWithStatus8AndOneLineOnStandardError) {
     }
 }
 
+TEST(NonBlockingOutput, AFullPipeIsWaitedOnAndNothingIsLost) {
+    // Far more than a pipe holds.
+    std::string many, lines;
+    for (int i = 0; i < 3000; ++i) {
+        many += kIndex;
+        lines += "ONE      TXT         5 03-15-94 10:30a   Active C:\\WP\\\n";
+    }
+    QuorvelWorld world;
+    world.make_index_set(many);
+    RunOptions options;
+    options.output_non_blocking = true;
+    RunResult result = world.run_with({}, "c/WP", {}, options);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output == banner("C:\\WP\\") + lines + "     3000 file(s)    15000 bytes\n")
+        << result.output.size() << " bytes came";
+}
+
 TEST(IndexFolder, LinksAreNeverFollowedToCreateOrTruncate) {
     struct Case {
         const char* what;

@@ -182,6 +182,10 @@ class TerminalRun {
     // its session, is not.
     bool start_as_job() { return launch(false); }
 
+    // The terminal left in O_NONBLOCK, as another program may leave it: the flag belongs to
+    // the open terminal, which the program's streams share with this process.
+    void leave_non_blocking() { fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK); }
+
     const termios& mode_before() const { return mode_before_; }
     termios mode_now() const {
         termios mode{};
@@ -393,6 +397,26 @@ TEST(PauseOnATerminal, AStopAtThePausePutsTheModeBackAndTheReadGoesOnRawAfterIt)
     EXPECT_EQ(run.output(),
               first_screen + continuing("C:\\WP\\") + plain_lines(20, 30) + totals(30));
     EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
+}
+
+TEST(PauseOnATerminal, WaitsForAKeyOnATerminalLeftNonBlocking) {
+    QuorvelWorld world;
+    world.make_index_set(records(30));
+    TerminalRun run(world, {"/P"});
+    run.leave_non_blocking();
+    ASSERT_TRUE(run.start());
+    const std::string first_screen = banner("C:\\WP\\") + plain_lines(1, 19) + kPrompt;
+    ASSERT_TRUE(run.read_until_ends_with(first_screen, kWaitMs)) << run.output();
+    // No key yet: the program waits at the prompt.
+    EXPECT_TRUE(run.stays_quiet(300)) << run.output();
+    EXPECT_TRUE(run.running());
+    ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+    run.type("x");
+    int wait_status = 0;
+    ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
+    EXPECT_EQ(exit_status(wait_status), 0);
+    EXPECT_EQ(run.output(),
+              first_screen + continuing("C:\\WP\\") + plain_lines(20, 30) + totals(30));
 }
 
 // Runs the program on a terminal, typing `key` at its first pause if there is a key.

@@ -71,14 +71,34 @@ std::string running_executable() {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
+// Waits until `fd` is ready for `events`: a descriptor left non-blocking by another program
+// says EAGAIN where a blocking one would wait.
+bool wait_until_ready(int fd, short events) {
+    pollfd ready = {fd, events, 0};
+    for (;;) {
+        if (poll(&ready, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool would_block(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// One byte of standard input; false at its end or on an error. No byte yet is no end.
+bool read_input_byte(unsigned char* byte) {
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, byte, 1);
+        if (got == 1) return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && would_block(errno) && wait_until_ready(STDIN_FILENO, POLLIN)) continue;
+        return false;
+    }
+}
+
 int read_plain_byte() {
     unsigned char byte = 0;
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1) return byte;
-        if (got < 0 && errno == EINTR) continue;
-        return kEndOfInputKey;
-    }
+    return read_input_byte(&byte) ? byte : kEndOfInputKey;
 }
 
 // The next byte of a key that sends several; false when none follows in time.
@@ -129,12 +149,7 @@ void drain_utf8_continuation(unsigned char lead) {
 
 int read_terminal_key() {
     unsigned char byte = 0;
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1) break;
-        if (got < 0 && errno == EINTR) continue;
-        return kEndOfInputKey;
-    }
+    if (!read_input_byte(&byte)) return kEndOfInputKey;
     if (byte == kEscape) {
         drain_escape_sequence();
     } else if (byte >= 0xc2 && byte <= 0xf4) {
@@ -376,6 +391,7 @@ int write_all(int fd, const char* bytes, std::size_t count) {
         const ssize_t written = write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (would_block(errno) && wait_until_ready(fd, POLLOUT)) continue;
             return errno;
         }
         bytes += written;
