@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/file_index_reader.h"
@@ -77,10 +78,6 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
          "File open error on C:\\VEX\\DISK.FIL", 0, -1},
         {{HostFault::kWorkFile, "DISK.FIL", ELOOP}, nullptr,
          "File open error on C:\\VEX\\DISK.FIL", 0, -1},
-        // A work file that the user may not write, or on a read-only medium, is left alone.
-        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "", -1, 0},
-        {{HostFault::kWorkFile, "DISK.FIL", EPERM}, nullptr, "", -1, 0},
-        {{HostFault::kWorkFile, "DISK.FIL", EROFS}, nullptr, "", -1, 0},
         {{HostFault::kOpen, "VEXVOLIX.DAT", EACCES}, nullptr, "Error opening volume index file", -1,
          8},
         {{HostFault::kCreate, "VEXVOLIX.DAT", EACCES}, "VEXVOLIX.DAT",
@@ -93,6 +90,11 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
          8},
         {{HostFault::kCreate, "VEXGRPIX.DAT", EROFS}, "VEXGRPIX.DAT",
          "Error creating group index file...", -1, 8},
+        // A work file that the user may not write, or on a read-only medium, is left alone. (Last:
+        // these runs hold every file open, and Windows removes no open file.)
+        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EPERM}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EROFS}, nullptr, "", -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.file + ", error " + std::to_string(c.fault.error));
@@ -115,19 +117,26 @@ int create_after_another_run(const std::string& path, int* handle) {
 }
 
 TEST_F(FaultInjection, AMissingIndexFileThatAnotherRunMakesMeanwhileIsOpened) {
-    for (const char* file : {"VEXVOLIX.DAT", "VEXFILIX.DAT", "VEXGRPIX.DAT"}) {
-        SCOPED_TRACE(file);
-        std::remove(world_.files().path(std::string("c/VEX/") + file).c_str());
+    // A set of its own for each file missing, as the sets opened before stay open.
+    const std::pair<const char*, const char*> sets[] = {
+        {"RAV", "RAVVOLIX.DAT"}, {"RAF", "RAFFILIX.DAT"}, {"RAG", "RAGGRPIX.DAT"}};
+    for (const auto& [id, missing] : sets) {
+        SCOPED_TRACE(missing);
+        for (const char* name : {"MARLO.DAT", "VOLIX.DAT", "FILIX.DAT", "GRPIX.DAT"}) {
+            const std::string file = std::string(id) + name;
+            if (file == missing) continue;
+            world_.files().write_file("c/VEX/" + file, std::string(430, 'o'));
+        }
         host::Calls racing = host::native_calls();
         racing.create_new = create_after_another_run;
         const host::Calls replaced = host::replace_calls(racing);
         int result = -1;
-        Outcome outcome = open_set(&result);
+        Outcome outcome = run_captured([&] { result = open_index_set("", id); });
         host::replace_calls(replaced);
         EXPECT_EQ(outcome.output, "");
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(world_.files().read_file(std::string("c/VEX/") + file), "");
-        world_.files().write_file(std::string("c/VEX/") + file, kRecords);
+        EXPECT_TRUE(world_.files().exists(std::string("c/VEX/") + missing));
+        EXPECT_EQ(world_.files().read_file(std::string("c/VEX/") + missing), "");
     }
 }
 

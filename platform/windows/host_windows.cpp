@@ -357,6 +357,8 @@ int create_plain(const std::string& path, DWORD disposition, HANDLE* file) {
     if (entry_attributes(name, &attributes)) {
         if (disposition == CREATE_NEW) return EEXIST;
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ELOOP;
+        // Opening a folder says "access denied", which is not why it cannot be the file.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
     }
     *file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
