@@ -104,7 +104,10 @@ bool unprivileged_command(std::vector<std::string>* prefix, std::string* why_not
     return true;
 }
 
+// `mode` as the unprivileged user meets it: its bits for others, which are also the owner's
+// where that user is this process, the files' owner.
 void set_mode(QuorvelWorld& world, const std::string& relative, mode_t mode) {
+    if (geteuid() != 0) mode = (mode & ~static_cast<mode_t>(0700)) | ((mode & 07) << 6);
     ASSERT_EQ(chmod(world.files().path(relative).c_str(), mode), 0) << relative;
 }
 
@@ -172,7 +175,7 @@ TEST(ReadOnlyIndexSet, ListsForAUserWhoMayOnlyReadItAndChangesNothing) {
             }
         }
         EXPECT_EQ(after, before);
-        set_mode(world, "c/VEX", 0755);
+        chmod(world.files().path("c/VEX").c_str(), 0755);
     }
 }
 
