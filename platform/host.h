@@ -13,6 +13,10 @@
 
 namespace host {
 
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+
 // File results are 0 or a system error number, with a missing file or folder as
 // dos::kErrorFileNotFound.
 struct Calls {
@@ -52,6 +56,28 @@ struct Calls {
     // One key (see dos::read_key); `flush_output` is called once the terminal no longer echoes.
     int (*read_key)(void (*flush_output)());
     bool (*stdout_is_terminal)();
+
+    // For the export, which reads an index set without changing it and writes files of its own.
+    // An existing regular file (a link to one is followed), read only; nothing is waited on.
+    int (*open_read_only)(const std::string& path, int* handle);
+    // The size of an open file in bytes, or -1.
+    long long (*file_size)(int handle);
+    // A new file in the folder of `path`, named after it with a unique ending; its path in
+    // *created. Mode as a new file of the user's gets.
+    int (*create_temporary)(const std::string& path, std::string* created, int* handle);
+    // All of `count` bytes: 0, or a system error number.
+    int (*write_file)(int handle, const char* bytes, std::size_t count);
+    // 0, or a system error number: a write the system held back may fail only here.
+    int (*close_file)(int handle);
+    // `from` takes the place of `to`, in one step where the host can.
+    int (*rename_file)(const std::string& from, const std::string& to);
+    int (*remove_file)(const std::string& path);
+    // Standard output for write_file, with no line end translated.
+    int (*binary_standard_output)();
+    bool (*stderr_is_terminal)();
+    // Seconds since some moment; never goes back.
+    double (*monotonic_seconds)();
+    void (*local_time)(LocalTime* now);
 };
 
 // The calls in use, and the host's own.
@@ -90,6 +116,25 @@ inline int write_diagnostic(const char* bytes, std::size_t count) {
 inline void local_date(int* year, int* month, int* day) { calls().local_date(year, month, day); }
 inline int read_key(void (*flush_output)()) { return calls().read_key(flush_output); }
 inline bool stdout_is_terminal() { return calls().stdout_is_terminal(); }
+inline int open_read_only(const std::string& path, int* handle) {
+    return calls().open_read_only(path, handle);
+}
+inline long long file_size(int handle) { return calls().file_size(handle); }
+inline int create_temporary(const std::string& path, std::string* created, int* handle) {
+    return calls().create_temporary(path, created, handle);
+}
+inline int write_file(int handle, const char* bytes, std::size_t count) {
+    return calls().write_file(handle, bytes, count);
+}
+inline int close_file(int handle) { return calls().close_file(handle); }
+inline int rename_file(const std::string& from, const std::string& to) {
+    return calls().rename_file(from, to);
+}
+inline int remove_file(const std::string& path) { return calls().remove_file(path); }
+inline int binary_standard_output() { return calls().binary_standard_output(); }
+inline bool stderr_is_terminal() { return calls().stderr_is_terminal(); }
+inline double monotonic_seconds() { return calls().monotonic_seconds(); }
+inline void local_time(LocalTime* now) { calls().local_time(now); }
 
 // The host's character set. Host texts (names, arguments, variables, standard output) are
 // UTF-8 when this says so: always on Windows, where the layer speaks UTF-8 to the wide calls;

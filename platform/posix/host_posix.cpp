@@ -316,20 +316,21 @@ int regular_file_status(int fd, struct stat* info) {
 }
 
 // Opened without waiting (a FIFO would block a reader forever), then checked, then made
-// blocking again for the plain reads. Where writing is refused (a read-only medium, a file of
-// another user's) the file is opened for reading only: nothing is ever written to it.
-int open_regular_file(const std::string& path, int extra_flags, int* handle) {
+// blocking again for the plain reads. `flags` are the access mode and any more. Where a
+// read-write open is refused (a read-only medium, a file of another user's) the file is opened
+// for reading only: nothing is ever written to it.
+int open_regular_file(const std::string& path, int flags, int* handle) {
     *handle = -1;
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | extra_flags);
-    if (fd < 0 && dos::refuses_writing(errno)) {
-        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | extra_flags);
+    int fd = open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && dos::refuses_writing(errno)) {
+        fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | O_NONBLOCK);
     }
     if (fd < 0) return system_error(errno);
     struct stat info;
     int error = regular_file_status(fd, &info);
     if (error == 0) {
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+        const int status_flags = fcntl(fd, F_GETFL);
+        if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) error = errno;
     }
     if (error != 0) {
         close(fd);
@@ -340,7 +341,7 @@ int open_regular_file(const std::string& path, int extra_flags, int* handle) {
 }
 
 int posix_open_existing(const std::string& path, int* handle) {
-    return open_regular_file(path, 0, handle);
+    return open_regular_file(path, O_RDWR, handle);
 }
 
 // Runs started at once race to make a missing file: the one that loses opens what the winner
@@ -349,7 +350,7 @@ int posix_create_new(const std::string& path, int* handle) {
     *handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (*handle >= 0) return 0;
     if (errno != EEXIST) return system_error(errno);
-    return open_regular_file(path, O_NOFOLLOW, handle) == 0 ? 0 : EEXIST;
+    return open_regular_file(path, O_RDWR | O_NOFOLLOW, handle) == 0 ? 0 : EEXIST;
 }
 
 // Truncated only once it is known to be the folder's own regular file: a hard link to a file
@@ -435,6 +436,66 @@ bool posix_stdout_is_terminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
+int posix_open_read_only(const std::string& path, int* handle) {
+    return open_regular_file(path, O_RDONLY, handle);
+}
+
+long long posix_file_size(int handle) {
+    struct stat info;
+    return fstat(handle, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+int posix_create_temporary(const std::string& path, std::string* created, int* handle) {
+    std::string name = path + ".XXXXXX";
+    *handle = mkstemp(&name[0]);
+    if (*handle < 0) return system_error(errno);
+    // mkstemp makes the file for its owner alone; the finished file is an ordinary one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(*handle, 0666 & ~mask);
+    *created = name;
+    return 0;
+}
+
+int posix_write_file(int handle, const char* bytes, std::size_t count) {
+    return write_all(handle, bytes, count);
+}
+
+int posix_close_file(int handle) {
+    return close(handle) == 0 ? 0 : errno;
+}
+
+int posix_rename_file(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : system_error(errno);
+}
+
+int posix_remove_file(const std::string& path) {
+    return unlink(path.c_str()) == 0 ? 0 : system_error(errno);
+}
+
+int posix_binary_standard_output() {
+    return STDOUT_FILENO;
+}
+
+bool posix_stderr_is_terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+double posix_monotonic_seconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void posix_local_time(LocalTime* out) {
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    std::memset(&local, 0, sizeof local);
+    localtime_r(&now, &local);
+    *out = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
 constexpr Calls kPosixCalls = {
     posix_secure_standard_streams,
     posix_get_environment,
@@ -453,6 +514,17 @@ constexpr Calls kPosixCalls = {
     posix_local_date,
     posix_read_key,
     posix_stdout_is_terminal,
+    posix_open_read_only,
+    posix_file_size,
+    posix_create_temporary,
+    posix_write_file,
+    posix_close_file,
+    posix_rename_file,
+    posix_remove_file,
+    posix_binary_standard_output,
+    posix_stderr_is_terminal,
+    posix_monotonic_seconds,
+    posix_local_time,
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -320,22 +321,20 @@ std::string windows_invocation_path(const char*) {
     return path;
 }
 
-// Read and write, or read only where writing is refused: nothing is ever written to it.
-HANDLE open_for_reading(const std::wstring& name, DWORD flags) {
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
-    if (is_valid(file) || !dos::refuses_writing(last_error())) return file;
-    return CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
-                       nullptr);
-}
-
-// An existing plain file as a descriptor; with `no_reparse_point` the entry itself, a link
-// not followed.
-int open_plain_existing(const std::string& path, bool no_reparse_point, int* handle) {
+// An existing plain file as a descriptor, opened for `access`, or for reading only where a
+// read-write open is refused: nothing is ever written to it. With `no_reparse_point` the entry
+// itself, a link not followed.
+int open_plain_file(const std::string& path, DWORD access, bool no_reparse_point, int* handle) {
     *handle = -1;
+    const std::wstring name = wide(path);
     const DWORD flags =
         FILE_ATTRIBUTE_NORMAL | (no_reparse_point ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    HANDLE file = open_for_reading(wide(path), flags);
+    HANDLE file =
+        CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (!is_valid(file) && (access & GENERIC_WRITE) && dos::refuses_writing(last_error())) {
+        file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
+                           nullptr);
+    }
     if (!is_valid(file)) return last_error();
     const int error = check_plain_file(file, no_reparse_point);
     if (error != 0) {
@@ -346,7 +345,7 @@ int open_plain_existing(const std::string& path, bool no_reparse_point, int* han
 }
 
 int windows_open_existing(const std::string& path, int* handle) {
-    return open_plain_existing(path, false, handle);
+    return open_plain_file(path, GENERIC_READ | GENERIC_WRITE, false, handle);
 }
 
 // Made on the entry itself (CREATE_NEW never follows a link to a file of another name), then
@@ -377,7 +376,9 @@ int windows_create_new(const std::string& path, int* handle) {
     *handle = -1;
     HANDLE file = INVALID_HANDLE_VALUE;
     const int error = create_plain(path, CREATE_NEW, &file);
-    if (error == EEXIST) return open_plain_existing(path, true, handle) == 0 ? 0 : EEXIST;
+    if (error == EEXIST) {
+        return open_plain_file(path, GENERIC_READ | GENERIC_WRITE, true, handle) == 0 ? 0 : EEXIST;
+    }
     return error != 0 ? error : descriptor_for(file, handle);
 }
 
@@ -459,6 +460,87 @@ bool windows_stdout_is_terminal() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+int windows_open_read_only(const std::string& path, int* handle) {
+    return open_plain_file(path, GENERIC_READ, false, handle);
+}
+
+long long windows_file_size(int handle) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(handle_of(handle), &size) ? size.QuadPart : -1;
+}
+
+int windows_create_temporary(const std::string& path, std::string* created, int* handle) {
+    *handle = -1;
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    unsigned long long seed = static_cast<unsigned long long>(counter.QuadPart) ^
+                              (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        char ending[16];
+        std::snprintf(ending, sizeof ending, ".%06llx", (seed >> 40) & 0xffffff);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        const int error = create_plain(path + ending, CREATE_NEW, &file);
+        if (error == EEXIST) continue;
+        if (error != 0) return error;
+        *created = path + ending;
+        return descriptor_for(file, handle);
+    }
+    return EEXIST;
+}
+
+int windows_write_file(int handle, const char* bytes, std::size_t count) {
+    HANDLE file = handle_of(handle);
+    while (count > 0) {
+        const DWORD chunk = static_cast<DWORD>(count < kWriteChunk ? count : kWriteChunk);
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, chunk, &written, nullptr)) return last_error();
+        if (written == 0) return EIO;
+        bytes += written;
+        count -= written;
+    }
+    return 0;
+}
+
+int windows_close_file(int handle) {
+    return _close(handle) == 0 ? 0 : EIO;
+}
+
+int windows_rename_file(const std::string& from, const std::string& to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : last_error();
+}
+
+int windows_remove_file(const std::string& path) {
+    return DeleteFileW(wide(path).c_str()) ? 0 : last_error();
+}
+
+int windows_binary_standard_output() {
+    _setmode(1, _O_BINARY);
+    return 1;
+}
+
+bool windows_stderr_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+double windows_monotonic_seconds() {
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void windows_local_time(LocalTime* out) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    *out = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
 constexpr Calls kWindowsCalls = {
     windows_secure_standard_streams,
     windows_get_environment,
@@ -477,6 +559,17 @@ constexpr Calls kWindowsCalls = {
     windows_local_date,
     windows_read_key,
     windows_stdout_is_terminal,
+    windows_open_read_only,
+    windows_file_size,
+    windows_create_temporary,
+    windows_write_file,
+    windows_close_file,
+    windows_rename_file,
+    windows_remove_file,
+    windows_binary_standard_output,
+    windows_stderr_is_terminal,
+    windows_monotonic_seconds,
+    windows_local_time,
 };
 
 bool is_drive_letter(char c) {

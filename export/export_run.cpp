@@ -1,0 +1,231 @@
+#include "export/export_run.h"
+
+#include <memory>
+#include <string>
+
+#include "export/format.h"
+#include "export/messages.h"
+#include "export/output.h"
+#include "export/progress.h"
+#include "export/row.h"
+#include "export/selection.h"
+#include "index/index_set.h"
+#include "index/record_stream.h"
+#include "platform/code_page.h"
+#include "platform/dos_limits.h"
+#include "platform/host.h"
+
+namespace exporter {
+namespace {
+
+namespace layout = index_set::record_layout;
+
+constexpr const char* kStandardOutputName = "standard output";
+
+bool choose_code_page(const ExportOptions& options, std::string* name) {
+    const char* setting = options.code_page.empty() ? host::get_environment(code_page::kVariable)
+                                                    : options.code_page.c_str();
+    if (setting == nullptr || *setting == '\0') setting = code_page::kDefault;
+    // Bytes left as they are would not be UTF-8, which every format promises.
+    if (std::string(setting) == code_page::kNone || !code_page::choose(setting, true)) {
+        report(messages::kUnknownCodePage, setting);
+        return false;
+    }
+    *name = code_page::chosen_name();
+    return true;
+}
+
+bool check_format(const ExportOptions& options) {
+    const bool to_file_only =
+        options.format == Format::kSqlite || options.format == Format::kHtml;
+    if (options.format == Format::kSqlite && !have_sqlite()) {
+        report("%s", messages::kNoSqlite);
+        return false;
+    }
+    if (to_file_only && options.output.empty()) {
+        report(messages::kNeedsOutput, options.format == Format::kSqlite ? "sqlite" : "html");
+        return false;
+    }
+    return true;
+}
+
+bool read_id(const std::string& given, std::string* id) {
+    *id = given;
+    for (char& c : *id) c = dos::dos_upper(c);
+    if (!index_set::is_valid_id(id->c_str(), id->size())) {
+        report(messages::kBadId, given.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The file index's path as the user will read it in a message: FOLDER as given, and the
+// entry's own name, found without regard to case as the listing finds it.
+std::string file_index_path(const std::string& folder, const std::string& id) {
+    char name[dos::kDosNameSize];
+    index_set::make_index_file_name(index_set::kFileIndexTemplate, id.c_str(), name);
+    std::string found = name;
+    host::find_entry(folder.empty() ? "." : folder, name, &found);
+    return folder.empty() ? found : host::join(folder, found);
+}
+
+void report_damage(const std::string& path, const index_set::RecordStream& stream) {
+    const index_set::StreamDamage& damage = stream.damage();
+    const long long number = stream.number();
+    const long long offset = stream.offset();
+    switch (damage.kind) {
+        case index_set::StreamDamage::kCutLength:
+            report_file(path, messages::kCutLength, number, offset, damage.got);
+            break;
+        case index_set::StreamDamage::kCutBody:
+            report_file(path, messages::kCutBody, number, offset, unsigned{damage.length},
+                        damage.got);
+            break;
+        case index_set::StreamDamage::kOverLong:
+            report_file(path, messages::kOverLong, number, offset, unsigned{damage.length},
+                        static_cast<unsigned>(layout::kMaxLength));
+            break;
+        default:
+            report_file(path, messages::kReadError, number, offset, host::error_text(damage.error));
+            break;
+    }
+}
+
+// Where the export goes: standard output, or a temporary file beside the one asked for, put
+// in its place only once it is whole.
+class Destination {
+  public:
+    explicit Destination(const ExportOptions& options) : asked_(options.output) {}
+    ~Destination() {
+        if (handle_ >= 0 && !asked_.empty()) host::close_file(handle_);
+        if (!temporary_.empty()) host::remove_file(temporary_);
+    }
+    bool open() {
+        if (asked_.empty()) {
+            handle_ = host::binary_standard_output();
+            return true;
+        }
+        const int error = host::create_temporary(asked_, &temporary_, &handle_);
+        if (error != 0) report_file(asked_, "%s", host::error_text(error));
+        return error == 0;
+    }
+    int handle() const { return handle_; }
+    const std::string& temporary() const { return temporary_; }
+    std::string name() const { return asked_.empty() ? kStandardOutputName : asked_; }
+    // The handle closed, for a writer that opens the file by its name itself.
+    bool release() {
+        const int error = host::close_file(handle_);
+        handle_ = -1;
+        return error == 0 || fail(error);
+    }
+    bool finish() {
+        if (asked_.empty()) return true;
+        if (handle_ >= 0 && !release()) return false;
+        const int error = host::rename_file(temporary_, asked_);
+        if (error != 0) return fail(error);
+        temporary_.clear();
+        return true;
+    }
+    bool fail(int error) {
+        report_file(name(), "%s", host::error_text(error));
+        return false;
+    }
+
+  private:
+    std::string asked_;
+    std::string temporary_;
+    int handle_ = -1;
+};
+
+struct ShortRecords {
+    long long count = 0;
+    long long first_number = 0;
+    long long first_offset = 0;
+};
+
+}  // namespace
+
+int run_export(const ExportOptions& options) {
+    ExportHead head;
+    Selection selection;
+    if (!choose_code_page(options, &head.code_page) || !check_format(options) ||
+        !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
+        return kExitUsage;
+    }
+    head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    head.raw = options.raw;
+    head.directory = options.directory;
+    head.subtree = options.subtree;
+    head.pattern = options.pattern;
+    head.statuses = options.statuses;
+    host::local_time(&head.exported_at);
+
+    const std::string path = file_index_path(options.folder, head.index_id);
+    int handle = -1;
+    if (const int error = host::open_read_only(path, &handle)) {
+        report_file(path, "%s", host::error_text(error));
+        return kExitFailed;
+    }
+    Destination destination(options);
+    if (!destination.open()) return kExitFailed;
+
+    std::unique_ptr<Output> output;
+    std::unique_ptr<FormatWriter> writer;
+    if (options.format == Format::kSqlite) {
+        if (!destination.release()) return kExitFailed;
+        writer = make_sqlite_writer(destination.temporary());
+    } else {
+        output = std::make_unique<Output>(destination.handle());
+        writer = make_text_writer(options.format, output.get());
+    }
+
+    auto row = std::make_unique<ExportRow>();
+    auto stream = std::make_unique<index_set::RecordStream>(handle);
+    Progress progress(!options.quiet, host::file_size(handle));
+    ExportTotals totals;
+    ShortRecords short_records;
+    int status = kExitComplete;
+    bool written = writer->begin(head);
+    index_set::StreamStep step = index_set::StreamStep::kEnd;
+    while (written && (!output || output->error() == 0) &&
+           (step = stream->next()) == index_set::StreamStep::kRecord) {
+        ++totals.records;
+        progress.update(totals.records, stream->bytes_read());
+        const auto& record = *reinterpret_cast<const index_set::FileIndexRecord*>(stream->record());
+        if (stream->length() < layout::kMinListedLength) {
+            if (short_records.count++ == 0) {
+                short_records.first_number = stream->number();
+                short_records.first_offset = stream->offset();
+            }
+            continue;
+        }
+        listing::RecordStatus record_status;
+        if (!is_selected(selection, record, &record_status)) continue;
+        make_row(stream->record(), stream->number(), record_status.text, options.raw, row.get());
+        written = writer->row(*row);
+        ++totals.rows;
+    }
+    progress.finish();
+    if (step == index_set::StreamStep::kDamaged) {
+        report_damage(path, *stream);
+        status = kExitFailed;
+    }
+    written = written && writer->end(totals);
+    if (!written) {
+        report_file(destination.name(), "%s", writer->error().c_str());
+        return kExitFailed;
+    }
+    if (output && !output->flush()) {
+        destination.fail(output->error());
+        return kExitFailed;
+    }
+    writer.reset();
+    if (!destination.finish()) return kExitFailed;
+    if (short_records.count > 0) {
+        report_file(path, messages::kShortRecords, short_records.count,
+                    short_records.first_number, short_records.first_offset);
+    }
+    return status;
+}
+
+}  // namespace exporter

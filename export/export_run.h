@@ -1,0 +1,12 @@
+// One export from start to end: the options checked, the file index opened read-only, the
+// selected records written by the chosen format, the output put in place.
+#pragma once
+
+#include "export/options.h"
+
+namespace exporter {
+
+// The exit status: kExitComplete, kExitFailed or kExitUsage.
+int run_export(const ExportOptions& options);
+
+}  // namespace exporter

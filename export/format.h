@@ -1,0 +1,54 @@
+// The formats: each a writer with a beginning, one call per row and an end, so that a new
+// format is one file and the reading and the selection stay shared.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "export/row.h"
+#include "platform/host.h"
+
+namespace exporter {
+
+class Output;
+
+enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml };
+
+// What the export says of itself and its source.
+struct ExportHead {
+    std::string folder;  // absolute
+    std::string index_id;
+    std::string code_page;
+    bool raw = false;
+    host::LocalTime exported_at{};
+    // The selection, as the user gave it, for a format that shows it.
+    std::string directory;
+    bool subtree = false;
+    std::string pattern;
+    std::string statuses;
+};
+
+struct ExportTotals {
+    std::int64_t records = 0;  // every record read
+    std::int64_t rows = 0;     // those written
+};
+
+class FormatWriter {
+  public:
+    virtual ~FormatWriter() = default;
+    // Each false after a failure, which error() then describes.
+    virtual bool begin(const ExportHead& head) = 0;
+    virtual bool row(const ExportRow& row) = 0;
+    virtual bool end(const ExportTotals& totals) = 0;
+    virtual std::string error() const = 0;
+};
+
+// The text formats write to `output`, which the caller flushes.
+std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output);
+// The database is written by SQLite itself, into the file at `path`; nullptr where this build
+// has no SQLite.
+std::unique_ptr<FormatWriter> make_sqlite_writer(const std::string& path);
+bool have_sqlite();
+
+}  // namespace exporter

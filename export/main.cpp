@@ -1,0 +1,22 @@
+// quorvel-export writes the records of an index set for the host's own tools.
+#include <string>
+#include <vector>
+
+#include "export/export_run.h"
+#include "export/options.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+    host::calls().secure_standard_streams();
+    std::vector<std::string> arguments = host::arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    exporter::ExportOptions options;
+    int status = exporter::kExitComplete;
+    if (!exporter::read_options(static_cast<int>(arguments.size()), pointers.data(), &options,
+                                &status)) {
+        return status;
+    }
+    return exporter::run_export(options);
+}

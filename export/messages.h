@@ -1,0 +1,70 @@
+// The texts of quorvel-export. Each message is "quorvel-export: " and then one of these.
+#pragma once
+
+namespace exporter::messages {
+constexpr const char* kProgramName = "quorvel-export";
+constexpr const char* kUsageLine = "Usage: quorvel-export [OPTION]... [FOLDER]\n";
+constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
+constexpr const char* kHelp =
+    "Write the records of an index set as CSV, TSV, JSON Lines, JSON or an SQLite database.\n"
+    "FOLDER holds the index set (default: the current folder); only its file index is read,\n"
+    "and nothing in FOLDER is created or changed.\n"
+    "\n"
+    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite or html\n"
+    "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
+    "                            without it, standard output (not for sqlite or html)\n"
+    "      --id=XXX            the index set's three-character ID (default VEX)\n"
+    "  -d, --directory=DIR     only the files of the DOS directory DIR (C:\\WP)\n"
+    "  -s, --subtree           with --directory, also the directories below it\n"
+    "  -p, --pattern=PATTERN   only names that fit PATTERN, as the listing matches them\n"
+    "                            (*.DOC, ~KEY, ;FORM, !LETTERS, ^TEXT)\n"
+    "      --status=LIST       only files of these statuses, a union: active, deleted,\n"
+    "                            expired, separated by commas\n"
+    "      --today=YYYY-MM-DD  the day against which expiry is judged (default today)\n"
+    "      --codepage=CP       the archive's code page: 437, 850, 852, 858 or 866\n"
+    "                            (default QUORVEL_CODEPAGE, else 437)\n"
+    "      --raw               add each record's bytes, in hex\n"
+    "  -q, --quiet             no progress on standard error\n"
+    "      --help              display this help and exit\n"
+    "      --version           output version information and exit\n"
+    "\n"
+    "Exit status: 0 when the export is complete, 1 when the index set cannot be read or\n"
+    "the output cannot be written, 2 for a usage error.\n"
+    "\n"
+    "Full documentation: man quorvel-export\n";
+constexpr const char* kVersionFormat =
+    "quorvel-export (Quorvel) %s\n"
+    "%s\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+constexpr const char* kMissingArgument = "option '%s' requires an argument";
+constexpr const char* kInvalidOption = "invalid option -- '%c'";
+constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
+constexpr const char* kUnknownFormat = "'%s' names no format: csv, tsv, jsonl, json, sqlite or html";
+constexpr const char* kNeedsOutput = "the %s format is written to a file: give --output FILE";
+constexpr const char* kNoSqlite = "this build has no SQLite: the sqlite format is not available";
+constexpr const char* kBadId = "'%s' is no index-set ID: three characters, none of \\ / : .";
+constexpr const char* kBadDirectory =
+    "'%s' is no DOS directory: a drive letter, a colon and a path from the root (C:\\WP)";
+constexpr const char* kBadPattern = "'%s' is no name pattern: at most 12 characters";
+constexpr const char* kBadStatus = "'%s' names no status: active, deleted or expired";
+constexpr const char* kBadToday = "'%s' is no date from 1980-01-01 to 2107-12-31 (YYYY-MM-DD)";
+constexpr const char* kUnknownCodePage =
+    "'%s' names no code page: 437, 850, 852, 858 or 866";
+constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
+constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
+constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
+
+constexpr const char* kCutLength =
+    "record %lld at byte %lld: the file ends %zu byte(s) into its length word";
+constexpr const char* kCutBody =
+    "record %lld at byte %lld: cut short: length %u, but %zu byte(s) follow";
+constexpr const char* kOverLong = "record %lld at byte %lld: length %u is over %u";
+constexpr const char* kReadError = "record %lld at byte %lld: %s";
+constexpr const char* kShortRecords =
+    "%lld record(s) too short to hold a file's fields left out, the first: record %lld at byte "
+    "%lld";
+constexpr const char* kProgress = "\r%s: %lld records, %d%%";
+}  // namespace exporter::messages

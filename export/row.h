@@ -1,0 +1,61 @@
+// export/: quorvel-export, which writes an index set's records whole for the host's tools.
+//
+// One record as every format gives it: its texts in UTF-8, its stamps as ISO texts beside the
+// raw numbers, its status derived as the listing derives it. Fixed buffers sized for the
+// longest record; nothing is allocated per record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "index/record.h"
+#include "platform/code_page.h"
+
+namespace exporter {
+
+constexpr std::size_t kTextRoom =
+    index_set::record_layout::kMaxLength * code_page::kMostHostBytes + 1;
+constexpr std::size_t kIsoDateTimeSize = sizeof "1992-01-05T09:05:00";
+constexpr std::size_t kIsoDateSize = sizeof "1992-01-05";
+
+struct RowText {
+    char bytes[kTextRoom];
+    std::size_t length;
+};
+
+struct ExportRow {
+    std::int64_t record;
+    RowText directory;
+    RowText name;
+    RowText path;  // directory + name
+    const char* status;
+    bool deleted;
+    std::int32_t file_size;
+    std::int32_t compressed_size;
+    bool file_time_valid;
+    char file_time[kIsoDateTimeSize];
+    index_set::PackedStamp file_stamp;
+    bool archive_time_valid;
+    char archive_time[kIsoDateTimeSize];
+    index_set::PackedStamp archive_stamp;
+    bool expiry_date_valid;  // false also for 0, which means none
+    char expiry_date[kIsoDateSize];
+    std::uint16_t expiry_stamp;
+    RowText description;
+    // With --raw: the record's bytes as they stand in the file, length word first, in hex.
+    bool has_raw;
+    char raw[2 * index_set::record_layout::kRecordSize + 1];
+    std::size_t raw_length;
+};
+
+// "1992-01-05T09:05:00"; false when the stamp holds no real date or time.
+bool iso_date_time(index_set::PackedStamp stamp, char* text);
+// "1992-01-05"; false when the packed date is no real date (0 among them).
+bool iso_date(std::uint16_t date, char* text);
+
+// Fills `row` from a record long enough to be listed (length word first), with the status
+// text and deleted flag already derived.
+void make_row(const unsigned char* record, std::int64_t number, const char* status, bool raw,
+              ExportRow* row);
+
+}  // namespace exporter

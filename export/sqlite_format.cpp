@@ -1,0 +1,138 @@
+// The database: one table of the rows, typed, and one of what was exported, loaded in one
+// transaction through one prepared statement, with the indexes made after the rows.
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "export/columns.h"
+#include "export/format.h"
+
+namespace exporter {
+namespace {
+
+// SQLite's page cache, bounded whatever the export's size (a negative size is in KiB).
+constexpr const char* kSetUp =
+    "PRAGMA cache_size = -4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;";
+constexpr const char* kIndexes =
+    "CREATE INDEX files_directory ON files(directory);"
+    "CREATE INDEX files_name ON files(name);";
+
+const char* sql_type(ColumnType type) {
+    return type == ColumnType::kText ? "TEXT" : "INTEGER";
+}
+
+class SqliteWriter : public FormatWriter {
+  public:
+    explicit SqliteWriter(const std::string& path) : path_(path) {}
+    ~SqliteWriter() override {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+
+    bool begin(const ExportHead& head) override {
+        head_ = head;
+        columns_ = column_count(head.raw);
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            return fail();
+        }
+        std::string create = "CREATE TABLE files (";
+        std::string insert = "INSERT INTO files VALUES (";
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (c > 0) {
+                create += ", ";
+                insert += ", ";
+            }
+            create += kColumns[c].name;
+            create += ' ';
+            create += c == 0 ? "INTEGER PRIMARY KEY" : sql_type(kColumns[c].type);
+            insert += '?';
+        }
+        create += ");";
+        insert += ");";
+        return run(kSetUp) && run("BEGIN;") && run(create.c_str()) &&
+               prepare(insert.c_str(), &insert_);
+    }
+
+    bool row(const ExportRow& row) override {
+        for (std::size_t c = 0; c < columns_; ++c) {
+            const Value value = kColumns[c].value(row);
+            const int at = static_cast<int>(c) + 1;
+            int result = SQLITE_OK;
+            switch (value.kind) {
+                case Value::kNull: result = sqlite3_bind_null(insert_, at); break;
+                case Value::kInteger:
+                case Value::kBoolean: result = sqlite3_bind_int64(insert_, at, value.integer); break;
+                case Value::kText:
+                    result = sqlite3_bind_text(insert_, at, value.text,
+                                               static_cast<int>(value.length), SQLITE_STATIC);
+                    break;
+            }
+            if (result != SQLITE_OK) return fail();
+        }
+        const bool done = sqlite3_step(insert_) == SQLITE_DONE;
+        sqlite3_reset(insert_);
+        return done || fail();
+    }
+
+    bool end(const ExportTotals& totals) override {
+        if (!run(kIndexes)) return false;
+        sqlite3_stmt* about = nullptr;
+        if (!run("CREATE TABLE index_set (folder TEXT, id TEXT, code_page TEXT, "
+                 "records INTEGER, exported_at TEXT);") ||
+            !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?);", &about)) {
+            return false;
+        }
+        char exported_at[32];
+        const host::LocalTime& t = head_.exported_at;
+        std::snprintf(exported_at, sizeof exported_at, "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
+                      t.month, t.day, t.hour, t.minute, t.second);
+        sqlite3_bind_text(about, 1, head_.folder.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(about, 2, head_.index_id.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(about, 3, head_.code_page.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(about, 4, totals.records);
+        sqlite3_bind_text(about, 5, exported_at, -1, SQLITE_STATIC);
+        const bool done = sqlite3_step(about) == SQLITE_DONE;
+        sqlite3_finalize(about);
+        if (!done) return fail();
+        if (!run("COMMIT;")) return false;
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        const bool closed = sqlite3_close(db_) == SQLITE_OK;
+        if (closed) db_ = nullptr;
+        return closed || fail();
+    }
+
+    std::string error() const override { return error_; }
+
+  private:
+    bool fail() {
+        error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        return false;
+    }
+    bool run(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail();
+    }
+    bool prepare(const char* sql, sqlite3_stmt** statement) {
+        return sqlite3_prepare_v2(db_, sql, -1, statement, nullptr) == SQLITE_OK || fail();
+    }
+
+    std::string path_;
+    ExportHead head_;
+    std::size_t columns_ = 0;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> make_sqlite_writer(const std::string& path) {
+    return std::make_unique<SqliteWriter>(path);
+}
+
+bool have_sqlite() {
+    return true;
+}
+
+}  // namespace exporter

@@ -1,0 +1,62 @@
+// The file index read from start to end for a reader that must not stop the program: every
+// record handed out where it lies in a large buffer, and damage reported as a value with the
+// record's number and byte offset, so that what came before it can still be saved.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "index/record.h"
+
+namespace index_set {
+
+enum class StreamStep { kRecord, kEnd, kDamaged };
+
+struct StreamDamage {
+    enum Kind { kNone, kReadError, kCutLength, kCutBody, kOverLong };
+    Kind kind = kNone;
+    int error = 0;            // kReadError: the system error number
+    std::uint16_t length = 0;  // kCutBody, kOverLong: the record's length word
+    std::size_t got = 0;      // kCutLength, kCutBody: the bytes there were
+};
+
+class RecordStream {
+  public:
+    // Whole records are never split across a refill, so the buffer holds many of the largest.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
+    // `handle` stands at the start of the file index and is read with plain reads only.
+    explicit RecordStream(int handle) : handle_(handle) {}
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    StreamStep next();
+    // The record just delivered: its length word first, length() + 2 bytes in all; valid until
+    // the next call.
+    const unsigned char* record() const { return record_; }
+    std::uint16_t length() const { return get_u16(record_); }
+    // The record just delivered, or the one found damaged: its number (0 for the first) and
+    // the byte offset of its length word.
+    std::int64_t number() const { return number_; }
+    std::int64_t offset() const { return offset_; }
+    const StreamDamage& damage() const { return damage_; }
+    // Bytes taken from the file so far.
+    std::int64_t bytes_read() const { return consumed_; }
+
+  private:
+    // At least `count` bytes held, unless the file ends or a read fails first.
+    bool hold(std::size_t count);
+
+    int handle_;
+    unsigned char buffer_[kBufferSize];
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool at_end_ = false;
+    const unsigned char* record_ = nullptr;
+    std::int64_t number_ = -1;
+    std::int64_t offset_ = 0;
+    std::int64_t consumed_ = 0;
+    StreamDamage damage_;
+};
+
+}  // namespace index_set

@@ -1,0 +1,149 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/record_stream.h"
+#include "tests/support/host_faults.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/temp_world.h"
+
+using index_set::RecordStream;
+using index_set::StreamDamage;
+using index_set::StreamStep;
+using support::HostFault;
+using support::HostFaults;
+using support::record_bytes;
+using support::TempWorld;
+
+namespace {
+
+constexpr const char* kFile = "FILIX.DAT";
+
+struct Seen {
+    std::vector<std::uint16_t> lengths;
+    std::vector<std::int64_t> offsets;
+    StreamStep last = StreamStep::kRecord;
+    StreamDamage damage;
+    std::int64_t damage_number = -1;
+    std::int64_t damage_offset = -1;
+};
+
+// Every record of `content`, read through a stream as the export reads it; with
+// `most_per_read` no read gives more, and `faults` fail the calls they name.
+Seen stream_all(const std::string& content, std::size_t most_per_read = 0,
+                std::vector<HostFault> faults = {}) {
+    TempWorld world;
+    world.write_file(kFile, content);
+    const int fd = open(world.path(kFile).c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    HostFaults injected(std::move(faults), most_per_read);
+    HostFaults::name_handle(fd, kFile);
+    auto stream = std::make_unique<RecordStream>(fd);
+    Seen seen;
+    while ((seen.last = stream->next()) == StreamStep::kRecord) {
+        // Each record whole where it lies: its last byte is its own fill.
+        const unsigned char* record = stream->record();
+        if (stream->length() > 0) {
+            EXPECT_EQ(record[1 + stream->length()], 'a' + stream->number() % 26)
+                << "record " << stream->number();
+        }
+        EXPECT_EQ(stream->number(), static_cast<std::int64_t>(seen.lengths.size()));
+        seen.lengths.push_back(stream->length());
+        seen.offsets.push_back(stream->offset());
+    }
+    seen.damage = stream->damage();
+    seen.damage_number = stream->number();
+    seen.damage_offset = stream->offset();
+    // Damage stays: the stream never reads past it.
+    if (seen.last == StreamStep::kDamaged) {
+        EXPECT_EQ(stream->next(), StreamStep::kDamaged);
+    }
+    close(fd);
+    return seen;
+}
+
+// Records of the given lengths, record k filled with 'a' + k % 26.
+std::string records(const std::vector<std::uint16_t>& lengths) {
+    std::string bytes;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        bytes += record_bytes(lengths[k], static_cast<char>('a' + k % 26));
+    }
+    return bytes;
+}
+
+TEST(RecordStream, DeliversEveryRecordWholeWithItsNumberAndOffset) {
+    // Enough of the longest records to cross several refills of the buffer, so that records
+    // stand across its end; and reads cut to 7 bytes, which no refill may rely on.
+    std::vector<std::uint16_t> lengths = {0, 74, 3};
+    for (int i = 0; i < 1500; ++i) lengths.push_back(static_cast<std::uint16_t>(576 - i % 5));
+    const std::string content = records(lengths);
+    for (std::size_t most : {std::size_t{0}, std::size_t{7}}) {
+        SCOPED_TRACE(most);
+        const Seen seen = stream_all(content, most);
+        EXPECT_EQ(seen.last, StreamStep::kEnd);
+        ASSERT_EQ(seen.lengths, lengths);
+        std::int64_t offset = 0;
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            ASSERT_EQ(seen.offsets[k], offset) << "record " << k;
+            offset += 2 + lengths[k];
+        }
+    }
+}
+
+TEST(RecordStream, AnEmptyFileIndexEndsAtOnce) {
+    const Seen seen = stream_all("");
+    EXPECT_EQ(seen.last, StreamStep::kEnd);
+    EXPECT_TRUE(seen.lengths.empty());
+}
+
+TEST(RecordStream, DamageIsReportedWithTheRecordsNumberAndOffsetAfterTheRecordsBeforeIt) {
+    const std::string two = records({80, 100});  // 184 bytes
+    struct Case {
+        const char* what;
+        std::string content;
+        StreamDamage::Kind kind;
+        std::uint16_t length;
+        std::size_t got;
+    };
+    const Case cases[] = {
+        {"one byte of a length word", two + "\x05", StreamDamage::kCutLength, 0, 1},
+        {"a body cut short", two + record_bytes(120, 'c').substr(0, 2 + 37),
+         StreamDamage::kCutBody, 120, 37},
+        {"a body with no byte", two + record_bytes(120, 'c').substr(0, 2), StreamDamage::kCutBody,
+         120, 0},
+        {"a length over 576", two + record_bytes(577, 'c'), StreamDamage::kOverLong, 577, 0},
+        {"the largest length word", two + "\xff\xff", StreamDamage::kOverLong, 65535, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t most : {std::size_t{0}, std::size_t{3}}) {
+            SCOPED_TRACE(most);
+            const Seen seen = stream_all(c.content, most);
+            EXPECT_EQ(seen.last, StreamStep::kDamaged);
+            EXPECT_EQ(seen.lengths, (std::vector<std::uint16_t>{80, 100}));
+            EXPECT_EQ(seen.damage.kind, c.kind);
+            EXPECT_EQ(seen.damage.length, c.length);
+            EXPECT_EQ(seen.damage.got, c.got);
+            EXPECT_EQ(seen.damage_number, 2);
+            EXPECT_EQ(seen.damage_offset, 184);
+        }
+    }
+}
+
+TEST(RecordStream, AReadErrorIsDamageWithTheSystemsErrorNumber) {
+    // Reads of 100 bytes: the second read fails, inside the second record.
+    const Seen seen = stream_all(records({80, 100, 50}), 100, {{HostFault::kRead, kFile, EIO, 1}});
+    EXPECT_EQ(seen.last, StreamStep::kDamaged);
+    EXPECT_EQ(seen.lengths, (std::vector<std::uint16_t>{80}));
+    EXPECT_EQ(seen.damage.kind, StreamDamage::kReadError);
+    EXPECT_EQ(seen.damage.error, EIO);
+    EXPECT_EQ(seen.damage_number, 1);
+    EXPECT_EQ(seen.damage_offset, 82);
+}
+
+}  // namespace
