@@ -19,9 +19,10 @@ inline bool terminated_within(const char* text, std::size_t size) {
     return std::memchr(text, '\0', size) != nullptr;
 }
 
-// "X:\" and what follows, as the DOS layer writes a directory.
+// "X:\" and what follows, as the DOS layer writes a directory. A drive that is no letter
+// ("1:\") is a drive that does not exist, still written as typed.
 inline bool is_full_directory(const char* text) {
-    return text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':' && text[2] == '\\';
+    return text[0] != '\0' && text[1] == ':' && text[2] == '\\';
 }
 
 }  // namespace fuzz

@@ -95,10 +95,13 @@ int open_options_file(const char* index_id) {
     return 0;
 }
 
+// Nothing is ever written to the work file: where the user may not write it (a read-only
+// medium, a folder or a file of another user's) it is left as it is and the run goes on.
 void empty_work_file() {
     char path[kDosPathSize];
     compose_path(kWorkFileName, path);
-    if (dos::open_stream_wb_plus(path) != 0) {
+    const int error = dos::open_stream_wb_plus(path);
+    if (error != 0 && !dos::refuses_writing(error)) {
         console::print(messages::kWorkFileOpenError, path);
         end_program(kExitNormal);
     }

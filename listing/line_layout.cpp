@@ -5,19 +5,13 @@
 #include <utility>
 
 #include "listing/stamp.h"
+#include "platform/console.h"
 
 namespace listing {
 namespace {
 
-constexpr char kShownForControl = '?';
-constexpr unsigned char kDelete = 0x7F;
 // What a column holds before it is placed: at most a 32-bit number or a name column.
 constexpr std::size_t kColumnTextSize = 40;
-
-bool is_control(char c) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == kDelete;
-}
 
 // The decimal digits of a signed 32-bit number, written back from `end`; where they start.
 char* number_digits(std::int32_t value, char* end) {
@@ -129,10 +123,8 @@ QUORVEL_INLINE char* put_text(char* at, const ColumnText& text, bool printable) 
         if (text.start != at) std::memcpy(at, text.start, text.length);
         return at + text.length;
     }
-    for (std::size_t i = 0; i < text.length; ++i) {
-        *at++ = is_control(text.start[i]) ? kShownForControl : text.start[i];
-    }
-    return at;
+    console::put_printable(text.start, text.length, at);
+    return at + text.length;
 }
 
 QUORVEL_INLINE char* put_column(const LineColumn& column, LineTexts& texts, bool printable,

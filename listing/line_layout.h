@@ -47,8 +47,8 @@ const LineLayout& layout_for(const ListingSwitches& switches);
 constexpr std::size_t kLongestLine = 160;
 
 // Writes the line of `view` with `status_text`, ending with '\n', into `out` (kLongestLine
-// bytes) and returns its length. With `printable`, control bytes of the record's texts are
-// written as '?'.
+// bytes) and returns its length. With `printable`, the record's texts are written as a
+// terminal is to get them (console::put_printable): their controls as '?'.
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out);
 

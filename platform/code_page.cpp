@@ -26,6 +26,7 @@ struct HostForm {
 
 const Table* chosen = nullptr;
 const char* chosen_text = kDefault;
+OutputForm form = OutputForm::kBytesAsStored;
 HostForm host_forms[kHighBytes];
 
 std::size_t put_utf8(std::uint32_t character, char* out) {
@@ -44,9 +45,9 @@ std::size_t put_utf8(std::uint32_t character, char* out) {
     return 3;
 }
 
-// The next character of UTF-8 text at `i`, moving `i` past it; false for a byte sequence that
-// is not UTF-8 (overlong forms and surrogates included).
-bool next_utf8(const std::string& text, std::size_t* i, std::uint32_t* character) {
+}  // namespace
+
+bool next_utf8(const char* text, std::size_t size, std::size_t* i, std::uint32_t* character) {
     const unsigned char lead = static_cast<unsigned char>(text[*i]);
     std::size_t length = 0;
     std::uint32_t value = 0;
@@ -64,7 +65,7 @@ bool next_utf8(const std::string& text, std::size_t* i, std::uint32_t* character
     } else {
         return false;
     }
-    if (text.size() - *i < length) return false;
+    if (size - *i < length) return false;
     for (std::size_t k = 1; k < length; ++k) {
         const unsigned char next = static_cast<unsigned char>(text[*i + k]);
         if ((next & 0xC0) != 0x80) return false;
@@ -75,6 +76,8 @@ bool next_utf8(const std::string& text, std::size_t* i, std::uint32_t* character
     *character = value;
     return true;
 }
+
+namespace {
 
 bool byte_of(std::uint32_t character, char* byte) {
     if (character < kFirstHighByte) {
@@ -99,6 +102,7 @@ bool is_high(char byte) {
 bool choose(const char* setting, bool host_is_utf8) {
     chosen = nullptr;
     chosen_text = setting ? setting : kDefault;
+    form = host_is_utf8 ? OutputForm::kUtf8AsStored : OutputForm::kBytesAsStored;
     if (std::strcmp(chosen_text, kNone) == 0) return true;
     const Table* table = nullptr;
     for (const Table& candidate : kTables) {
@@ -110,6 +114,7 @@ bool choose(const char* setting, bool host_is_utf8) {
     }
     if (!host_is_utf8) return true;
     chosen = table;
+    form = OutputForm::kConverted;
     for (std::size_t k = 0; k < kHighBytes; ++k) {
         host_forms[k].length =
             static_cast<unsigned char>(put_utf8(table->characters[k], host_forms[k].bytes));
@@ -119,6 +124,10 @@ bool choose(const char* setting, bool host_is_utf8) {
 
 bool converting() {
     return chosen != nullptr;
+}
+
+OutputForm output_form() {
+    return form;
 }
 
 const char* chosen_name() {
@@ -151,7 +160,9 @@ bool to_dos(const std::string& host, std::string* dos) {
     for (std::size_t i = 0; i < host.size();) {
         std::uint32_t character = 0;
         char byte = 0;
-        if (!next_utf8(host, &i, &character) || !byte_of(character, &byte)) return false;
+        if (!next_utf8(host.data(), host.size(), &i, &character) || !byte_of(character, &byte)) {
+            return false;
+        }
         *dos += byte;
     }
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace code_page {
@@ -20,6 +21,12 @@ constexpr std::size_t kMostHostBytes = 3;
 // the setting names no code page this program knows.
 bool choose(const char* setting, bool host_is_utf8);
 bool converting();
+
+// How the archive's bytes reach the host: converted out of the code page (whose characters
+// hold no control), or as stored to a host that reads them as UTF-8, or as stored to a host
+// that takes each byte as a character of its own, 0x80-0x9F being controls there.
+enum class OutputForm { kConverted, kUtf8AsStored, kBytesAsStored };
+OutputForm output_form();
 // "437", "850", ... or "none"; and the list of what may be chosen, for a message.
 const char* chosen_name();
 const char* known_names();
@@ -34,5 +41,9 @@ bool to_dos(const std::string& host, std::string* dos);
 std::size_t to_host_bytes(const char* dos, std::size_t count, char* out);
 // Whether bytes that to_host_bytes would change stand in `bytes`.
 bool needs_conversion(const char* bytes, std::size_t count);
+
+// The UTF-8 character that starts at `*at` of the `size` bytes of `text`: true, with `*at`
+// moved past it; false for bytes that are not UTF-8 (overlong forms and surrogates included).
+bool next_utf8(const char* text, std::size_t size, std::size_t* at, std::uint32_t* character);
 
 }  // namespace code_page

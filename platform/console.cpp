@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -87,6 +88,14 @@ bool is_control(unsigned char byte) {
     return byte < 0x20 || byte == kDelete;
 }
 
+// The C1 controls: CSI (0x9B) and the like, as bytes or as the characters U+0080-U+009F.
+constexpr std::uint32_t kFirstC1 = 0x80;
+constexpr std::uint32_t kLastC1 = 0x9F;
+
+bool is_c1(std::uint32_t byte_or_character) {
+    return byte_or_character >= kFirstC1 && byte_or_character <= kLastC1;
+}
+
 }  // namespace
 
 void setup() {
@@ -145,14 +154,38 @@ bool output_failed() {
     return failed;
 }
 
+void put_printable(const char* text, std::size_t length, char* out) {
+    const code_page::OutputForm form = code_page::output_form();
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        std::size_t next = i;
+        std::uint32_t character = 0;
+        if (byte < 0x80 || form == code_page::OutputForm::kConverted) {
+            out[i] = is_control(byte) ? kShownForControl : text[i];
+            ++i;
+        } else if (form == code_page::OutputForm::kBytesAsStored ||
+                   !code_page::next_utf8(text, length, &next, &character)) {
+            // A byte of its own: on a UTF-8 host a stray one, which no character holds.
+            out[i] = is_c1(byte) ? kShownForControl : text[i];
+            ++i;
+        } else {
+            for (const bool shown = is_c1(character); i < next; ++i) {
+                out[i] = shown ? kShownForControl : text[i];
+            }
+        }
+    }
+}
+
 void printable_copy(const char* text, std::size_t length, char* out, std::size_t size) {
     if (size == 0) return;
-    std::size_t i = 0;
-    for (; i < length && i + 1 < size && text[i] != '\0'; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        out[i] = to_terminal && is_control(byte) ? kShownForControl : text[i];
+    std::size_t copied = 0;
+    while (copied < length && copied + 1 < size && text[copied] != '\0') ++copied;
+    if (to_terminal) {
+        put_printable(text, copied, out);
+    } else {
+        std::memcpy(out, text, copied);
     }
-    out[i] = '\0';
+    out[copied] = '\0';
 }
 
 void begin_capture() {

@@ -28,10 +28,16 @@ bool flush();
 bool output_failed();
 
 // Texts that come from outside (records, host folder names, the command line) are shown
-// through this copy: on a terminal every control byte becomes '?', so that no stored text can
-// move the cursor, retitle the window or hide a line; to a file or pipe they stay as stored.
+// through this copy: on a terminal every control becomes '?', so that no stored text can move
+// the cursor, retitle the window or hide a line; to a file or pipe they stay as stored.
 // Copies at most `size` - 1 bytes of `text` (ending earlier at a NUL) and terminates `out`.
 void printable_copy(const char* text, std::size_t length, char* out, std::size_t size);
+// The `length` bytes of `text` as a terminal is to get them, into `out` (which may be `text`
+// itself), byte for byte: each control byte as '?', and the C1 controls as the host would
+// take them (code_page::output_form): none where the code page is converted, the bytes
+// 0x80-0x9F where bytes go out as stored, each byte of the characters U+0080-U+009F (and a
+// stray such byte) where UTF-8 goes out as stored.
+void put_printable(const char* text, std::size_t length, char* out);
 
 // Test support: while capturing, print() appends to a string instead of writing.
 void begin_capture();

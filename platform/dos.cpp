@@ -2,6 +2,7 @@
 // directory per drive, DOS paths and the DOS form of host names.
 #include "platform/dos.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -124,10 +125,10 @@ bool copy_bounded(const std::string& text, char* out, std::size_t size) {
     return true;
 }
 
+// Any character before the colon names a drive, as the letter minus 'A'; only a letter can
+// name one that exists, and dos_directory_text gives the character back.
 int drive_number(char letter) {
-    letter = dos_upper(letter);
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    return -1;
+    return dos_upper(letter) - 'A';
 }
 
 bool has_wildcard(const char* text) {
@@ -194,6 +195,35 @@ bool has_empty_component(const Names& components) {
     return false;
 }
 
+// The name as DOS cuts it before it looks for it: the name part to 8 characters, the
+// extension to 3, a trailing dot dropped ("PROJECTSXYZ" is "PROJECTS", "V1.OLDER" "V1.OLD",
+// "WP." "WP"). false when that changes nothing or leaves no 8.3 name.
+bool cut_to_8_3(const std::string& host_name, std::string* cut) {
+    // Cut in the code page's characters, not in the host's bytes.
+    std::string name;
+    if (!code_page::to_dos(host_name, &name)) return false;
+    const std::size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || extension.find('.') != std::string::npos) return false;
+    std::string dos_cut = base.substr(0, kDosBaseLength);
+    if (!extension.empty()) dos_cut += "." + extension.substr(0, kDosExtensionLength);
+    if (dos_cut == name) return false;
+    *cut = code_page::to_host(dos_cut);
+    return true;
+}
+
+// The folder of `folder` that `name` names: the host's own name as typed first, else the name
+// cut to 8.3.
+bool find_folder(const std::string& folder, const std::string& name, std::string* found) {
+    if (host::find_entry(folder, name, found) && host::is_directory(host::join(folder, *found))) {
+        return true;
+    }
+    std::string cut;
+    return cut_to_8_3(name, &cut) && host::find_entry(folder, cut, found) &&
+           host::is_directory(host::join(folder, *found));
+}
+
 // Follows `components` from the directory `at` of `drive`: "." stays, ".." goes up (not
 // above the root), every other one must name a folder. false when one does not.
 bool walk(const Drive& drive, const Names& components, Names* at) {
@@ -203,10 +233,8 @@ bool walk(const Drive& drive, const Names& components, Names* at) {
             if (!at->empty()) at->pop_back();
             continue;
         }
-        std::string folder = host_folder(drive, *at);
         std::string found;
-        if (!host::find_entry(folder, component, &found)) return false;
-        if (!host::is_directory(host::join(folder, found))) return false;
+        if (!find_folder(host_folder(drive, *at), component, &found)) return false;
         at->push_back(found);
     }
     return true;
@@ -333,7 +361,6 @@ bool full_path(const char* dos_path, char* out, std::size_t size) {
     DosPath path;
     if (!dos_path) return false;
     split_dos_path(dos_path, &path);
-    if (path.drive < 0) return false;
     Names start;
     if (!path.absolute && drive_exists(path.drive)) start = drives[path.drive].current;
     std::string text;
@@ -349,6 +376,10 @@ bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
 bool invocation_path_has_dos_name(const char* argv0) {
     std::string text;
     return invocation_text(argv0, &text);
+}
+
+bool refuses_writing(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 int open_existing(const char* dos_path, int* handle) {

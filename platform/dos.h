@@ -48,8 +48,10 @@ bool current_directory_has_dos_name();
 // current. "X:" in front names the drive; without a leading backslash the path is relative to
 // that drive's current directory. The path is folded as text before it is looked for: empty
 // components and "." are dropped and ".." takes away the name before it (never above the
-// root), so C:\NOSUCH\..\WP and C:\\WP name C:\WP. Wildcards, or a path that names no
-// existing directory: -1, and nothing changes. Otherwise 0.
+// root), so C:\NOSUCH\..\WP and C:\\WP name C:\WP. A name that names no folder as typed is
+// cut to 8.3 as DOS cuts it and looked for again: C:\WORK\PROJECTSXYZ is C:\WORK\PROJECTS
+// and C:\WP. is C:\WP, while a host folder's own long name still reaches it. Wildcards, or a
+// path that names no existing directory: -1, and nothing changes. Otherwise 0.
 int change_directory(const char* dos_path);
 
 // The current drive and its current directory, to be put back exactly: a host folder's name
@@ -64,7 +66,8 @@ void restore_current_directory(const SavedDirectory& saved);
 
 // The full DOS path that a path names, folded as change_directory folds it, whether or not it
 // exists: "C:\WORK\OLD" for OLD typed in C:\WORK. A drive that does not exist counts from its
-// root. false when it does not fit `size` bytes or names no drive letter.
+// root, and so does a drive named by a character that is no letter ("1:"). false when it does
+// not fit `size` bytes.
 bool full_path(const char* dos_path, char* out, std::size_t size);
 
 // The program's invocation path in DOS form (QUORVEL_EXE, or the host path by which it was
@@ -74,16 +77,23 @@ bool get_invocation_path(const char* argv0, char* out, std::size_t size);
 // false when a name on that path holds a character that the code page lacks.
 bool invocation_path_has_dos_name(const char* argv0);
 
+// Whether a file result says that the file or its folder may not be written: a read-only
+// medium, or a user without the right to write there. Such a file can still be read.
+bool refuses_writing(int error);
+
 // File services on DOS paths (relative paths are taken against the current drive and
 // directory). Results are 0 or a system error number. Handles are small integers that stay
 // valid until the process ends.
-// An existing regular file, read and write, binary; anything else (a folder, a FIFO, a
-// device) is refused with an error number other than kErrorFileNotFound.
+// An existing regular file, read and write, binary, or read only where writing is refused;
+// anything else (a folder, a FIFO, a device) is refused with an error number other than
+// kErrorFileNotFound.
 int open_existing(const char* dos_path, int* handle);
 // A new empty file, read and write. An entry already there, a link included, is refused:
-// creating never follows a link out of the folder.
+// creating never follows a link out of the folder. A regular file that another program made
+// there in the meantime is opened instead, as open_existing opens it, but never through a link.
 int create_new_file(const char* dos_path, int* handle);
-// "wb+": created or truncated, read and write, kept until exit. A link is refused.
+// "wb+": created or truncated, read and write, kept until exit. A link, a file of more than
+// one name (a hard link) or anything but a regular file is refused, and not truncated.
 int open_stream_wb_plus(const char* dos_path);
 // Unbuffered read: the count read (0 at the end of the file), or -1 with *error set.
 long read_file(int handle, void* buffer, std::size_t count, int* error);

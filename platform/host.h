@@ -34,12 +34,16 @@ struct Calls {
     // argv[0] as the shell found it: a path with a slash made absolute, else searched on PATH,
     // else the running executable.
     std::string (*invocation_path)(const char* argv0);
-    // An existing regular file (a link to one is followed), read and write. Anything else is
-    // refused, and nothing is waited on while opening.
+    // An existing regular file (a link to one is followed), read and write, or read only
+    // where writing is refused (dos::refuses_writing). Anything else is refused, and nothing
+    // is waited on while opening.
     int (*open_existing)(const std::string& path, int* handle);
-    // A new empty file, read and write; an entry of that name, even a dangling link, is refused.
+    // A new empty file, read and write; an entry of that name, even a dangling link, is
+    // refused, except a regular file made there meanwhile, which is opened as open_existing
+    // opens it but without following a link.
     int (*create_new)(const std::string& path, int* handle);
-    // Created or truncated, read and write, kept open until exit; a link is refused.
+    // Created or truncated, read and write, kept open until exit; a link, a file with more
+    // than one name or anything but a regular file is refused before it is truncated.
     int (*open_work_file)(const std::string& path);
     // The count read (0 at the end), or -1 with *error set.
     long (*read_file)(int handle, void* buffer, std::size_t count, int* error);

@@ -111,13 +111,24 @@ bool is_plain_name(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// Windows drops a trailing dot or blank from a name it is given: "WP." opens "WP". Such a
+// name is looked for among the entries as it is spelt.
+bool host_may_respell(const std::string& name) {
+    return !name.empty() && (name.back() == '.' || name.back() == ' ');
+}
+
+}  // namespace
+
 // The exact name first, so that a folder holding both "wp" and "WP" gives what was typed;
 // an entry is there even when it is a dangling link.
 bool find_entry_ignoring_case(const std::string& folder, const std::string& name,
                               std::string* found) {
     if (!is_plain_name(name)) return false;
     std::error_code error;
-    if (fs::exists(fs::symlink_status(fs::u8path(join(folder, name)), error))) {
+    if (!host_may_respell(name) &&
+        fs::exists(fs::symlink_status(fs::u8path(join(folder, name)), error))) {
         *found = name;
         return true;
     }
@@ -128,6 +139,10 @@ bool find_entry_ignoring_case(const std::string& folder, const std::string& name
         if (error) break;
         const std::string entry_name = entries->path().filename().u8string();
         if (!is_plain_name(entry_name) || !same_ignoring_case(entry_name, name)) continue;
+        if (entry_name == name) {
+            *found = name;
+            return true;
+        }
         if (!matched || entry_name < *found) *found = entry_name;
         matched = true;
     }

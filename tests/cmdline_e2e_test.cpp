@@ -149,6 +149,41 @@ TEST_F(CommandLine, PathsSwitchesAndLayouts) {
         // ".." above the root stays at the root, also inside a path to a directory that is gone.
         {{"C:\\..\\OLD\\*.*"}, "", banner("C:\\OLD\\") + kOldDoc + kOldTxt + totals(2, 70)},
         {{"..\\..\\OLD\\*.DOC"}, "", banner("C:\\OLD\\") + kOldDoc + totals(1, 30)},
+        // A drive that is no letter is a drive that does not exist, as Q is.
+        {{"Q:\\X"}, "", banner("Q:\\") + "File not found\n"},
+        {{"1:\\"}, "", banner("1:\\") + "File not found\n"},
+        {{"?:\\X"}, "", banner("?:\\") + "File not found\n"},
+        {{"@:\\X"}, "", banner("@:\\") + "File not found\n"},
+        {{"{:\\"}, "", banner("{:\\") + "File not found\n"},
+        {{"1:OLD\\*.DOC"}, "", banner("1:\\OLD\\") + "File not found\n"},
+    };
+    expect_listings(cases);
+}
+
+// DOS cuts every name it is given to 8.3 before it looks for it; a long host name as typed
+// comes first.
+TEST_F(CommandLine, NamesLongerThan83ReachTheDirectoryDosReaches) {
+    world_.files().make_dir("c/WP/PROJECTS");
+    world_.files().make_dir("c/LONGHOSTNAME");
+    world_.make_index_set(
+        "[record]\nname = PLAN.DOC\nsize = 8\ndirectory = C:\\WP\\PROJECTS\\\n"
+        "[record]\nname = HOST.DOC\nsize = 9\ndirectory = C:\\LONGHOSTNAME\\\n"
+        "[record]\nname = WP.DOC\nsize = 7\ndirectory = C:\\WP\\\n");
+    const std::string plan =
+        banner("C:\\WP\\PROJECTS\\") +
+        "PLAN     DOC         8 03-15-94 10:30a   Active C:\\WP\\PROJECTS\\\n" + totals(1, 8);
+    const ListingCase cases[] = {
+        {{"C:\\WP\\PROJECTSXYZ"}, "", plan},
+        {{"C:\\WP\\PROJECTSXYZ\\*.DOC"}, "", plan},
+        {{"PROJECTSXYZ"}, "", plan},
+        {{"C:\\WP."},
+         "",
+         banner("C:\\WP\\") + "WP       DOC         7 03-15-94 10:30a   Active C:\\WP\\\n" +
+             totals(1, 7)},
+        {{"C:\\LONGHOSTNAME"},
+         "",
+         banner("C:\\LONGHOSTNAME\\") +
+             "HOST     DOC         9 03-15-94 10:30a   Active C:\\LONGHOSTNAME\\\n" + totals(1, 9)},
     };
     expect_listings(cases);
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/file_index_reader.h"
 #include "index/index_set.h"
+#include "platform/host.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/dos_world.h"
@@ -71,8 +74,10 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
         {{HostFault::kOpen, "VEXMARLO.DAT", EACCES}, nullptr, "Error opening options/status file",
          -1, 8},
         {{HostFault::kRead, "VEXMARLO.DAT", EIO}, nullptr, "Error 5 reading options file", -1, 8},
-        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "File open error on C:\\VEX\\DISK.FIL",
-         0, -1},
+        {{HostFault::kWorkFile, "DISK.FIL", EISDIR}, nullptr,
+         "File open error on C:\\VEX\\DISK.FIL", 0, -1},
+        {{HostFault::kWorkFile, "DISK.FIL", ELOOP}, nullptr,
+         "File open error on C:\\VEX\\DISK.FIL", 0, -1},
         {{HostFault::kOpen, "VEXVOLIX.DAT", EACCES}, nullptr, "Error opening volume index file", -1,
          8},
         {{HostFault::kCreate, "VEXVOLIX.DAT", EACCES}, "VEXVOLIX.DAT",
@@ -85,9 +90,14 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
          8},
         {{HostFault::kCreate, "VEXGRPIX.DAT", EROFS}, "VEXGRPIX.DAT",
          "Error creating group index file...", -1, 8},
+        // A work file that the user may not write, or on a read-only medium, is left alone. (Last:
+        // these runs hold every file open, and Windows removes no open file.)
+        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EPERM}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EROFS}, nullptr, "", -1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
+        SCOPED_TRACE(c.fault.file + ", error " + std::to_string(c.fault.error));
         if (c.missing) std::remove(world_.files().path(std::string("c/VEX/") + c.missing).c_str());
         HostFaults faults({c.fault});
         int result = 0;
@@ -96,6 +106,37 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
         EXPECT_EQ(outcome.status, c.ended_with);
         EXPECT_EQ(result, c.result);
         if (c.missing) world_.files().write_file(std::string("c/VEX/") + c.missing, kRecords);
+    }
+}
+
+// Another run makes the missing file between this run's open and its create.
+int create_after_another_run(const std::string& path, int* handle) {
+    FILE* made = std::fopen(path.c_str(), "wb");
+    if (made) std::fclose(made);
+    return host::native_calls().create_new(path, handle);
+}
+
+TEST_F(FaultInjection, AMissingIndexFileThatAnotherRunMakesMeanwhileIsOpened) {
+    // A set of its own for each file missing, as the sets opened before stay open.
+    const std::pair<const char*, const char*> sets[] = {
+        {"RAV", "RAVVOLIX.DAT"}, {"RAF", "RAFFILIX.DAT"}, {"RAG", "RAGGRPIX.DAT"}};
+    for (const auto& [id, missing] : sets) {
+        SCOPED_TRACE(missing);
+        for (const char* name : {"MARLO.DAT", "VOLIX.DAT", "FILIX.DAT", "GRPIX.DAT"}) {
+            const std::string file = std::string(id) + name;
+            if (file == missing) continue;
+            world_.files().write_file("c/VEX/" + file, std::string(430, 'o'));
+        }
+        host::Calls racing = host::native_calls();
+        racing.create_new = create_after_another_run;
+        const host::Calls replaced = host::replace_calls(racing);
+        int result = -1;
+        Outcome outcome = run_captured([&] { result = open_index_set("", id); });
+        host::replace_calls(replaced);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(world_.files().exists(std::string("c/VEX/") + missing));
+        EXPECT_EQ(world_.files().read_file(std::string("c/VEX/") + missing), "");
     }
 }
 

@@ -70,6 +70,24 @@ TEST(FailingOutput, EndsWithStatus8AndOneLineOnStandardError) {
     }
 }
 
+TEST(NonBlockingOutput, AFullPipeIsWaitedOnAndNothingIsLost) {
+    // Far more than a pipe holds.
+    std::string many, lines;
+    for (int i = 0; i < 3000; ++i) {
+        many += kIndex;
+        lines += "ONE      TXT         5 03-15-94 10:30a   Active C:\\WP\\\n";
+    }
+    QuorvelWorld world;
+    world.make_index_set(many);
+    RunOptions options;
+    options.output_non_blocking = true;
+    RunResult result = world.run_with({}, "c/WP", {}, options);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output == banner("C:\\WP\\") + lines + "     3000 file(s)    15000 bytes\n")
+        << result.output.size() << " bytes came";
+}
+
 TEST(IndexFolder, LinksAreNeverFollowedToCreateOrTruncate) {
     struct Case {
         const char* what;
@@ -77,9 +95,12 @@ TEST(IndexFolder, LinksAreNeverFollowedToCreateOrTruncate) {
         bool target_exists;
         std::string output;
         int status;
+        bool hard = false;  // a hard link instead of a symbolic one
     } cases[] = {
         {"the work file links to a file", "DISK.FIL", true, "File open error on C:\\VEX\\DISK.FIL",
          0},
+        {"the work file is a hard link to a file elsewhere", "DISK.FIL", true,
+         "File open error on C:\\VEX\\DISK.FIL", 0, true},
         {"the work file is a dangling link", "DISK.FIL", false,
          "File open error on C:\\VEX\\DISK.FIL", 0},
         {"a missing volume index is a dangling link", "VEXVOLIX.DAT", false,
@@ -102,7 +123,8 @@ TEST(IndexFolder, LinksAreNeverFollowedToCreateOrTruncate) {
             std::rename(path.c_str(), target.c_str());
         }
         std::remove(path.c_str());
-        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        ASSERT_EQ(c.hard ? link(target.c_str(), path.c_str()) : symlink(target.c_str(), path.c_str()),
+                  0);
         const std::string kept = c.target_exists ? world.files().read_file("outside/TARGET") : "";
         RunResult result = world.run({});
         EXPECT_EQ(result.output, c.output);

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "platform/code_page.h"
+
 using index_set::FileIndexRecord;
 using index_set::PackedStamp;
 using index_set::put_u16;
@@ -74,10 +76,15 @@ std::string reference_name_column(const char* name) {
     return formatted("%-8.*s %-3s", static_cast<int>(dot - name), name, dot + 1);
 }
 
+// Whether the bytes 0x80-0x9F are controls where the line goes: bytes going out as stored.
+bool high_controls = false;
+
 std::string shown(std::string text, bool printable) {
     for (char& c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (printable && (byte < 0x20 || byte == 0x7F)) c = '?';
+        const bool control =
+            byte < 0x20 || byte == 0x7F || (high_controls && byte >= 0x80 && byte <= 0x9F);
+        if (printable && control) c = '?';
     }
     return text;
 }
@@ -166,7 +173,7 @@ class RandomRecords {
     std::mt19937 random_{20261222};
 };
 
-TEST(WriteLine, EveryLayoutIsByteForByteItsPrintfFormat) {
+void expect_every_layout_byte_for_byte() {
     RandomRecords records;
     ListingSwitches layouts[3];
     layouts[1].plain_format = 0;
@@ -189,6 +196,18 @@ TEST(WriteLine, EveryLayoutIsByteForByteItsPrintfFormat) {
             }
         }
     }
+}
+
+// The code page converted, and bytes as stored to a host of 8-bit characters; what UTF-8 as
+// stored shows is the console's to prove.
+TEST(WriteLine, EveryLayoutIsByteForByteItsPrintfFormat) {
+    for (const bool as_stored : {false, true}) {
+        SCOPED_TRACE(as_stored ? "bytes as stored" : "the code page converted");
+        code_page::choose(as_stored ? code_page::kNone : code_page::kDefault, !as_stored);
+        high_controls = as_stored;
+        expect_every_layout_byte_for_byte();
+    }
+    code_page::choose(code_page::kNone, false);
 }
 
 }  // namespace

@@ -149,11 +149,11 @@ int exit_status(int wait_status) {
 class TerminalRun {
   public:
     TerminalRun(QuorvelWorld& world, const std::vector<std::string>& arguments,
-                const std::string& folder = "c/WP")
+                const std::string& folder = "c/WP", const support::Environment& extra = {})
         : folder_(world.files().path(folder)) {
         args_text_.push_back(world.files().path("c/VEX/quorvel"));
         args_text_.insert(args_text_.end(), arguments.begin(), arguments.end());
-        for (const auto& [name, value] : world.environment())
+        for (const auto& [name, value] : world.environment(extra))
             env_text_.push_back(name + "=" + value);
         for (auto& text : args_text_) args_.push_back(&text[0]);
         args_.push_back(nullptr);
@@ -181,6 +181,10 @@ class TerminalRun {
     // group, and a session leader's group is always one; a job's group, whose parent shares
     // its session, is not.
     bool start_as_job() { return launch(false); }
+
+    // The terminal left in O_NONBLOCK, as another program may leave it: the flag belongs to
+    // the open terminal, which the program's streams share with this process.
+    void leave_non_blocking() { fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK); }
 
     const termios& mode_before() const { return mode_before_; }
     termios mode_now() const {
@@ -395,11 +399,32 @@ TEST(PauseOnATerminal, AStopAtThePausePutsTheModeBackAndTheReadGoesOnRawAfterIt)
     EXPECT_EQ(run.mode_now().c_lflag, run.mode_before().c_lflag);
 }
 
+TEST(PauseOnATerminal, WaitsForAKeyOnATerminalLeftNonBlocking) {
+    QuorvelWorld world;
+    world.make_index_set(records(30));
+    TerminalRun run(world, {"/P"});
+    run.leave_non_blocking();
+    ASSERT_TRUE(run.start());
+    const std::string first_screen = banner("C:\\WP\\") + plain_lines(1, 19) + kPrompt;
+    ASSERT_TRUE(run.read_until_ends_with(first_screen, kWaitMs)) << run.output();
+    // No key yet: the program waits at the prompt.
+    EXPECT_TRUE(run.stays_quiet(300)) << run.output();
+    EXPECT_TRUE(run.running());
+    ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
+    run.type("x");
+    int wait_status = 0;
+    ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();
+    EXPECT_EQ(exit_status(wait_status), 0);
+    EXPECT_EQ(run.output(),
+              first_screen + continuing("C:\\WP\\") + plain_lines(20, 30) + totals(30));
+}
+
 // Runs the program on a terminal, typing `key` at its first pause if there is a key.
 RunResult run_on_terminal(QuorvelWorld& world, const std::vector<std::string>& arguments,
-                          const std::string& folder, const std::string& key) {
+                          const std::string& folder, const std::string& key,
+                          const support::Environment& extra) {
     RunResult result;
-    TerminalRun run(world, arguments, folder);
+    TerminalRun run(world, arguments, folder, extra);
     if (!run.start()) {
         ADD_FAILURE() << "cannot start the program on a terminal";
         return result;
@@ -430,6 +455,10 @@ TEST(TextsFromOutside, ControlBytesShowAsQuestionMarksOnATerminalOnly) {
     const std::string pausing = records(18) + record("F019.TXT", "C:\\WP\\" + clear + "\\") +
                                 record("F020.TXT", "C:\\WP\\");
     const std::string shown_name = "?[2JA    B? ";
+    const std::string c1 = "\xc2\x9b" "2J";  // CSI as UTF-8, then "2J"
+    const std::string c1_index = record(c1 + ".TXT", "C:\\WP\\", c1 + " \xd0\x90 \x9b" "2J");
+    const std::string c1_folder_index = record("R.TXT", "C:\\WP\\" + c1 + "\\");
+    const support::Environment kUtf8AsStored = {{"LANG", "C.UTF-8"}, {"QUORVEL_CODEPAGE", "none"}};
     struct Case {
         const char* what;
         bool on_terminal;
@@ -439,6 +468,7 @@ TEST(TextsFromOutside, ControlBytesShowAsQuestionMarksOnATerminalOnly) {
         std::string key;
         std::string output;
         int status;
+        support::Environment extra = {};
     } cases[] = {
         {"the name",
          true,
@@ -509,14 +539,63 @@ TEST(TextsFromOutside, ControlBytesShowAsQuestionMarksOnATerminalOnly) {
          banner("C:\\WP\\") + listed(clear + "A    B\x7f ", " " + title + " set\rback\bone\x7f") +
              totals(1),
          0},
+        // C1 controls: CSI (0x9B) clears the screen as ESC [ does.
+        {"a C1 character of UTF-8 stored as it is",
+         true,
+         c1_index,
+         "c/WP",
+         {"/D"},
+         "",
+         banner("C:\\WP\\") + listed("??2J     TXT", " ??2J \xd0\x90 ?2J") + totals(1),
+         0,
+         kUtf8AsStored},
+        {"the raw C1 byte on a terminal of 8-bit characters",
+         true,
+         c1_index,
+         "c/WP",
+         {"/D"},
+         "",
+         banner("C:\\WP\\") + listed("\xc2?2J     TXT", " \xc2?2J \xd0? ?2J") + totals(1),
+         0},
+        {"a code page's characters are no controls",
+         true,
+         c1_index,
+         "c/WP",
+         {"/D"},
+         "",
+         banner("C:\\WP\\") +
+             listed("\xe2\x94\xac\xc2\xa2" "2J     TXT",
+                    " \xe2\x94\xac\xc2\xa2" "2J \xe2\x95\xa8\xc3\x89 \xc2\xa2" "2J") +
+             totals(1),
+         0,
+         {{"LANG", "C.UTF-8"}}},
+        {"a C1 character in the host folder started in",
+         true,
+         c1_folder_index,
+         "c/WP/\xc2\x9b" "2j",
+         {},
+         "",
+         banner("C:\\WP\\??2J\\") + listed("R        TXT", "C:\\WP\\??2J\\") + totals(1),
+         0,
+         kUtf8AsStored},
+        {"C1 characters through a pipe, as stored",
+         false,
+         c1_index,
+         "c/WP",
+         {"/D"},
+         "",
+         banner("C:\\WP\\") + listed(c1 + "     TXT", " " + c1 + " \xd0\x90 \x9b" "2J") + totals(1),
+         0,
+         kUtf8AsStored},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QuorvelWorld world;
         world.files().make_dir(c.folder);
         world.make_index_set(c.index);
-        RunResult result = c.on_terminal ? run_on_terminal(world, c.arguments, c.folder, c.key)
-                                         : world.run(c.arguments, c.folder, {}, c.key);
+        RunResult result = c.on_terminal
+                               ? run_on_terminal(world, c.arguments, c.folder, c.key, c.extra)
+                               : world.run(c.arguments, c.folder, c.extra, c.key);
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.status, c.status);
     }
@@ -541,7 +620,7 @@ TEST(TextsFromOutside, TheLastControlByteAndDeleteShowAsQuestionMarksOnATerminal
         world.files().make_dir(folder);
         world.make_index_set(index);
         RunResult result =
-            c.on_terminal ? run_on_terminal(world, {}, folder, "") : world.run({}, folder);
+            c.on_terminal ? run_on_terminal(world, {}, folder, "", {}) : world.run({}, folder);
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.status, 0);
     }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_limits.h"
@@ -446,9 +447,11 @@ TEST_F(FileServicesTest, CreatesNewFilesAndTruncatesTheWorkFileFoundWithoutCase)
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     umask(saved_mask);
 
-    // Only a missing file is created; one found without regard to case is left alone.
+    // Only a missing file is created; one found without regard to case is left alone. Made
+    // there since it was found missing (by another run), it is opened as it is.
     world_.files().write_file("c/WP/Old.dat", "old content");
-    EXPECT_EQ(dos::create_new_file("C:\\WP\\OLD.DAT", &handle), EEXIST);
+    ASSERT_EQ(dos::create_new_file("C:\\WP\\OLD.DAT", &handle), 0);
+    EXPECT_EQ(read_all(handle), "old content");
     EXPECT_EQ(world_.files().read_file("c/WP/Old.dat"), "old content");
     EXPECT_FALSE(world_.files().exists("c/WP/OLD.DAT"));
 
@@ -705,6 +708,42 @@ TEST(Console, ThePrintableCopyNeverWritesPastItsRoom) {
         }
     }
     console::set_terminal(false);
+}
+
+TEST(Console, ControlsOfTextsFromOutsideShowAsQuestionMarksAsTheTerminalWouldTakeThem) {
+    struct Case {
+        const char* code_page;
+        bool host_is_utf8;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        // Converted, the code page's characters hold no control: 0x9B is 437's cent sign.
+        {"437", true, "A\x1b[2J\x9b\x7f", "A?[2J\x9b?"},
+        // Bytes as stored to a host of 8-bit characters: 0x80-0x9F are its C1 controls.
+        {"none", false, "\x9b" "2J\x80\x9f\xa0\xe9\x1b", "?2J??\xa0\xe9?"},
+        {"437", false, "\x9b" "2J", "?2J"},
+        // UTF-8 as stored: the characters U+0080-U+009F, and a stray byte of that range, while
+        // every other character stays whole, continuation bytes of 0x80-0x9F included.
+        {"none", true, "\xc2\x9b" "2J", "??2J"},
+        {"none", true, "\xc2\x80\xc2\x9f\xc2\xa0", "????\xc2\xa0"},
+        {"none", true, "\xd0\x90\xd0\x9f \xe2\x80\x9c", "\xd0\x90\xd0\x9f \xe2\x80\x9c"},
+        {"none", true, "\x9b" "2J \xe9 \xc2", "?2J \xe9 \xc2"},
+        {"none", true, "\xe0\x82\x9b", "\xe0??"},  // an overlong form is no character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code_page) + (c.host_is_utf8 ? ", UTF-8: " : ", bytes: ") +
+                     c.text);
+        ASSERT_TRUE(code_page::choose(c.code_page, c.host_is_utf8));
+        char shown[64];
+        console::set_terminal(true);
+        console::printable_copy(c.text.c_str(), c.text.size(), shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), c.shown);
+        // To a file or a pipe every byte stays as stored.
+        console::set_terminal(false);
+        console::printable_copy(c.text.c_str(), c.text.size(), shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), c.text);
+    }
+    code_page::choose(code_page::kNone, false);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ constexpr const char* kUnwritten = "(unwritten)";
 class ResolveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* folder : {"c/WP", "c/WORK/SUB", "c/letters", "d/DATA", "d/X"}) {
+        for (const char* folder : {"c/WP", "c/WORK/SUB", "c/letters", "d/DATA", "d/X",
+                                   "c/WORK/PROJECTS", "c/WORK/PROJECTSLONGER", "c/WORK/V1.OLD"}) {
             world_.files().make_dir(folder);
         }
         world_.files().write_file("c/WORK/NOTES.TXT", "");
@@ -100,6 +101,29 @@ TEST_F(ResolveTest, ResolvesAsDosDoesAndPutsTheStartingStateBack) {
         // An entry that only begins with the name is not the name.
         {"C:\\WPX", "C:\\", "WPX", 0, "D:\\DATA"},
         {"C:\\WPX\\*.*", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        // A name that names no folder as typed is cut to 8.3, as DOS cuts it; the host's own
+        // long name still comes first.
+        {"C:\\WORK\\PROJECTSXYZ", "C:\\WORK\\PROJECTS", "*.*", 0, "D:\\DATA"},
+        {"C:\\WORK\\PROJECTSXYZ\\*.DOC", "C:\\WORK\\PROJECTS", "*.DOC", 0, "D:\\DATA"},
+        {"PROJECTSXYZ\\", "C:\\WORK\\PROJECTS", "*.*", 0, "D:\\DATA"},
+        {"C:\\WORK\\PROJECTSLONGER", "C:\\WORK\\PROJECTSLONGER", "*.*", 0, "D:\\DATA"},
+        {"C:\\WORK\\V1.OLDER", "C:\\WORK\\V1.OLD", "*.*", 0, "D:\\DATA"},
+        {"C:\\WORK\\V1.OLDER\\..\\SUB", "C:\\WORK\\SUB", "*.*", 0, "D:\\DATA"},
+        {"C:\\WP.", "C:\\WP", "*.*", 0, "D:\\DATA"},
+        {"C:\\WP.\\*.DOC", "C:\\WP", "*.DOC", 0, "D:\\DATA"},
+        {"SUB.", "C:\\WORK\\SUB", "*.*", 0, "D:\\DATA"},
+        {"D:\\DATA.\\X.TXT", "D:\\DATA", "X.TXT", 0, "D:\\DATA"},
+        // Cut, a name that is still not there is not there; a second dot is no 8.3 name.
+        {"C:\\WORK\\PROJECTXYZ", "C:\\WORK", "PROJECTXYZ", 0, "D:\\DATA"},
+        {"C:\\WORK\\V1.OLD.X", "C:\\WORK", "V1.OLD.X", 0, "D:\\DATA"},
+        {"C:\\WORK\\V1.OLD.X\\*.*", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        // A drive that is no letter is a drive that does not exist.
+        {"1:\\", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"?:\\X", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"@:\\X", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"{:\\", kUnwritten, kUnwritten, -1, "D:\\DATA"},
+        {"1:*.*", "C:\\WORK", "*.*", 0, "D:\\DATA"},
+        {"@:", "C:\\WORK", "*.*", 0, "D:\\DATA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("input: ") + c.input);

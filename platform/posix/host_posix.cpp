@@ -71,14 +71,34 @@ std::string running_executable() {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
+// Waits until `fd` is ready for `events`: a descriptor left non-blocking by another program
+// says EAGAIN where a blocking one would wait.
+bool wait_until_ready(int fd, short events) {
+    pollfd ready = {fd, events, 0};
+    for (;;) {
+        if (poll(&ready, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool would_block(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// One byte of standard input; false at its end or on an error. No byte yet is no end.
+bool read_input_byte(unsigned char* byte) {
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, byte, 1);
+        if (got == 1) return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && would_block(errno) && wait_until_ready(STDIN_FILENO, POLLIN)) continue;
+        return false;
+    }
+}
+
 int read_plain_byte() {
     unsigned char byte = 0;
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1) return byte;
-        if (got < 0 && errno == EINTR) continue;
-        return kEndOfInputKey;
-    }
+    return read_input_byte(&byte) ? byte : kEndOfInputKey;
 }
 
 // The next byte of a key that sends several; false when none follows in time.
@@ -129,12 +149,7 @@ void drain_utf8_continuation(unsigned char lead) {
 
 int read_terminal_key() {
     unsigned char byte = 0;
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1) break;
-        if (got < 0 && errno == EINTR) continue;
-        return kEndOfInputKey;
-    }
+    if (!read_input_byte(&byte)) return kEndOfInputKey;
     if (byte == kEscape) {
         drain_escape_sequence();
     } else if (byte >= 0xc2 && byte <= 0xf4) {
@@ -294,21 +309,28 @@ std::string posix_invocation_path(const char* argv0) {
     return running_executable();
 }
 
+// 0 when `fd` is a regular file, with its status in `info`.
+int regular_file_status(int fd, struct stat* info) {
+    if (fstat(fd, info) != 0) return errno;
+    return S_ISREG(info->st_mode) ? 0 : EINVAL;
+}
+
 // Opened without waiting (a FIFO would block a reader forever), then checked, then made
-// blocking again for the plain reads.
-int open_regular_file(const std::string& path, int access, int* handle) {
+// blocking again for the plain reads. `flags` are the access mode and any more. Where a
+// read-write open is refused (a read-only medium, a file of another user's) the file is opened
+// for reading only: nothing is ever written to it.
+int open_regular_file(const std::string& path, int flags, int* handle) {
     *handle = -1;
-    const int fd = open(path.c_str(), access | O_NONBLOCK);
+    int fd = open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && dos::refuses_writing(errno)) {
+        fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | O_NONBLOCK);
+    }
     if (fd < 0) return system_error(errno);
     struct stat info;
-    int error = 0;
-    if (fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = EINVAL;
-    } else {
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    int error = regular_file_status(fd, &info);
+    if (error == 0) {
+        const int status_flags = fcntl(fd, F_GETFL);
+        if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) error = errno;
     }
     if (error != 0) {
         close(fd);
@@ -322,17 +344,27 @@ int posix_open_existing(const std::string& path, int* handle) {
     return open_regular_file(path, O_RDWR, handle);
 }
 
+// Runs started at once race to make a missing file: the one that loses opens what the winner
+// made, never through a link.
 int posix_create_new(const std::string& path, int* handle) {
     *handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    return *handle < 0 ? system_error(errno) : 0;
+    if (*handle >= 0) return 0;
+    if (errno != EEXIST) return system_error(errno);
+    return open_regular_file(path, O_RDWR | O_NOFOLLOW, handle) == 0 ? 0 : EEXIST;
 }
 
+// Truncated only once it is known to be the folder's own regular file: a hard link to a file
+// elsewhere is refused like a symbolic one.
 int posix_open_work_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) return system_error(errno);
-    std::FILE* stream = fdopen(fd, "wb+");
+    struct stat info;
+    int error = regular_file_status(fd, &info);
+    if (error == 0 && info.st_nlink != 1) error = EMLINK;
+    if (error == 0 && ftruncate(fd, 0) != 0) error = errno;
+    std::FILE* stream = error == 0 ? fdopen(fd, "wb+") : nullptr;
     if (!stream) {
-        const int error = errno;
+        if (error == 0) error = errno;
         close(fd);
         return error;
     }
@@ -360,6 +392,7 @@ int write_all(int fd, const char* bytes, std::size_t count) {
         const ssize_t written = write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (would_block(errno) && wait_until_ready(fd, POLLOUT)) continue;
             return errno;
         }
         bytes += written;

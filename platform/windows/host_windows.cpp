@@ -76,6 +76,8 @@ int system_error(DWORD error) {
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
             return EACCES;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
             return EEXIST;
@@ -319,12 +321,22 @@ std::string windows_invocation_path(const char*) {
     return path;
 }
 
-int open_plain_file(const std::string& path, DWORD access, int* handle) {
+// An existing plain file as a descriptor, opened for `access`, or for reading only where a
+// read-write open is refused: nothing is ever written to it. With `no_reparse_point` the entry
+// itself, a link not followed.
+int open_plain_file(const std::string& path, DWORD access, bool no_reparse_point, int* handle) {
     *handle = -1;
-    HANDLE file = CreateFileW(wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring name = wide(path);
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (no_reparse_point ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE file =
+        CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (!is_valid(file) && (access & GENERIC_WRITE) && dos::refuses_writing(last_error())) {
+        file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
+                           nullptr);
+    }
     if (!is_valid(file)) return last_error();
-    const int error = check_plain_file(file, false);
+    const int error = check_plain_file(file, no_reparse_point);
     if (error != 0) {
         CloseHandle(file);
         return error;
@@ -333,7 +345,7 @@ int open_plain_file(const std::string& path, DWORD access, int* handle) {
 }
 
 int windows_open_existing(const std::string& path, int* handle) {
-    return open_plain_file(path, GENERIC_READ | GENERIC_WRITE, handle);
+    return open_plain_file(path, GENERIC_READ | GENERIC_WRITE, false, handle);
 }
 
 // Made on the entry itself (CREATE_NEW never follows a link to a file of another name), then
@@ -344,6 +356,8 @@ int create_plain(const std::string& path, DWORD disposition, HANDLE* file) {
     if (entry_attributes(name, &attributes)) {
         if (disposition == CREATE_NEW) return EEXIST;
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ELOOP;
+        // Opening a folder says "access denied", which is not why it cannot be the file.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
     }
     *file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -356,21 +370,36 @@ int create_plain(const std::string& path, DWORD disposition, HANDLE* file) {
     return error;
 }
 
+// Runs started at once race to make a missing file: the one that loses opens what the winner
+// made, never through a link.
 int windows_create_new(const std::string& path, int* handle) {
     *handle = -1;
     HANDLE file = INVALID_HANDLE_VALUE;
     const int error = create_plain(path, CREATE_NEW, &file);
+    if (error == EEXIST) {
+        return open_plain_file(path, GENERIC_READ | GENERIC_WRITE, true, handle) == 0 ? 0 : EEXIST;
+    }
     return error != 0 ? error : descriptor_for(file, handle);
 }
 
+// Truncated only once it is known to be the folder's own file: a hard link to a file
+// elsewhere is refused like a symbolic one.
 int windows_open_work_file(const std::string& path) {
     HANDLE file = INVALID_HANDLE_VALUE;
     const int error = create_plain(path, OPEN_ALWAYS, &file);
     if (error != 0) return error;
-    if (!SetEndOfFile(file)) {
-        const int truncate_error = last_error();
+    BY_HANDLE_FILE_INFORMATION information;
+    int refusal = 0;
+    if (!GetFileInformationByHandle(file, &information)) {
+        refusal = last_error();
+    } else if (information.nNumberOfLinks != 1) {
+        refusal = EMLINK;
+    } else if (!SetEndOfFile(file)) {
+        refusal = last_error();
+    }
+    if (refusal != 0) {
         CloseHandle(file);
-        return truncate_error;
+        return refusal;
     }
     work_files.push_back(file);
     return 0;
@@ -432,7 +461,7 @@ bool windows_stdout_is_terminal() {
 }
 
 int windows_open_read_only(const std::string& path, int* handle) {
-    return open_plain_file(path, GENERIC_READ, handle);
+    return open_plain_file(path, GENERIC_READ, false, handle);
 }
 
 long long windows_file_size(int handle) {

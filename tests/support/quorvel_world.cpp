@@ -92,12 +92,19 @@ RunResult QuorvelWorld::run(const std::vector<std::string>& arguments, const std
 RunResult QuorvelWorld::run_with(const std::vector<std::string>& arguments,
                                  const std::string& folder, const Environment& extra,
                                  const RunOptions& options) {
-    std::vector<std::string> argv = program_command(world_.path(kProgramRun));
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> argv = options.started_through;
+    const std::vector<std::string> program = command(arguments);
+    argv.insert(argv.end(), program.begin(), program.end());
     const auto before = snapshot();
     RunResult result = run_program(argv, environment(extra), world_.path(folder), options);
     expect_index_set_kept(before, snapshot());
     return result;
+}
+
+std::vector<std::string> QuorvelWorld::command(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = program_command(world_.path(kProgramRun));
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
 }
 
 RunResult QuorvelWorld::run_as(const std::string& argv0, const std::vector<std::string>& arguments,

@@ -32,6 +32,9 @@ class QuorvelWorld {
     RunResult run_as(const std::string& argv0, const std::vector<std::string>& arguments,
                      const std::string& folder, const Environment& extra = {});
     Environment environment(const Environment& extra = {}) const;
+    // The command line that runs the program with `arguments`, through the test wrapper if one
+    // is set.
+    std::vector<std::string> command(const std::vector<std::string>& arguments) const;
 
     // The bytes of every file in root/<folder>, to show that a run changed none of them.
     std::map<std::string, std::string> snapshot(const std::string& folder = "c/VEX") const;

@@ -9,11 +9,15 @@
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 
 namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a late reader leaves the program's output alone: far longer than the program needs
+// to fill a pipe.
+constexpr auto kLateReaderWait = std::chrono::milliseconds(300);
 
 // Collects both streams until they close; false when the deadline passed first.
 bool drain(int out_fd, int err_fd, Clock::time_point deadline, RunResult* result) {
@@ -61,6 +65,7 @@ bool drain(int out_fd, int err_fd, Clock::time_point deadline, RunResult* result
         close(file);
     } else {
         dup2(out_pipe[1], 1);
+        if (options.output_non_blocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
     }
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
@@ -103,6 +108,7 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
         (void)ignored;
     }
     close(in_pipe[1]);
+    if (options.output_non_blocking) std::this_thread::sleep_for(kLateReaderWait);
     RunResult result;
     const auto deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
     if (!drain(out_pipe[0], err_pipe[0], deadline, &result)) {

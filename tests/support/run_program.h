@@ -22,10 +22,15 @@ struct RunOptions {
     std::string output_file;          // standard output to this file instead of the pipe
     bool output_closed_early = false;  // the pipe's reading end closed before the child starts
     bool ignore_sigpipe = false;       // the child starts with SIGPIPE ignored
+    // Standard output's pipe left in O_NONBLOCK, as a parent may leave it, and read only after
+    // a while, so that the program finds it full.
+    bool output_non_blocking = false;
     int timeout_seconds = 120;         // then the child is killed, and the test fails
     // Standard output and error as written: on Windows their CRLF line ends are otherwise
     // given as LF, so that one expected text serves both hosts.
     bool keep_line_ends = false;
+    // A command that the program is started through (setpriv, unshare), in front of it.
+    std::vector<std::string> started_through;
 };
 
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
