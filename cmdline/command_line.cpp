@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "cmdline/identity.h"
+#include "listing/identity.h"
 #include "cmdline/messages.h"
 #include "cmdline/path_resolution.h"
 #include "index/index_set.h"
-#include "platform/code_page.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_limits.h"
-#include "platform/program_exit.h"
+#include "console/code_page.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_limits.h"
+#include "console/program_exit.h"
 
 using dos::dos_upper;
 using dos::end_program;
@@ -23,6 +23,7 @@ using dos::kExitNormal;
 using listing::kDefaultPattern;
 using listing::ListingRequest;
 using listing::ListingSwitches;
+namespace identity = listing::identity;
 
 namespace cmdline {
 namespace {

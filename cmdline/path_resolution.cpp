@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "cmdline/trailing_backslash.h"
-#include "platform/dos.h"
-#include "platform/dos_limits.h"
+#include "dos/dos.h"
+#include "dos/dos_limits.h"
 
 using dos::dos_upper;
 using dos::kDosPathSize;

@@ -11,9 +11,9 @@
 #include "export/selection.h"
 #include "index/index_set.h"
 #include "index/record_stream.h"
-#include "platform/code_page.h"
-#include "platform/dos_limits.h"
-#include "platform/host.h"
+#include "console/code_page.h"
+#include "dos/dos_limits.h"
+#include "host/host.h"
 
 namespace exporter {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "export/row.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace exporter {
 

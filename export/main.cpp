@@ -4,7 +4,7 @@
 
 #include "export/export_run.h"
 #include "export/options.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 int main(int argc, char** argv) {
     host::calls().secure_standard_streams();

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cmdline/identity.h"
+#include "listing/identity.h"
 #include "export/messages.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace exporter {
 namespace {
@@ -150,9 +150,9 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 return false;
             case kVersion: {
                 char line[128];
-                std::snprintf(line, sizeof line, cmdline::identity::kVersionLineFormat,
-                              messages::kProgramName, cmdline::identity::kVersion);
-                write_text(host::write_output, std::string(line) + cmdline::identity::kVersionNotice);
+                std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
+                              messages::kProgramName, listing::identity::kVersion);
+                write_text(host::write_output, std::string(line) + listing::identity::kVersionNotice);
                 *status = kExitComplete;
                 return false;
             }

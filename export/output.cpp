@@ -1,6 +1,6 @@
 #include "export/output.h"
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace exporter {
 

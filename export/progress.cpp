@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "export/messages.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace exporter {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "index/record.h"
-#include "platform/code_page.h"
+#include "console/code_page.h"
 
 namespace exporter {
 

@@ -5,9 +5,9 @@
 
 #include "export/messages.h"
 #include "export/row.h"
-#include "platform/code_page.h"
-#include "platform/dos_limits.h"
-#include "platform/host.h"
+#include "console/code_page.h"
+#include "dos/dos_limits.h"
+#include "host/host.h"
 
 namespace exporter {
 namespace {

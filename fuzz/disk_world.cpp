@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/checks.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/checks.h"
-#include "platform/code_page.h"
+#include "console/code_page.h"
 
 namespace fuzz {
 namespace {

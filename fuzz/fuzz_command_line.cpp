@@ -17,8 +17,8 @@
 #include "fuzz/disk_world.h"
 #include "index/index_set.h"
 #include "listing/request.h"
-#include "platform/console.h"
-#include "platform/program_exit.h"
+#include "console/console.h"
+#include "console/program_exit.h"
 
 using cmdline::add_trailing_backslash;
 using cmdline::read_arguments;

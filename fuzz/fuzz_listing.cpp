@@ -19,14 +19,14 @@
 
 #include "fuzz/checks.h"
 #include "listing/messages.h"
-#include "listing/program.h"
+#include "program/program.h"
 #include "listing/stamp.h"
 #include "listing/request.h"
 #include "listing/run.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "host/host.h"
+#include "console/program_exit.h"
 
 using dos::kExitFailure;
 using dos::kExitNormal;

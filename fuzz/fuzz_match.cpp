@@ -12,7 +12,7 @@
 
 #include "fuzz/checks.h"
 #include "match/match_name.h"
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 using match::match_name;
 using match::match_prepared;

@@ -11,7 +11,7 @@
 #include "cmdline/path_resolution.h"
 #include "fuzz/checks.h"
 #include "fuzz/disk_world.h"
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 using cmdline::resolve_filespec;
 using dos::kDosNameSize;

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "index/messages.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/program_exit.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "console/program_exit.h"
 
 using dos::end_program;
 using dos::kExitFailure;

@@ -4,11 +4,11 @@
 
 #include "index/file_index_reader.h"
 #include "index/messages.h"
-#include "platform/code_page.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_limits.h"
-#include "platform/program_exit.h"
+#include "console/code_page.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_limits.h"
+#include "console/program_exit.h"
 
 using dos::end_program;
 using dos::kDosNameSize;

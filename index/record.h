@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 namespace index_set {
 

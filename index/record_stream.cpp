@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace index_set {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "listing/stamp.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace listing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 namespace listing {
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "cmdline/identity.h"
+#include "listing/identity.h"
 #include "index/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
 #include "listing/record_view.h"
 #include "match/match_name.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/program_exit.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "console/program_exit.h"
 
 using dos::end_program;
 using dos::kExitNormal;
@@ -73,7 +73,7 @@ void pause_after_screenful(const RecordText& directory, int* line_count) {
 }  // namespace
 
 void print_banner(const ListingRequest& request) {
-    console::print(messages::kBannerFormat, cmdline::identity::kMakersNotice);
+    console::print(messages::kBannerFormat, listing::identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
     console::print(messages::kDirectoryLine, shown);

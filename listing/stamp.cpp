@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace listing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 using dos::dos_upper;
 

@@ -5,7 +5,7 @@
 // Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.
 #pragma once
 
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 namespace match {
 constexpr char kKeyMode = '~';

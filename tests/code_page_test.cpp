@@ -1,13 +1,13 @@
 // The code-page tables and conversions: every byte there and back, the host's iconv as a
 // second opinion, and the texts that cannot cross.
-#include "platform/code_page.h"
+#include "console/code_page.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 #ifndef _WIN32
 #include <iconv.h>

@@ -11,7 +11,7 @@
 
 #include "index/file_index_reader.h"
 #include "index/index_set.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/dos_world.h"

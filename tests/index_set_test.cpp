@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 
 using index_set::find_program_dir;
 

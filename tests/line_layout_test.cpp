@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "platform/code_page.h"
+#include "console/code_page.h"
 
 using index_set::FileIndexRecord;
 using index_set::PackedStamp;

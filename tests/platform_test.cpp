@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/code_page.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_limits.h"
+#include "console/code_page.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_limits.h"
 #include "tests/support/dos_world.h"
 
 using support::DosWorld;

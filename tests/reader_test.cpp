@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "index/file_index_reader.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
+#include "console/console.h"
+#include "host/host.h"
+#include "console/program_exit.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cmdline/path_resolution.h"
-#include "platform/dos.h"
-#include "platform/dos_limits.h"
+#include "dos/dos.h"
+#include "dos/dos_limits.h"
 #include "tests/support/dos_world.h"
 
 using cmdline::resolve_filespec;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "tests/support/dos_world.h"
 #include "tests/support/quorvel_world.h"
 

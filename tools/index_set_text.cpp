@@ -10,8 +10,8 @@
 
 #include "index/index_set.h"
 #include "index/record.h"
-#include "platform/code_page.h"
-#include "platform/dos_limits.h"
+#include "console/code_page.h"
+#include "dos/dos_limits.h"
 
 using index_set::make_packed_date;
 using index_set::make_packed_stamp;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/identity.h"
+#include "listing/identity.h"
 #include "index/index_set.h"
-#include "platform/dos_limits.h"
+#include "dos/dos_limits.h"
 #include "tools/index_set_text.h"
 
 using index_set::make_index_file_name;
@@ -227,9 +227,9 @@ bool write_index_set(std::vector<PlannedFile> files) {
 
 std::string version_text() {
     char line[128];
-    std::snprintf(line, sizeof line, cmdline::identity::kVersionLineFormat, kName,
-                  cmdline::identity::kVersion);
-    return line + std::string(cmdline::identity::kVersionNotice);
+    std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat, kName,
+                  listing::identity::kVersion);
+    return line + std::string(listing::identity::kVersionNotice);
 }
 
 int usage_error(const std::string& why) {

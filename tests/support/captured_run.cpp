@@ -1,7 +1,7 @@
 #include "tests/support/captured_run.h"
 
-#include "platform/console.h"
-#include "platform/program_exit.h"
+#include "console/console.h"
+#include "console/program_exit.h"
 
 namespace support {
 

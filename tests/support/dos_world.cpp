@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace support {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace support {
 namespace {

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/host_paths.h"
+#include "host/host.h"
+#include "host/host_paths.h"
 
 namespace host {
 namespace {
@@ -33,7 +32,7 @@ constexpr int kKeyByteWaitMs = 40;
 constexpr int kMaxSequenceLength = 32;
 
 int system_error(int error) {
-    return error == ENOENT || error == ENOTDIR ? dos::kErrorFileNotFound : error;
+    return error == ENOENT || error == ENOTDIR ? kErrorFileNotFound : error;
 }
 
 bool is_executable_file(const std::string& path) {
@@ -322,7 +321,7 @@ int regular_file_status(int fd, struct stat* info) {
 int open_regular_file(const std::string& path, int flags, int* handle) {
     *handle = -1;
     int fd = open(path.c_str(), flags | O_NONBLOCK);
-    if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && dos::refuses_writing(errno)) {
+    if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && refuses_writing(errno)) {
         fd = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | O_NONBLOCK);
     }
     if (fd < 0) return system_error(errno);

@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+
 namespace dos {
 
 constexpr int kDriveCount = 26;
-// The system error number of a missing file, or of a missing folder on its path.
-constexpr int kErrorFileNotFound = 2;
+// The host gives a missing file, or a missing folder on its path, the number DOS gives it.
+using host::kErrorFileNotFound;
+using host::refuses_writing;
 
 // Opens any of the standard descriptors 0, 1 and 2 that is closed on the null device. The
 // first thing the program does, before anything else is opened.
@@ -76,10 +79,6 @@ bool full_path(const char* dos_path, char* out, std::size_t size);
 bool get_invocation_path(const char* argv0, char* out, std::size_t size);
 // false when a name on that path holds a character that the code page lacks.
 bool invocation_path_has_dos_name(const char* argv0);
-
-// Whether a file result says that the file or its folder may not be written: a read-only
-// medium, or a user without the right to write there. Such a file can still be read.
-bool refuses_writing(int error);
 
 // File services on DOS paths (relative paths are taken against the current drive and
 // directory). Results are 0 or a system error number. Handles are small integers that stay

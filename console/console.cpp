@@ -1,13 +1,13 @@
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/code_page.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
+#include "console/code_page.h"
+#include "host/host.h"
+#include "console/program_exit.h"
 
 using dos::end_program;
 using dos::kExitFailure;

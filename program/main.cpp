@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "listing/program.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/program_exit.h"
+#include "program/program.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "console/program_exit.h"
 
 int main(int argc, char** argv) {
     dos::secure_standard_streams();

@@ -1,4 +1,4 @@
-#include "platform/code_page.h"
+#include "console/code_page.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,7 +15,7 @@ struct Table {
 };
 
 constexpr Table kTables[] = {
-#include "platform/code_page_tables.inc"
+#include "console/code_page_tables.inc"
 };
 
 // A byte's UTF-8 form, made once when the code page is chosen.

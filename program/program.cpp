@@ -1,4 +1,4 @@
-#include "listing/program.h"
+#include "program/program.h"
 
 #include <cstdint>
 
@@ -7,7 +7,7 @@
 #include "index/index_set.h"
 #include "listing/run.h"
 #include "listing/stamp.h"
-#include "platform/program_exit.h"
+#include "console/program_exit.h"
 
 using dos::kExitFailure;
 using dos::kExitNormal;

@@ -1,6 +1,6 @@
 // The table of host calls in use, the same on every host: each host file gives its own table
 // as native_calls().
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace host {
 namespace {

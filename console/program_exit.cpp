@@ -1,4 +1,4 @@
-#include "platform/program_exit.h"
+#include "console/program_exit.h"
 
 namespace dos {
 

@@ -21,9 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/host_paths.h"
+#include "host/host.h"
+#include "host/host_paths.h"
 
 namespace host {
 namespace {
@@ -71,7 +70,7 @@ int system_error(DWORD error) {
         case ERROR_BAD_PATHNAME:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
-            return dos::kErrorFileNotFound;
+            return kErrorFileNotFound;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
@@ -331,7 +330,7 @@ int open_plain_file(const std::string& path, DWORD access, bool no_reparse_point
         FILE_ATTRIBUTE_NORMAL | (no_reparse_point ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     HANDLE file =
         CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (!is_valid(file) && (access & GENERIC_WRITE) && dos::refuses_writing(last_error())) {
+    if (!is_valid(file) && (access & GENERIC_WRITE) && refuses_writing(last_error())) {
         file = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags,
                            nullptr);
     }

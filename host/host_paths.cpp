@@ -1,11 +1,11 @@
 // Host path texts, the same on every host: a root, then names between separators.
-#include "platform/host_paths.h"
+#include "host/host_paths.h"
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 // The DOS drive model over the host calls: the drive table, the current drive, one current
 // directory per drive, DOS paths and the DOS form of host names.
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/code_page.h"
-#include "platform/console.h"
-#include "platform/dos_limits.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
+#include "console/code_page.h"
+#include "console/console.h"
+#include "dos/dos_limits.h"
+#include "host/host.h"
+#include "console/program_exit.h"
 
 namespace dos {
 namespace {
@@ -376,10 +376,6 @@ bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
 bool invocation_path_has_dos_name(const char* argv0) {
     std::string text;
     return invocation_text(argv0, &text);
-}
-
-bool refuses_writing(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 int open_existing(const char* dos_path, int* handle) {

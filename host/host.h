@@ -1,5 +1,5 @@
 // Host calls: the only code that touches the host's files, folders, terminal and clock.
-// platform/posix/host_posix.cpp implements them over POSIX, platform/windows/host_windows.cpp
+// host/posix/host_posix.cpp implements them over POSIX, host/windows/host_windows.cpp
 // over Win32; dos.cpp builds the DOS model on top. Host paths are absolute host texts.
 //
 // Every call that reaches the host goes through one replaceable table (host_calls.cpp keeps
@@ -7,18 +7,29 @@
 // need no host are plain functions.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace host {
 
+// The system error number of a missing file, or of a missing folder on its path: the number
+// DOS gives it, which every caller of the file calls expects.
+constexpr int kErrorFileNotFound = 2;
+
+// Whether a file result says that the file or its folder may not be written: a read-only
+// medium, or a user without the right to write there. Such a file can still be read.
+inline bool refuses_writing(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 struct LocalTime {
     int year, month, day, hour, minute, second;
 };
 
 // File results are 0 or a system error number, with a missing file or folder as
-// dos::kErrorFileNotFound.
+// kErrorFileNotFound.
 struct Calls {
     // Opens descriptors 0, 1 and 2 on the null device where they are closed, so that no file
     // opened later takes the place of a standard stream.
