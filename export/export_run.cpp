@@ -150,7 +150,7 @@ int run_export(const ExportOptions& options) {
     Selection selection;
     if (!choose_code_page(options, &head.code_page) || !check_format(options) ||
         !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
-        return kExitUsage;
+        return usage_failed();
     }
     head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
     head.raw = options.raw;

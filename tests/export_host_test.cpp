@@ -250,6 +250,44 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
              kTryHelp},
         {"two folders", {"{F}", "extra"}, 2,
          std::string("quorvel-export: one FOLDER only: 'extra' is one too many\n") + kTryHelp},
+        {"sqlite to standard output", {"--format", "sqlite", "{F}"}, 2,
+         std::string("quorvel-export: the sqlite format is written to a file: give --output "
+                     "FILE\n") + kTryHelp},
+        {"a short ID", {"--id", "AB", "{F}"}, 2,
+         std::string("quorvel-export: 'AB' is no index-set ID: three characters, none of \\ / : "
+                     ".\n") + kTryHelp},
+        {"an ID with a dot", {"--id", "A.B", "{F}"}, 2,
+         std::string("quorvel-export: 'A.B' is no index-set ID: three characters, none of \\ / "
+                     ": .\n") + kTryHelp},
+        {"a directory without its drive", {"--directory", "WP", "{F}"}, 2,
+         std::string("quorvel-export: 'WP' is no DOS directory: a drive letter, a colon and a "
+                     "path from the root (C:\\WP)\n") + kTryHelp},
+        {"a directory not from the root", {"--directory", "C:WP", "{F}"}, 2,
+         std::string("quorvel-export: 'C:WP' is no DOS directory: a drive letter, a colon and a "
+                     "path from the root (C:\\WP)\n") + kTryHelp},
+        {"a character the code page lacks", {"--directory", "C:\\Ø", "{F}"}, 2,
+         std::string("quorvel-export: 'C:\\Ø' holds a character that code page 437 lacks\n") +
+             kTryHelp},
+        {"a subtree of no directory", {"--subtree", "{F}"}, 2,
+         std::string("quorvel-export: --subtree needs --directory\n") + kTryHelp},
+        {"a pattern too long", {"--pattern", "ABCDEFGHIJKLM", "{F}"}, 2,
+         std::string("quorvel-export: 'ABCDEFGHIJKLM' is no name pattern: at most 12 "
+                     "characters\n") + kTryHelp},
+        {"no such day", {"--today", "2024-02-30", "{F}"}, 2,
+         std::string("quorvel-export: '2024-02-30' is no date from 1980-01-01 to 2107-12-31 "
+                     "(YYYY-MM-DD)\n") + kTryHelp},
+        {"a day before 1980", {"--today", "1979-12-31", "{F}"}, 2,
+         std::string("quorvel-export: '1979-12-31' is no date from 1980-01-01 to 2107-12-31 "
+                     "(YYYY-MM-DD)\n") + kTryHelp},
+        {"a day in another form", {"--today", "2024-1-01", "{F}"}, 2,
+         std::string("quorvel-export: '2024-1-01' is no date from 1980-01-01 to 2107-12-31 "
+                     "(YYYY-MM-DD)\n") + kTryHelp},
+        {"an unknown code page", {"--codepage", "1252", "{F}"}, 2,
+         std::string("quorvel-export: '1252' names no code page: 437, 850, 852, 858 or 866\n") +
+             kTryHelp},
+        {"bytes left as they are", {"--codepage", "none", "{F}"}, 2,
+         std::string("quorvel-export: 'none' names no code page: 437, 850, 852, 858 or 866\n") +
+             kTryHelp},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.what);
