@@ -26,8 +26,8 @@ struct ClientCase {
 };
 // The reference is Python's json over --format json; each of these must agree with it.
 const ClientCase kClients[] = {
-    {"csv", "csv"},     {"csv", "sqlite3-csv"}, {"tsv", "tsv"},       {"jsonl", "jsonl"},
-    {"jsonl", "jq"},    {"sqlite", "sqlite"},
+    {"csv", "csv"},     {"csv", "sqlite3-csv"}, {"tsv", "tsv"},
+    {"jsonl", "jsonl"}, {"jsonl", "jq"},        {"sqlite", "sqlite"},
 };
 
 std::string read_source(const std::string& relative) {
@@ -72,15 +72,13 @@ class ExportFormats : public ::testing::Test {
         return file;
     }
     // Every client's rows, each checked against `expected`, the reference's.
-    void expect_every_client_reads(const std::vector<std::string>& arguments,
-                                   const std::string& expected,
-                                   const support::Environment& environment =
-                                       support::kExportEnvironment) {
+    void expect_every_client_reads(
+        const std::vector<std::string>& arguments, const std::string& expected,
+        const support::Environment& environment = support::kExportEnvironment) {
         EXPECT_EQ(read_back("json", export_file("json", arguments, environment)), expected);
         for (const ClientCase& c : kClients) {
             SCOPED_TRACE(std::string(c.format) + " read by " + c.client);
-            EXPECT_EQ(read_back(c.client, export_file(c.format, arguments, environment)),
-                      expected);
+            EXPECT_EQ(read_back(c.client, export_file(c.format, arguments, environment)), expected);
         }
     }
     support::TempWorld world_;
@@ -109,9 +107,10 @@ TEST_F(ExportFormats, EveryClientReadsTheDemoWorldAlikeWithItsCodePage850TextsIn
     }
     // --raw: the records' bytes, one after the other, are the file index.
     const std::string database = export_file("sqlite", {"--raw"}, environment);
-    EXPECT_EQ(support::sqlite_query(
-                  database, "SELECT group_concat(raw, '') FROM (SELECT raw FROM files ORDER BY record);"),
-              support::hex(world_.read_file("VEX/VEXFILIX.DAT")) + "\n");
+    EXPECT_EQ(
+        support::sqlite_query(
+            database, "SELECT group_concat(raw, '') FROM (SELECT raw FROM files ORDER BY record);"),
+        support::hex(world_.read_file("VEX/VEXFILIX.DAT")) + "\n");
 }
 
 TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
@@ -136,12 +135,18 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
                                                         index_set::make_packed_time(25, 0, 0));
     // In code page 850: ÜBER.DOC in C:\MÜLLER\, "Smørrebrød"; expired the day before today.
     ExportRecord foreign;
-    foreign.name = "\x9A" "BER.DOC";
+    foreign.name =
+        "\x9A"
+        "BER.DOC";
     foreign.file_stamp = packed_stamp(2107, 12, 31, 23, 59, 58);
     foreign.archive_stamp = packed_stamp(1980, 1, 1, 0, 0, 0);
     foreign.expiry_date = index_set::make_packed_date(2026, 6, 14);
-    foreign.directory = "C:\\M\x9A" "LLER\\";
-    foreign.description = "Sm\x9Brrebr\x9B" "d";
+    foreign.directory =
+        "C:\\M\x9A"
+        "LLER\\";
+    foreign.description =
+        "Sm\x9Brrebr\x9B"
+        "d";
     write_file_index({whole, broken, foreign});
     const std::vector<ExportRecord> records = {whole, broken, foreign};
     const std::string file_index = world_.read_file("VEX/VEXFILIX.DAT");
@@ -152,33 +157,54 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
     };
     ASSERT_EQ(raw[0] + raw[1] + raw[2], support::hex(file_index));
 
-    const std::string expected =
-        row({{"record", "0"}, {"directory", R"("C:\\WP\\LETTERS\\")"},
-             {"name", json_text("LETTER.DOC")}, {"path", R"("C:\\WP\\LETTERS\\LETTER.DOC")"},
-             {"status", json_text("Active")}, {"deleted", "false"}, {"file_size", "123456"},
-             {"compressed_size", "65432"}, {"file_time", json_text("1992-01-05T09:05:00")},
-             {"file_stamp", std::to_string(whole.file_stamp)},
-             {"archive_time", json_text("2001-02-03T04:05:06")},
-             {"archive_stamp", std::to_string(whole.archive_stamp)},
-             {"expiry_date", json_text("2030-12-31")},
-             {"expiry_stamp", std::to_string(whole.expiry_date)},
-             {"description", json_text(whole.description)}, {"raw", json_text(raw[0])}}) +
-        row({{"record", "1"}, {"directory", R"("C:\\")"}, {"name", json_text("README")},
-             {"path", R"("C:\\README")"}, {"status", json_text("Deleted")}, {"deleted", "true"},
-             {"file_size", "-1"}, {"compressed_size", "2147483647"}, {"file_time", "null"},
-             {"file_stamp", std::to_string(broken.file_stamp)}, {"archive_time", "null"},
-             {"archive_stamp", std::to_string(broken.archive_stamp)}, {"expiry_date", "null"},
-             {"expiry_stamp", "0"}, {"description", json_text("")}, {"raw", json_text(raw[1])}}) +
-        row({{"record", "2"}, {"directory", R"("C:\\MÜLLER\\")"}, {"name", json_text("ÜBER.DOC")},
-             {"path", R"("C:\\MÜLLER\\ÜBER.DOC")"}, {"status", json_text("Expired")},
-             {"deleted", "false"}, {"file_size", "0"}, {"compressed_size", "0"},
-             {"file_time", json_text("2107-12-31T23:59:58")},
-             {"file_stamp", std::to_string(foreign.file_stamp)},
-             {"archive_time", json_text("1980-01-01T00:00:00")},
-             {"archive_stamp", std::to_string(foreign.archive_stamp)},
-             {"expiry_date", json_text("2026-06-14")},
-             {"expiry_stamp", std::to_string(foreign.expiry_date)},
-             {"description", json_text("Smørrebrød")}, {"raw", json_text(raw[2])}});
+    const std::string expected = row({{"record", "0"},
+                                      {"directory", R"("C:\\WP\\LETTERS\\")"},
+                                      {"name", json_text("LETTER.DOC")},
+                                      {"path", R"("C:\\WP\\LETTERS\\LETTER.DOC")"},
+                                      {"status", json_text("Active")},
+                                      {"deleted", "false"},
+                                      {"file_size", "123456"},
+                                      {"compressed_size", "65432"},
+                                      {"file_time", json_text("1992-01-05T09:05:00")},
+                                      {"file_stamp", std::to_string(whole.file_stamp)},
+                                      {"archive_time", json_text("2001-02-03T04:05:06")},
+                                      {"archive_stamp", std::to_string(whole.archive_stamp)},
+                                      {"expiry_date", json_text("2030-12-31")},
+                                      {"expiry_stamp", std::to_string(whole.expiry_date)},
+                                      {"description", json_text(whole.description)},
+                                      {"raw", json_text(raw[0])}}) +
+                                 row({{"record", "1"},
+                                      {"directory", R"("C:\\")"},
+                                      {"name", json_text("README")},
+                                      {"path", R"("C:\\README")"},
+                                      {"status", json_text("Deleted")},
+                                      {"deleted", "true"},
+                                      {"file_size", "-1"},
+                                      {"compressed_size", "2147483647"},
+                                      {"file_time", "null"},
+                                      {"file_stamp", std::to_string(broken.file_stamp)},
+                                      {"archive_time", "null"},
+                                      {"archive_stamp", std::to_string(broken.archive_stamp)},
+                                      {"expiry_date", "null"},
+                                      {"expiry_stamp", "0"},
+                                      {"description", json_text("")},
+                                      {"raw", json_text(raw[1])}}) +
+                                 row({{"record", "2"},
+                                      {"directory", R"("C:\\MÜLLER\\")"},
+                                      {"name", json_text("ÜBER.DOC")},
+                                      {"path", R"("C:\\MÜLLER\\ÜBER.DOC")"},
+                                      {"status", json_text("Expired")},
+                                      {"deleted", "false"},
+                                      {"file_size", "0"},
+                                      {"compressed_size", "0"},
+                                      {"file_time", json_text("2107-12-31T23:59:58")},
+                                      {"file_stamp", std::to_string(foreign.file_stamp)},
+                                      {"archive_time", json_text("1980-01-01T00:00:00")},
+                                      {"archive_stamp", std::to_string(foreign.archive_stamp)},
+                                      {"expiry_date", json_text("2026-06-14")},
+                                      {"expiry_stamp", std::to_string(foreign.expiry_date)},
+                                      {"description", json_text("Smørrebrød")},
+                                      {"raw", json_text(raw[2])}});
     expect_every_client_reads({"--codepage", "850", "--today", "2026-06-15", "--raw"}, expected);
 
     // The columns in their order, once for the delimited formats.
@@ -210,15 +236,22 @@ TEST_F(ExportFormats, ControlBytesAreEscapedAndReadBackAsTheyWere) {
                                R"("compressed_size": 0, "deleted": false, )";
     const std::string place =
         R"("directory": "C:\\A,B\\", "expiry_date": null, "expiry_stamp": 0, "file_size": 0, )"
-        R"("file_stamp": )" + stamp + R"(, "file_time": "1994-03-15T10:30:00", "name": "CTRL.TXT", )"
+        R"("file_stamp": )" +
+        stamp +
+        R"(, "file_time": "1994-03-15T10:30:00", "name": "CTRL.TXT", )"
         R"("path": "C:\\A,B\\CTRL.TXT", )";
     auto rows = [&](const std::string& description) {
         return "{" + fields + R"("description": ")" + description + "\", " + place +
-               R"("record": 0, "status": "Active"})" "\n{" + fields + R"("description": ")" +
-               description + "\", " + place + R"("record": 1, "status": "Active"})" "\n";
+               R"("record": 0, "status": "Active"})"
+               "\n{" +
+               fields + R"("description": ")" + description + "\", " + place +
+               R"("record": 1, "status": "Active"})"
+               "\n";
     };
     // The texts as they were, where the format has escapes for every control character.
-    const std::string exact = rows(R"(A\u001b[31mB)" "\x7f" R"(¢,\"q\"\r\nx\ty\\z)");
+    const std::string exact = rows(R"(A\u001b[31mB)"
+                                   "\x7f"
+                                   R"(¢,\"q\"\r\nx\ty\\z)");
     // CSV has none but quotes: its line ends stand inside them, the other controls as text.
     const std::string csv = rows(R"(A\\u001b[31mB\\u007f¢,\"q\"\r\nx\\u0009y\\z)");
     EXPECT_EQ(read_back("json", export_file("json", {})), exact);

@@ -20,13 +20,18 @@
 #include "tests/support/temp_world.h"
 
 using support::ExportRecord;
+using support::run_export;
 using support::RunOptions;
 using support::RunResult;
-using support::run_export;
 
 namespace {
 
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
+// A usage error's two lines.
+std::string usage(const std::string& message) {
+    return "quorvel-export: " + message + "\n" + kTryHelp;
+}
+
 // For the shell commands run around the export: mount, touch, ls.
 const support::Environment kShellEnvironment = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
                                                 {"TZ", "UTC0"}};
@@ -98,25 +103,32 @@ class ExportHost : public ::testing::Test {
         world_.write_file("VEX/VEXFILIX.DAT", file_index(sample_records()));
     }
     std::string folder() const { return world_.path("VEX"); }
-    std::string fill(const std::string& text) const { return filled(text, folder(), world_.root()); }
+    std::string fill(const std::string& text) const {
+        return filled(text, folder(), world_.root());
+    }
     // The export run inside a new user and mount namespace, after `setup` (shell commands
     // over $1, the folder given) has run there; skipped where the machine allows no such
     // namespace.
     RunResult run_in_namespace(const std::string& setup, const std::string& mounted,
                                const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {
-            "/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+            "/usr/bin/unshare",
+            "-rm",
+            "/bin/sh",
+            "-c",
             "dir=$1; shift; " + setup + " || exit 99; \"$@\"; status=$?; " +
                 "ls -A \"$dir\"; cat \"$dir/out\" 2>/dev/null; exit $status",
-            "sh", mounted, QUORVEL_EXPORT_BIN};
+            "sh",
+            mounted,
+            QUORVEL_EXPORT_BIN};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return support::run_program(argv, kShellEnvironment, "", RunOptions{});
     }
     support::TempWorld world_;
 };
 
-#define SKIP_WITHOUT_NAMESPACES(result)                                                    \
-    if ((result).status == 99 || (result).errors.rfind("unshare:", 0) == 0)              \
+#define SKIP_WITHOUT_NAMESPACES(result)                                     \
+    if ((result).status == 99 || (result).errors.rfind("unshare:", 0) == 0) \
     GTEST_SKIP() << "no user and mount namespace here: " << (result).errors
 
 TEST_F(ExportHost, ExportsFromAReadOnlyMount) {
@@ -130,9 +142,9 @@ TEST_F(ExportHost, ExportsFromAReadOnlyMount) {
     EXPECT_EQ(csv.output, reference + "VEXFILIX.DAT\n");
 
     const std::string database = world_.path("out.sqlite");
-    const RunResult sqlite = run_in_namespace(
-        "mount --bind \"$dir\" \"$dir\" && mount -o remount,bind,ro \"$dir\"", folder(),
-        {"--format", "sqlite", "--output", database, folder()});
+    const RunResult sqlite =
+        run_in_namespace("mount --bind \"$dir\" \"$dir\" && mount -o remount,bind,ro \"$dir\"",
+                         folder(), {"--format", "sqlite", "--output", database, folder()});
     EXPECT_EQ(sqlite.status, 0) << sqlite.errors;
     EXPECT_EQ(support::sqlite_query(database, "SELECT count(*) FROM files;"), "3\n");
 }
@@ -223,71 +235,108 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
         "file_stamp,archive_time,archive_stamp,expiry_date,expiry_stamp,description\r\n";
     const StatusCase cases[] = {
         {"no row selected", {"--pattern", "NOSUCH.TXT", "{F}"}, 0, ""},
-        {"no file index", {"{R}/EMPTY"}, 1,
+        {"no file index",
+         {"{R}/EMPTY"},
+         1,
          "quorvel-export: {R}/EMPTY/VEXFILIX.DAT: No such file or directory\n"},
-        {"no index set of that ID", {"--id", "abc", "{F}"}, 1,
+        {"no index set of that ID",
+         {"--id", "abc", "{F}"},
+         1,
          "quorvel-export: {F}/ABCFILIX.DAT: No such file or directory\n"},
-        {"no such folder", {"{R}/GONE"}, 1,
+        {"no such folder",
+         {"{R}/GONE"},
+         1,
          "quorvel-export: {R}/GONE/VEXFILIX.DAT: No such file or directory\n"},
-        {"output into a missing folder", {"--output", "{R}/GONE/out.csv", "{F}"}, 1,
+        {"output into a missing folder",
+         {"--output", "{R}/GONE/out.csv", "{F}"},
+         1,
          "quorvel-export: {R}/GONE/out.csv: No such file or directory\n"},
-        {"standard output full", {"{F}"}, 1,
-         "quorvel-export: standard output: No space left on device\n", "/dev/full"},
-        {"an unknown option", {"--bogus", "{F}"}, 2,
-         std::string("quorvel-export: unrecognized option '--bogus'\n") + kTryHelp},
-        {"an unknown short option", {"-z", "{F}"}, 2,
-         std::string("quorvel-export: invalid option -- 'z'\n") + kTryHelp},
-        {"an option without its value", {"{F}", "--format"}, 2,
-         std::string("quorvel-export: option '--format' requires an argument\n") + kTryHelp},
-        {"an unknown format", {"--format", "xml", "{F}"}, 2,
-         std::string("quorvel-export: 'xml' names no format: csv, tsv, jsonl, json, sqlite or "
-                     "html\n") + kTryHelp},
-        {"an unknown status", {"--status", "active,gone", "{F}"}, 2,
-         std::string("quorvel-export: 'gone' names no status: active, deleted or expired\n") +
-             kTryHelp},
-        {"an empty status", {"--status", "", "{F}"}, 2,
-         std::string("quorvel-export: '' names no status: active, deleted or expired\n") +
-             kTryHelp},
-        {"two folders", {"{F}", "extra"}, 2,
-         std::string("quorvel-export: one FOLDER only: 'extra' is one too many\n") + kTryHelp},
-        {"sqlite to standard output", {"--format", "sqlite", "{F}"}, 2,
-         std::string("quorvel-export: the sqlite format is written to a file: give --output "
-                     "FILE\n") + kTryHelp},
-        {"a short ID", {"--id", "AB", "{F}"}, 2,
-         std::string("quorvel-export: 'AB' is no index-set ID: three characters, none of \\ / : "
-                     ".\n") + kTryHelp},
-        {"an ID with a dot", {"--id", "A.B", "{F}"}, 2,
-         std::string("quorvel-export: 'A.B' is no index-set ID: three characters, none of \\ / "
-                     ": .\n") + kTryHelp},
-        {"a directory without its drive", {"--directory", "WP", "{F}"}, 2,
-         std::string("quorvel-export: 'WP' is no DOS directory: a drive letter, a colon and a "
-                     "path from the root (C:\\WP)\n") + kTryHelp},
-        {"a directory not from the root", {"--directory", "C:WP", "{F}"}, 2,
-         std::string("quorvel-export: 'C:WP' is no DOS directory: a drive letter, a colon and a "
-                     "path from the root (C:\\WP)\n") + kTryHelp},
-        {"a character the code page lacks", {"--directory", "C:\\Ø", "{F}"}, 2,
-         std::string("quorvel-export: 'C:\\Ø' holds a character that code page 437 lacks\n") +
-             kTryHelp},
-        {"a subtree of no directory", {"--subtree", "{F}"}, 2,
-         std::string("quorvel-export: --subtree needs --directory\n") + kTryHelp},
-        {"a pattern too long", {"--pattern", "ABCDEFGHIJKLM", "{F}"}, 2,
-         std::string("quorvel-export: 'ABCDEFGHIJKLM' is no name pattern: at most 12 "
-                     "characters\n") + kTryHelp},
-        {"no such day", {"--today", "2024-02-30", "{F}"}, 2,
-         std::string("quorvel-export: '2024-02-30' is no date from 1980-01-01 to 2107-12-31 "
-                     "(YYYY-MM-DD)\n") + kTryHelp},
-        {"a day before 1980", {"--today", "1979-12-31", "{F}"}, 2,
-         std::string("quorvel-export: '1979-12-31' is no date from 1980-01-01 to 2107-12-31 "
-                     "(YYYY-MM-DD)\n") + kTryHelp},
-        {"a day in another form", {"--today", "2024-1-01", "{F}"}, 2,
-         std::string("quorvel-export: '2024-1-01' is no date from 1980-01-01 to 2107-12-31 "
-                     "(YYYY-MM-DD)\n") + kTryHelp},
-        {"an unknown code page", {"--codepage", "1252", "{F}"}, 2,
-         std::string("quorvel-export: '1252' names no code page: 437, 850, 852, 858 or 866\n") +
-             kTryHelp},
-        {"bytes left as they are", {"--codepage", "none", "{F}"}, 2,
-         std::string("quorvel-export: 'none' names no code page: 437, 850, 852, 858 or 866\n") +
-             kTryHelp},
+        {"standard output full",
+         {"{F}"},
+         1,
+         "quorvel-export: standard output: No space left on device\n",
+         "/dev/full"},
+        {"an unknown option", {"--bogus", "{F}"}, 2, usage("unrecognized option '--bogus'")},
+        {"an unknown short option", {"-z", "{F}"}, 2, usage("invalid option -- 'z'")},
+        {"an option without its value",
+         {"{F}", "--format"},
+         2,
+         usage("option '--format' requires an argument")},
+        {"an unknown format",
+         {"--format", "xml", "{F}"},
+         2,
+         usage("'xml' names no format: csv, tsv, jsonl, json, sqlite or "
+               "html")},
+        {"an unknown status",
+         {"--status", "active,gone", "{F}"},
+         2,
+         usage("'gone' names no status: active, deleted or expired")},
+        {"an empty status",
+         {"--status", "", "{F}"},
+         2,
+         usage("'' names no status: active, deleted or expired")},
+        {"two folders", {"{F}", "extra"}, 2, usage("one FOLDER only: 'extra' is one too many")},
+        {"sqlite to standard output",
+         {"--format", "sqlite", "{F}"},
+         2,
+         usage("the sqlite format is written to a file: give --output "
+               "FILE")},
+        {"a short ID",
+         {"--id", "AB", "{F}"},
+         2,
+         usage("'AB' is no index-set ID: three characters, none of \\ / : "
+               ".")},
+        {"an ID with a dot",
+         {"--id", "A.B", "{F}"},
+         2,
+         usage("'A.B' is no index-set ID: three characters, none of \\ / "
+               ": .")},
+        {"a directory without its drive",
+         {"--directory", "WP", "{F}"},
+         2,
+         usage("'WP' is no DOS directory: a drive letter, a colon and a "
+               "path from the root (C:\\WP)")},
+        {"a directory not from the root",
+         {"--directory", "C:WP", "{F}"},
+         2,
+         usage("'C:WP' is no DOS directory: a drive letter, a colon and a "
+               "path from the root (C:\\WP)")},
+        {"a character the code page lacks",
+         {"--directory", "C:\\Ø", "{F}"},
+         2,
+         usage("'C:\\Ø' holds a character that code page 437 lacks")},
+        {"a subtree of no directory",
+         {"--subtree", "{F}"},
+         2,
+         usage("--subtree needs --directory")},
+        {"a pattern too long",
+         {"--pattern", "ABCDEFGHIJKLM", "{F}"},
+         2,
+         usage("'ABCDEFGHIJKLM' is no name pattern: at most 12 "
+               "characters")},
+        {"no such day",
+         {"--today", "2024-02-30", "{F}"},
+         2,
+         usage("'2024-02-30' is no date from 1980-01-01 to 2107-12-31 "
+               "(YYYY-MM-DD)")},
+        {"a day before 1980",
+         {"--today", "1979-12-31", "{F}"},
+         2,
+         usage("'1979-12-31' is no date from 1980-01-01 to 2107-12-31 "
+               "(YYYY-MM-DD)")},
+        {"a day in another form",
+         {"--today", "2024-1-01", "{F}"},
+         2,
+         usage("'2024-1-01' is no date from 1980-01-01 to 2107-12-31 "
+               "(YYYY-MM-DD)")},
+        {"an unknown code page",
+         {"--codepage", "1252", "{F}"},
+         2,
+         usage("'1252' names no code page: 437, 850, 852, 858 or 866")},
+        {"bytes left as they are",
+         {"--codepage", "none", "{F}"},
+         2,
+         usage("'none' names no code page: 437, 850, 852, 858 or 866")},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,10 +373,9 @@ TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
         {"the file ends in a length word", cut.substr(0, 1),
          "record 3 at byte " + offset + ": the file ends 1 byte(s) into its length word"},
         {"the file ends in a body", cut.substr(0, 40),
-         "record 3 at byte " + offset + ": cut short: length " +
-             std::to_string(cut.size() - 2) + ", but 38 byte(s) follow"},
-        {"a length over 576", over_long,
-         "record 3 at byte " + offset + ": length 600 is over 576"},
+         "record 3 at byte " + offset + ": cut short: length " + std::to_string(cut.size() - 2) +
+             ", but 38 byte(s) follow"},
+        {"a length over 576", over_long, "record 3 at byte " + offset + ": length 600 is over 576"},
     };
     const std::string rows = run_export({"--format", "jsonl", folder()}).output;
     const std::string output = world_.path("out.jsonl");
@@ -358,8 +406,8 @@ TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
 TEST_F(ExportHost, ARecordTooShortForItsFieldsIsLeftOutWithANotice) {
     const std::vector<ExportRecord> records = sample_records();
     const std::string first = support::record_bytes(records[0]);
-    world_.write_file("VEX/VEXFILIX.DAT", first + support::record_bytes(30, 'S') +
-                                              support::record_bytes(records[2]));
+    world_.write_file("VEX/VEXFILIX.DAT",
+                      first + support::record_bytes(30, 'S') + support::record_bytes(records[2]));
     const RunResult result = run_export({"--format", "jsonl", folder()});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "quorvel-export: " + folder() +
@@ -411,7 +459,7 @@ TEST_F(ExportHost, AFullFileSystemLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(result.errors.rfind("quorvel-export: " + full + "/out: ", 0), 0u)
             << result.errors;
         EXPECT_NE(result.errors.find(std::string(format) == "csv" ? "No space left on device"
-                                                                   : "disk is full"),
+                                                                  : "disk is full"),
                   std::string::npos)
             << result.errors;
         EXPECT_EQ(result.output, "out\nkept");

@@ -19,8 +19,7 @@ using support::RunResult;
 namespace {
 
 // Both programs read the archive in code page 850 and speak UTF-8, in the same time zone.
-const Environment kEnvironment = {
-    {"LANG", "C.UTF-8"}, {"QUORVEL_CODEPAGE", "850"}, {"TZ", "UTC0"}};
+const Environment kEnvironment = {{"LANG", "C.UTF-8"}, {"QUORVEL_CODEPAGE", "850"}, {"TZ", "UTC0"}};
 
 std::string demo_description() {
     std::ifstream in(QUORVEL_SOURCE_DIR "/demo/demo-index.txt", std::ios::binary);
@@ -33,23 +32,29 @@ std::string demo_description() {
 // 30 columns show), names with and without a dot, in both cases and in code page 850, every
 // status, expiry dates around today, stamps over the whole range of the packed date.
 std::string generated_description() {
-    const char* const kDirectories[] = {
-        "C:\\",         "C:\\WP\\",       "C:\\WP\\SUB\\",
-        "C:\\WPX\\",    "C:\\MÜLLER\\",   "C:\\MÜLLER\\BRIEFE\\",
-        "C:\\DATA\\2024\\QUARTERLY\\REPORTS\\FINAL\\",
-        "D:\\",         "D:\\DATA\\",     "D:\\DATA\\ÄLTER\\"};
-    const char* const kLetters[] = {"A", "B", "C", "D", "E", "K", "O", "R", "T", "X",
-                                    "1", "9", "_", "Ü", "Ø", "é"};
+    const char* const kDirectories[] = {"C:\\",
+                                        "C:\\WP\\",
+                                        "C:\\WP\\SUB\\",
+                                        "C:\\WPX\\",
+                                        "C:\\MÜLLER\\",
+                                        "C:\\MÜLLER\\BRIEFE\\",
+                                        "C:\\DATA\\2024\\QUARTERLY\\REPORTS\\FINAL\\",
+                                        "D:\\",
+                                        "D:\\DATA\\",
+                                        "D:\\DATA\\ÄLTER\\"};
+    const char* const kLetters[] = {"A", "B", "C", "D", "E", "K", "O", "R",
+                                    "T", "X", "1", "9", "_", "Ü", "Ø", "é"};
     // Names that the patterns below find.
-    const char* const kNames[] = {"REPORT.DOC", "README", "BUDGET.WK1", "MEMO.TXT",
-                                  "CONFIG.SYS", "ÜBER.DOC", "notes.txt", "A.B"};
-    const char* const kWords[] = {"letter", "to", "the", "bank", "Smørrebrød", "report,",
+    const char* const kNames[] = {"REPORT.DOC", "README",   "BUDGET.WK1", "MEMO.TXT",
+                                  "CONFIG.SYS", "ÜBER.DOC", "notes.txt",  "A.B"};
+    const char* const kWords[] = {"letter",    "to",   "the",   "bank",   "Smørrebrød", "report,",
                                   "\"draft\"", "über", "final", "budget", "1994"};
     std::mt19937 random(15);
     auto pick = [&](int most) { return static_cast<int>(random() % static_cast<unsigned>(most)); };
     auto text = [&](int parts, const char* const* from, int count, const char* between) {
         std::string made;
-        for (int i = 0; i < parts; ++i) made += (i > 0 ? between : "") + std::string(from[pick(count)]);
+        for (int i = 0; i < parts; ++i)
+            made += (i > 0 ? between : "") + std::string(from[pick(count)]);
         return made;
     };
     auto stamp = [&](const char* date_key, const char* time_key) {
@@ -62,20 +67,21 @@ std::string generated_description() {
     std::string description = "codepage = 850\n";
     for (int n = 0; n < 300; ++n) {
         std::string name = text(1 + pick(8), kLetters, 16, "");
-        if (pick(4) == 0 && name[0] >= 'A' && name[0] <= 'Z') name[0] = static_cast<char>(name[0] | 0x20);
+        if (pick(4) == 0 && name[0] >= 'A' && name[0] <= 'Z')
+            name[0] = static_cast<char>(name[0] | 0x20);
         if (pick(5) > 0) name += "." + text(pick(4), kLetters, 10, "");
         if (pick(3) == 0) name = kNames[pick(8)];
         const int size = pick(50) == 0 ? -pick(1000) : pick(5000000);
         description += "[record]\nname = " + name + "\n" + stamp("date", "time") +
-                       stamp("archive-date", "archive-time") +
-                       "size = " + std::to_string(size) + "\n" +
-                       "compressed = " + std::to_string(size / 3) + "\n" +
+                       stamp("archive-date", "archive-time") + "size = " + std::to_string(size) +
+                       "\n" + "compressed = " + std::to_string(size / 3) + "\n" +
                        "directory = " + kDirectories[pick(10)] + "\n" +
                        "description = " + text(pick(8), kWords, 11, " ") + "\n";
         if (pick(5) == 0) description += "status = deleted\n";
         const int expiry = pick(8);
         if (expiry == 0) description += "expiry = today\n";
-        if (expiry == 1 || expiry == 2) description += "expiry = today-" + std::to_string(1 + pick(400)) + "\n";
+        if (expiry == 1 || expiry == 2)
+            description += "expiry = today-" + std::to_string(1 + pick(400)) + "\n";
         if (expiry == 3) description += "expiry = today+" + std::to_string(pick(400)) + "\n";
     }
     return description;
@@ -92,7 +98,7 @@ class ExportAgainstListing : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         world_.make_index_set(std::string(GetParam()) == "demo" ? demo_description()
-                                                                 : generated_description());
+                                                                : generated_description());
     }
     std::string folder() { return world_.files().path("c/VEX"); }
 
@@ -107,8 +113,8 @@ class ExportAgainstListing : public ::testing::TestWithParam<const char*> {
         for (std::string today; today != support::today_iso();) {
             today = support::today_iso();
             listed = world_.run(listing, "c/WP", kEnvironment);
-            std::vector<std::string> arguments = {"--format", "json", "--output", json,
-                                                  "--today", today};
+            std::vector<std::string> arguments = {"--format", "json",    "--output",
+                                                  json,       "--today", today};
             arguments.insert(arguments.end(), selection.begin(), selection.end());
             arguments.push_back(folder());
             exported = support::run_export(arguments, kEnvironment);
@@ -123,14 +129,15 @@ class ExportAgainstListing : public ::testing::TestWithParam<const char*> {
     // database of the whole export has them.
     std::vector<std::vector<std::string>> directory_totals() {
         const std::string database = world_.files().path("all.sqlite");
-        const RunResult made =
-            support::run_export({"--format", "sqlite", "--output", database, folder()}, kEnvironment);
+        const RunResult made = support::run_export(
+            {"--format", "sqlite", "--output", database, folder()}, kEnvironment);
         EXPECT_EQ(made.status, 0) << made.errors;
         EXPECT_EQ(support::sqlite_query(database, "PRAGMA integrity_check;"), "ok\n");
         std::vector<std::vector<std::string>> totals;
         for (const std::string& line : lines_of(support::sqlite_query(
-                 database, "SELECT directory, count(*), sum(file_size) FROM files GROUP BY "
-                           "directory ORDER BY directory;"))) {
+                 database,
+                 "SELECT directory, count(*), sum(file_size) FROM files GROUP BY "
+                 "directory ORDER BY directory;"))) {
             std::vector<std::string> fields;
             std::istringstream parts(line);
             for (std::string field; std::getline(parts, field, '|');) fields.push_back(field);
@@ -156,8 +163,8 @@ TEST_P(ExportAgainstListing, EachDirectoryAloneAndWithItsSubtreeWithTheDatabases
                       fields[2].c_str());
         EXPECT_EQ(lines_of(listed).back(), line);
         // Given as a user types it: lower case, no closing backslash.
-        std::string typed = directory.size() > 3 ? directory.substr(0, directory.size() - 1)
-                                                 : directory;
+        std::string typed =
+            directory.size() > 3 ? directory.substr(0, directory.size() - 1) : directory;
         for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         expect_same(directory, {directory, "/S"}, {"--directory", typed, "--subtree"}, "plain");
     }
@@ -182,9 +189,9 @@ TEST_P(ExportAgainstListing, EveryLayoutFromEachRootWithTheSubtree) {
 TEST_P(ExportAgainstListing, EachPatternFormSelectsWhatTheListingShows) {
     // Wildcards, a name, key, vowel-less, in-order and combined forms, and lower case, which
     // both upper-case.
-    const char* const kPatterns[] = {"*.DOC", "R*",      "*.",      "?????.*",   "M??O.T*",
+    const char* const kPatterns[] = {"*.DOC",  "R*",      "*.",      "?????.*",   "M??O.T*",
                                      "README", "~REPORT", ";RPRT.*", ";BDGT.WK1", "!RT",
-                                     "!A?",   "^BDGT",   "^CNFG",   "*.doc",     "Ü*.*"};
+                                     "!A?",    "^BDGT",   "^CNFG",   "*.doc",     "Ü*.*"};
     for (const char* pattern : kPatterns) {
         SCOPED_TRACE(pattern);
         expect_same("C:\\", {std::string("C:\\") + pattern, "/S"},

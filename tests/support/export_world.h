@@ -25,8 +25,7 @@ struct ExportRecord {
     std::string description;
 };
 
-index_set::PackedStamp packed_stamp(int year, int month, int day, int hour, int minute,
-                                    int second);
+index_set::PackedStamp packed_stamp(int year, int month, int day, int hour, int minute, int second);
 // The record's bytes as they stand in the file index, length word first.
 std::string record_bytes(const ExportRecord& record);
 std::string hex(const std::string& bytes);
