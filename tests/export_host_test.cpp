@@ -473,6 +473,7 @@ TEST_F(ExportHost, HelpAndVersionInTheHostsForm) {
     EXPECT_EQ(help.output.rfind("Usage: quorvel-export [OPTION]... [FOLDER]\n", 0), 0u);
     std::istringstream lines(help.output);
     for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;  // a terminal of 80 columns wraps none
         // Every option that the help names is one the program takes.
         const std::size_t at = line.find("--");
         if (line.find_first_not_of(' ') != line.find('-') || at == std::string::npos) continue;
