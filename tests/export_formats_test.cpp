@@ -219,6 +219,32 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
     EXPECT_EQ(tsv.substr(0, tsv.find('\n') + 1), tsv_header + "\n");
 }
 
+TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHolds) {
+    ExportRecord record;
+    record.name = "REPORT.DOC";
+    write_file_index({record, record, record});
+    const std::string database = export_file("sqlite", {"--id", "vex", "--codepage", "858"});
+    EXPECT_EQ(support::sqlite_query(database, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT group_concat(name || ' ' || type || ' ' || pk, ', ') "
+                                    "FROM pragma_table_info('files');"),
+              "record INTEGER 1, directory TEXT 0, name TEXT 0, path TEXT 0, status TEXT 0, "
+              "deleted INTEGER 0, file_size INTEGER 0, compressed_size INTEGER 0, file_time TEXT "
+              "0, file_stamp INTEGER 0, archive_time TEXT 0, archive_stamp INTEGER 0, "
+              "expiry_date TEXT 0, expiry_stamp INTEGER 0, description TEXT 0\n");
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                    "ORDER BY name;"),
+              "files_directory|CREATE INDEX files_directory ON files(directory)\n"
+              "files_name|CREATE INDEX files_name ON files(name)\n");
+    EXPECT_EQ(support::sqlite_query(
+                  database,
+                  "SELECT folder, id, code_page, records, exported_at GLOB "
+                  "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
+                  "FROM index_set;"),
+              folder() + "|VEX|858|3|1\n");
+}
+
 TEST_F(ExportFormats, ControlBytesAreEscapedAndReadBackAsTheyWere) {
     ExportRecord record;
     record.name = "CTRL.TXT";
