@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -149,7 +150,8 @@ TEST_F(ExportHost, ExportsFromAReadOnlyMount) {
     EXPECT_EQ(support::sqlite_query(database, "SELECT count(*) FROM files;"), "3\n");
 }
 
-// A folder that another user can reach: not under a temporary folder of the owner alone.
+// A folder that another user can reach, not under a temporary folder of the owner alone,
+// with a copy of the program, which may lie where only its owner may go.
 class ReachableFolder {
   public:
     ReachableFolder() {
@@ -157,14 +159,18 @@ class ReachableFolder {
         if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
         path_ = name;
         chmod(path_.c_str(), 0755);
+        std::filesystem::copy_file(QUORVEL_EXPORT_BIN, program());
+        chmod(program().c_str(), 0755);
     }
     ~ReachableFolder() {
         chmod((path_ + "/VEX").c_str(), 0755);
         unlink((path_ + "/VEX/VEXFILIX.DAT").c_str());
         rmdir((path_ + "/VEX").c_str());
+        unlink(program().c_str());
         rmdir(path_.c_str());
     }
     const std::string& path() const { return path_; }
+    std::string program() const { return path_ + "/quorvel-export"; }
 
   private:
     std::string path_;
@@ -188,7 +194,7 @@ TEST_F(ExportHost, ExportsAsAUserWhoMayOnlyRead) {
     chmod(vex.c_str(), 0555);
     auto run_as_reader = [&]() {
         std::vector<std::string> argv = as_reader;
-        argv.insert(argv.end(), {QUORVEL_EXPORT_BIN, "--format", "jsonl", vex});
+        argv.insert(argv.end(), {reachable.program(), "--format", "jsonl", vex});
         return support::run_program(argv, support::kExportEnvironment, "", RunOptions{});
     };
     const RunResult read = run_as_reader();
