@@ -69,6 +69,23 @@ std::string file_index_path(const std::string& folder, const std::string& id) {
     return folder.empty() ? found : host::join(folder, found);
 }
 
+// The entry that `path` names: its folder, links resolved, and its own name; false when the
+// folder does not exist.
+bool find_entry_of(const std::string& path, std::string* folder, std::string* name) {
+    const std::string absolute = host::make_absolute(path);
+    *name = host::file_name(absolute);
+    return host::real_path(absolute.substr(0, absolute.size() - name->size()), folder);
+}
+
+// Whether the export put in place as `output` would take the place of the file index at
+// `path`. A link there is replaced itself, not the file it leads to, so entries are compared.
+bool replaces_file_index(const std::string& output, const std::string& path) {
+    std::string output_folder, output_name, index_folder, index_name;
+    return !output.empty() && find_entry_of(output, &output_folder, &output_name) &&
+           find_entry_of(path, &index_folder, &index_name) && output_folder == index_folder &&
+           host::same_name(output_name, index_name);
+}
+
 void report_damage(const std::string& path, const index_set::RecordStream& stream) {
     const index_set::StreamDamage& damage = stream.damage();
     const long long number = stream.number();
@@ -165,6 +182,10 @@ int run_export(const ExportOptions& options) {
     if (const int error = host::open_read_only(path, &handle)) {
         report_file(path, "%s", host::error_text(error));
         return kExitFailed;
+    }
+    if (replaces_file_index(options.output, path)) {
+        report(messages::kOutputIsFileIndex, options.output.c_str());
+        return usage_failed();
     }
     Destination destination(options);
     if (!destination.open()) return kExitFailed;

@@ -56,6 +56,8 @@ constexpr const char* kUnknownCodePage =
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
 constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
+constexpr const char* kOutputIsFileIndex =
+    "'%s' is the file index itself: the export cannot take its place";
 
 constexpr const char* kCutLength =
     "record %lld at byte %lld: the file ends %zu byte(s) into its length word";

@@ -159,6 +159,9 @@ bool names_below(const std::string& folder, const std::string& path,
                  std::vector<std::string>* names);
 // The last name of a path.
 std::string file_name(const std::string& path);
+// Whether two names, or two roots, name the same entry on this host (case-blind where the
+// host's names are).
+bool same_name(const std::string& a, const std::string& b);
 // A name that can stand for one entry of a folder: not empty, not "." or "..", no separator.
 bool is_plain_name(const std::string& name);
 // A system error number as text.

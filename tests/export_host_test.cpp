@@ -458,6 +458,40 @@ TEST_F(ExportHost, AnExistingOutputIsReplacedWhole) {
               (std::vector<std::string>{"EMPTY", "VEX", "out.csv", "out.sqlite"}));
 }
 
+TEST_F(ExportHost, AnOutputInThePlaceOfTheFileIndexIsRefused) {
+    const std::string index = world_.read_file("VEX/VEXFILIX.DAT");
+    std::filesystem::create_symlink(folder() + "/VEXFILIX.DAT", world_.path("link.csv"));
+    struct Output {
+        std::vector<std::string> arguments;
+        bool refused;
+    };
+    const Output outputs[] = {
+        {{"--output", "{F}/VEXFILIX.DAT"}, true},
+        {{"--format", "sqlite", "--output", "{F}/../VEX/VEXFILIX.DAT"}, true},
+        // The link is replaced, not the file it leads to.
+        {{"--output", "{R}/link.csv"}, false},
+    };
+    for (const Output& output : outputs) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : output.arguments) arguments.push_back(fill(argument));
+        SCOPED_TRACE(arguments.back());
+        const std::string asked = arguments.back();
+        arguments.push_back(folder());
+        const RunResult result = run_export(arguments);
+        if (output.refused) {
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.errors, usage("'" + asked +
+                                           "' is the file index itself: the export cannot take "
+                                           "its place"));
+        } else {
+            EXPECT_EQ(result.status, 0) << result.errors;
+        }
+        EXPECT_TRUE(world_.read_file("VEX/VEXFILIX.DAT") == index);
+        EXPECT_EQ(names(world_.snapshot("VEX")), std::vector<std::string>{"VEXFILIX.DAT"});
+    }
+    EXPECT_EQ(world_.read_file("link.csv"), run_export({folder()}).output);
+}
+
 TEST_F(ExportHost, AFullFileSystemLeavesTheOldFileAndNoTemporary) {
     std::vector<ExportRecord> records(200);
     for (ExportRecord& record : records) record.description = std::string(400, 'd');
