@@ -56,10 +56,8 @@ class ExportFormats : public ::testing::Test {
   protected:
     std::string folder() const { return world_.path("VEX"); }
     void write_file_index(const std::vector<ExportRecord>& records) {
-        std::string bytes;
-        for (const ExportRecord& record : records) bytes += support::record_bytes(record);
         world_.make_dir("VEX");
-        world_.write_file("VEX/VEXFILIX.DAT", bytes);
+        world_.write_file("VEX/VEXFILIX.DAT", support::file_index(records));
     }
     // The export in `format` as a file, written with --output.
     std::string export_file(const std::string& format, std::vector<std::string> arguments,
@@ -148,7 +146,6 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
         "Sm\x9Brrebr\x9B"
         "d";
     write_file_index({whole, broken, foreign});
-    const std::vector<ExportRecord> records = {whole, broken, foreign};
     const std::string file_index = world_.read_file("VEX/VEXFILIX.DAT");
     const std::string raw[] = {
         support::hex(support::record_bytes(whole)),

@@ -1,7 +1,6 @@
 // quorvel-export as its host sees it: it only reads (a read-only mount, a user who may only
 // read, a folder left exactly as it was), its exit statuses and messages on standard error,
 // damage in the file index, and output that is put in place whole or not at all.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -54,12 +54,6 @@ std::vector<ExportRecord> sample_records() {
     return records;
 }
 
-std::string file_index(const std::vector<ExportRecord>& records) {
-    std::string bytes;
-    for (const ExportRecord& record : records) bytes += support::record_bytes(record);
-    return bytes;
-}
-
 // Every name in `text` in braces replaced: {F} the index set's folder, {R} the world's root.
 std::string filled(std::string text, const std::string& folder, const std::string& root) {
     for (const auto& [key, value] : {std::make_pair("{F}", folder), std::make_pair("{R}", root)}) {
@@ -101,15 +95,15 @@ class ExportHost : public ::testing::Test {
     void SetUp() override {
         world_.make_dir("VEX");
         world_.make_dir("EMPTY");
-        world_.write_file("VEX/VEXFILIX.DAT", file_index(sample_records()));
+        world_.write_file("VEX/VEXFILIX.DAT", support::file_index(sample_records()));
     }
     std::string folder() const { return world_.path("VEX"); }
     std::string fill(const std::string& text) const {
         return filled(text, folder(), world_.root());
     }
     // The export run inside a new user and mount namespace, after `setup` (shell commands
-    // over $1, the folder given) has run there; skipped where the machine allows no such
-    // namespace.
+    // over $dir, which is `mounted`) has run there; then what $dir holds is listed, and its
+    // file "out" shown. SKIP_WITHOUT_NAMESPACES skips where the machine allows no namespace.
     RunResult run_in_namespace(const std::string& setup, const std::string& mounted,
                                const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {
@@ -188,7 +182,7 @@ TEST_F(ExportHost, ExportsAsAUserWhoMayOnlyRead) {
     mkdir(vex.c_str(), 0755);
     {
         std::ofstream out(index, std::ios::binary);
-        out << file_index(sample_records());
+        out << support::file_index(sample_records());
     }
     chmod(index.c_str(), 0444);
     chmod(vex.c_str(), 0555);
@@ -374,7 +368,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
 }
 
 TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
-    const std::string good = file_index(sample_records());
+    const std::string good = support::file_index(sample_records());
     const std::string offset = std::to_string(good.size());
     const std::string cut = support::record_bytes(sample_records()[2]);
     const std::string over_long = std::string("\x58\x02", 2) + std::string(600, 'x');
@@ -495,7 +489,7 @@ TEST_F(ExportHost, AnOutputInThePlaceOfTheFileIndexIsRefused) {
 TEST_F(ExportHost, AFullFileSystemLeavesTheOldFileAndNoTemporary) {
     std::vector<ExportRecord> records(200);
     for (ExportRecord& record : records) record.description = std::string(400, 'd');
-    world_.write_file("VEX/VEXFILIX.DAT", file_index(records));
+    world_.write_file("VEX/VEXFILIX.DAT", support::file_index(records));
     const std::string full = world_.make_dir("full");
     for (const char* format : {"csv", "sqlite"}) {
         SCOPED_TRACE(format);

@@ -62,6 +62,12 @@ std::string record_bytes(const ExportRecord& record) {
     return bytes;
 }
 
+std::string file_index(const std::vector<ExportRecord>& records) {
+    std::string bytes;
+    for (const ExportRecord& record : records) bytes += record_bytes(record);
+    return bytes;
+}
+
 std::string hex(const std::string& bytes) {
     constexpr char kDigits[] = "0123456789abcdef";
     std::string text;

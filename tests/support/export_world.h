@@ -28,6 +28,8 @@ struct ExportRecord {
 index_set::PackedStamp packed_stamp(int year, int month, int day, int hour, int minute, int second);
 // The record's bytes as they stand in the file index, length word first.
 std::string record_bytes(const ExportRecord& record);
+// The records one after the other, as a file index holds them.
+std::string file_index(const std::vector<ExportRecord>& records);
 std::string hex(const std::string& bytes);
 
 // Every child of these tests sees this zone, so that the host's date is the same in all.
