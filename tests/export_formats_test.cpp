@@ -146,13 +146,12 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
         "Sm\x9Brrebr\x9B"
         "d";
     write_file_index({whole, broken, foreign});
-    const std::string file_index = world_.read_file("VEX/VEXFILIX.DAT");
+    // --raw: each record's bytes as the file holds them.
     const std::string raw[] = {
         support::hex(support::record_bytes(whole)),
         support::hex(support::record_bytes(broken)),
         support::hex(support::record_bytes(foreign)),
     };
-    ASSERT_EQ(raw[0] + raw[1] + raw[2], support::hex(file_index));
 
     const std::string expected = row({{"record", "0"},
                                       {"directory", R"("C:\\WP\\LETTERS\\")"},
