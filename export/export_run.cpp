@@ -1,5 +1,6 @@
 #include "export/export_run.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,16 @@ bool replaces_file_index(const std::string& output, const std::string& path) {
     return !output.empty() && find_entry_of(output, &output_folder, &output_name) &&
            find_entry_of(path, &index_folder, &index_name) && output_folder == index_folder &&
            host::same_name(output_name, index_name);
+}
+
+// Whether `output` is a regular file (a link to one followed) or nothing yet: a device such
+// as /dev/null, a pipe or a folder keeps its place. Opened to see, which waits on nothing; a
+// file that may not be read counts as a file.
+bool is_file_or_nothing(const std::string& output) {
+    int handle = -1;
+    const int error = host::open_read_only(output, &handle);
+    if (error == 0) host::close_file(handle);
+    return error != EINVAL;
 }
 
 void report_damage(const std::string& path, const index_set::RecordStream& stream) {
@@ -185,6 +196,10 @@ int run_export(const ExportOptions& options) {
     }
     if (replaces_file_index(options.output, path)) {
         report(messages::kOutputIsFileIndex, options.output.c_str());
+        return usage_failed();
+    }
+    if (!options.output.empty() && !is_file_or_nothing(options.output)) {
+        report(messages::kOutputNotAFile, options.output.c_str());
         return usage_failed();
     }
     Destination destination(options);

@@ -58,6 +58,7 @@ constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =
     "'%s' is the file index itself: the export cannot take its place";
+constexpr const char* kOutputNotAFile = "'%s' is no regular file: the export cannot take its place";
 
 constexpr const char* kCutLength =
     "record %lld at byte %lld: the file ends %zu byte(s) into its length word";

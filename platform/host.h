@@ -55,6 +55,7 @@ struct Calls {
 
     // For the export, which reads an index set without changing it and writes files of its own.
     // An existing regular file (a link to one is followed), read only; nothing is waited on.
+    // Anything else (a folder, a device, a pipe) is refused with EINVAL.
     int (*open_read_only)(const std::string& path, int* handle);
     // The size of an open file in bytes, or -1.
     long long (*file_size)(int handle);

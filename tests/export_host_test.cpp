@@ -486,6 +486,21 @@ TEST_F(ExportHost, AnOutputInThePlaceOfTheFileIndexIsRefused) {
     EXPECT_EQ(world_.read_file("link.csv"), run_export({folder()}).output);
 }
 
+TEST_F(ExportHost, AnOutputThatIsNoRegularFileIsLeftAsItIs) {
+    // As /dev/null is: a file that the finished export must not take the place of.
+    ASSERT_EQ(mkfifo(world_.path("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink(world_.path("pipe"), world_.path("link"));
+    const auto before = world_.snapshot("");
+    for (const char* output : {"pipe", "link", "EMPTY"}) {
+        SCOPED_TRACE(output);
+        const RunResult result = run_export({"--output", world_.path(output), folder()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, usage("'" + world_.path(output) +
+                                       "' is no regular file: the export cannot take its place"));
+        EXPECT_EQ(world_.snapshot(""), before);
+    }
+}
+
 TEST_F(ExportHost, AFullFileSystemLeavesTheOldFileAndNoTemporary) {
     std::vector<ExportRecord> records(200);
     for (ExportRecord& record : records) record.description = std::string(400, 'd');
