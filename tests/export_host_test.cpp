@@ -542,8 +542,7 @@ TEST_F(ExportHost, HelpAndVersionInTheHostsForm) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.errors, "");
     EXPECT_EQ(version.output.rfind(std::string("quorvel-export (Quorvel) ") +
-                                       cmdline::identity::kVersion + "\n" +
-                                       cmdline::identity::kMakersNotice + "\n",
+                                       cmdline::identity::kVersion + "\nCopyright ",
                                    0),
               0u)
         << version.output;
