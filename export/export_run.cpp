@@ -1,5 +1,6 @@
 #include "export/export_run.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,33 @@ std::string file_index_path(const std::string& folder, const std::string& id) {
     std::string found = name;
     host::find_entry(folder.empty() ? "." : folder, name, &found);
     return folder.empty() ? found : host::join(folder, found);
+}
+
+// The entry that `path` names: its folder, links resolved, and its own name; false when the
+// folder does not exist.
+bool find_entry_of(const std::string& path, std::string* folder, std::string* name) {
+    const std::string absolute = host::make_absolute(path);
+    *name = host::file_name(absolute);
+    return host::real_path(absolute.substr(0, absolute.size() - name->size()), folder);
+}
+
+// Whether the export put in place as `output` would take the place of the file index at
+// `path`. A link there is replaced itself, not the file it leads to, so entries are compared.
+bool replaces_file_index(const std::string& output, const std::string& path) {
+    std::string output_folder, output_name, index_folder, index_name;
+    return !output.empty() && find_entry_of(output, &output_folder, &output_name) &&
+           find_entry_of(path, &index_folder, &index_name) && output_folder == index_folder &&
+           host::same_name(output_name, index_name);
+}
+
+// Whether `output` is a regular file (a link to one followed) or nothing yet: a device such
+// as /dev/null, a pipe or a folder keeps its place. Opened to see, which waits on nothing; a
+// file that may not be read counts as a file.
+bool is_file_or_nothing(const std::string& output) {
+    int handle = -1;
+    const int error = host::open_read_only(output, &handle);
+    if (error == 0) host::close_file(handle);
+    return error != EINVAL;
 }
 
 void report_damage(const std::string& path, const index_set::RecordStream& stream) {
@@ -150,7 +178,7 @@ int run_export(const ExportOptions& options) {
     Selection selection;
     if (!choose_code_page(options, &head.code_page) || !check_format(options) ||
         !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
-        return kExitUsage;
+        return usage_failed();
     }
     head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
     head.raw = options.raw;
@@ -165,6 +193,14 @@ int run_export(const ExportOptions& options) {
     if (const int error = host::open_read_only(path, &handle)) {
         report_file(path, "%s", host::error_text(error));
         return kExitFailed;
+    }
+    if (replaces_file_index(options.output, path)) {
+        report(messages::kOutputIsFileIndex, options.output.c_str());
+        return usage_failed();
+    }
+    if (!options.output.empty() && !is_file_or_nothing(options.output)) {
+        report(messages::kOutputNotAFile, options.output.c_str());
+        return usage_failed();
     }
     Destination destination(options);
     if (!destination.open()) return kExitFailed;

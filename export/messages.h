@@ -6,21 +6,21 @@ constexpr const char* kProgramName = "quorvel-export";
 constexpr const char* kUsageLine = "Usage: quorvel-export [OPTION]... [FOLDER]\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
 constexpr const char* kHelp =
-    "Write the records of an index set as CSV, TSV, JSON Lines, JSON or an SQLite database.\n"
-    "FOLDER holds the index set (default: the current folder); only its file index is read,\n"
-    "and nothing in FOLDER is created or changed.\n"
+    "Write the records of an index set as CSV, TSV, JSON Lines, JSON or an SQLite\n"
+    "database. FOLDER holds the index set (default: the current folder); only its\n"
+    "file index is read, and nothing in FOLDER is created or changed.\n"
     "\n"
     "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite or html\n"
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
-    "                            without it, standard output (not for sqlite or html)\n"
+    "                            without it, standard output (not sqlite or html)\n"
     "      --id=XXX            the index set's three-character ID (default VEX)\n"
     "  -d, --directory=DIR     only the files of the DOS directory DIR (C:\\WP)\n"
     "  -s, --subtree           with --directory, also the directories below it\n"
-    "  -p, --pattern=PATTERN   only names that fit PATTERN, as the listing matches them\n"
-    "                            (*.DOC, ~KEY, ;FORM, !LETTERS, ^TEXT)\n"
-    "      --status=LIST       only files of these statuses, a union: active, deleted,\n"
-    "                            expired, separated by commas\n"
-    "      --today=YYYY-MM-DD  the day against which expiry is judged (default today)\n"
+    "  -p, --pattern=PATTERN   only names that fit PATTERN as the listing matches\n"
+    "                            them (*.DOC, ~KEY, ;FORM, !LETTERS, ^TEXT)\n"
+    "      --status=LIST       only files of these statuses, a union: active,\n"
+    "                            deleted, expired, separated by commas\n"
+    "      --today=YYYY-MM-DD  the day that expiry is judged against (default today)\n"
     "      --codepage=CP       the archive's code page: 437, 850, 852, 858 or 866\n"
     "                            (default QUORVEL_CODEPAGE, else 437)\n"
     "      --raw               add each record's bytes, in hex\n"
@@ -28,8 +28,8 @@ constexpr const char* kHelp =
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"
     "\n"
-    "Exit status: 0 when the export is complete, 1 when the index set cannot be read or\n"
-    "the output cannot be written, 2 for a usage error.\n"
+    "Exit status: 0 when the export is complete, 1 when the index set cannot be\n"
+    "read or the output cannot be written, 2 for a usage error.\n"
     "\n"
     "Full documentation: man quorvel-export\n";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
@@ -49,6 +49,9 @@ constexpr const char* kUnknownCodePage =
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
 constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
+constexpr const char* kOutputIsFileIndex =
+    "'%s' is the file index itself: the export cannot take its place";
+constexpr const char* kOutputNotAFile = "'%s' is no regular file: the export cannot take its place";
 
 constexpr const char* kCutLength =
     "record %lld at byte %lld: the file ends %zu byte(s) into its length word";

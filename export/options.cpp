@@ -58,11 +58,6 @@ std::string formatted(const char* format, va_list arguments) {
     return text;
 }
 
-int usage_error() {
-    write_text(host::write_diagnostic, messages::kTryHelp);
-    return kExitUsage;
-}
-
 bool read_format(const char* name, Format* format) {
     for (const FormatName& known : kFormats) {
         if (std::strcmp(known.name, name) == 0) {
@@ -96,6 +91,11 @@ bool read_statuses(const std::string& list, ExportOptions* options) {
 
 }  // namespace
 
+int usage_failed() {
+    write_text(host::write_diagnostic, messages::kTryHelp);
+    return kExitUsage;
+}
+
 void report(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -123,7 +123,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case 'f':
                 if (!read_format(optarg, &options->format)) {
                     report(messages::kUnknownFormat, optarg);
-                    *status = usage_error();
+                    *status = usage_failed();
                     return false;
                 }
                 break;
@@ -135,7 +135,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kStatus:
                 options->statuses = optarg;
                 if (!read_statuses(optarg, options)) {
-                    *status = usage_error();
+                    *status = usage_failed();
                     return false;
                 }
                 break;
@@ -158,7 +158,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             }
             case ':':
                 report(messages::kMissingArgument, argv[optind - 1]);
-                *status = usage_error();
+                *status = usage_failed();
                 return false;
             default:
                 if (optopt != 0) {
@@ -166,14 +166,14 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 } else {
                     report(messages::kUnrecognizedOption, argv[optind - 1]);
                 }
-                *status = usage_error();
+                *status = usage_failed();
                 return false;
         }
     }
     if (optind < argc) options->folder = argv[optind++];
     if (optind < argc) {
         report(messages::kTooManyFolders, argv[optind]);
-        *status = usage_error();
+        *status = usage_failed();
         return false;
     }
     return true;

@@ -33,6 +33,9 @@ struct ExportOptions {
 // version shown, or a usage error reported).
 bool read_options(int argc, char** argv, ExportOptions* options, int* status);
 
+// After a usage error's message: the line that points to --help; the status to exit with.
+int usage_failed();
+
 // "program: " and the text on standard error, then a line end.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))

@@ -61,14 +61,23 @@ bool read_pattern(const std::string& text, Selection* selection) {
     return true;
 }
 
+// YYYY-MM-DD and nothing else: sscanf alone would also take blanks and signs.
+bool has_iso_date_form(const std::string& text) {
+    if (text.size() != kIsoDateSize - 1) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? text[i] != '-' : text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
 bool read_today(const std::string& text, std::uint16_t* today) {
     int year = 0;
     int month = 0;
     int day = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &extra) != 3 ||
-        text.size() != 10 || year < kFirstYear || year > kLastYear || month < 1 || month > 12 ||
-        day < 1 || day > 31) {
+    if (!has_iso_date_form(text) ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3 || year < kFirstYear ||
+        year > kLastYear || month < 1 || month > 12 || day < 1 || day > 31) {
         report(messages::kBadToday, text.c_str());
         return false;
     }

@@ -70,6 +70,7 @@ struct Calls {
 
     // For the export, which reads an index set without changing it and writes files of its own.
     // An existing regular file (a link to one is followed), read only; nothing is waited on.
+    // Anything else (a folder, a device, a pipe) is refused with EINVAL.
     int (*open_read_only)(const std::string& path, int* handle);
     // The size of an open file in bytes, or -1.
     long long (*file_size)(int handle);
@@ -174,6 +175,9 @@ bool names_below(const std::string& folder, const std::string& path,
                  std::vector<std::string>* names);
 // The last name of a path.
 std::string file_name(const std::string& path);
+// Whether two names, or two roots, name the same entry on this host (case-blind where the
+// host's names are).
+bool same_name(const std::string& a, const std::string& b);
 // A name that can stand for one entry of a folder: not empty, not "." or "..", no separator.
 bool is_plain_name(const std::string& name);
 // A system error number as text.

@@ -14,8 +14,6 @@ std::size_t root_length(const std::string& path);
 bool is_separator(char c);
 // The separator the host writes.
 char separator();
-// Whether two names, or two roots, name the same folder on this host.
-bool same_name(const std::string& a, const std::string& b);
 
 // Shared: ASCII letters alike in either case.
 bool same_ignoring_case(const std::string& a, const std::string& b);
