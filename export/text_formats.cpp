@@ -6,6 +6,7 @@
 
 #include "export/columns.h"
 #include "export/format.h"
+#include "export/json_text.h"
 #include "export/output.h"
 
 namespace exporter {
@@ -49,6 +50,19 @@ void put_unicode_escape(Output* out, int code_point) {
     out->commit(6);
 }
 
+// Copies the character at `at`, or writes a control character as its \u escape; returns the
+// bytes taken.
+std::size_t put_character(Output* out, const char* at, const char* end) {
+    std::size_t width = 1;
+    const int control = control_at(at, end, &width);
+    if (control < 0) {
+        out->write(at, width);
+    } else {
+        put_unicode_escape(out, control);
+    }
+    return width;
+}
+
 // Bytes that may need more than a copy: controls, the lead bytes of C1 and the separators,
 // and the characters each format quotes.
 bool is_plain(unsigned char c, const char* specials) {
@@ -75,6 +89,8 @@ void write_escaped(Output* out, const char* text, std::size_t length, const char
     out->write(run, static_cast<std::size_t>(end - run));
 }
 
+}  // namespace
+
 void put_integer(Output* out, std::int64_t value) {
     char digits[24];
     char* at = digits + sizeof digits;
@@ -87,6 +103,29 @@ void put_integer(Output* out, std::int64_t value) {
     if (value < 0) *--at = '-';
     out->write(at, static_cast<std::size_t>(digits + sizeof digits - at));
 }
+
+void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
+    out->put('"');
+    const char* specials = place == JsonPlace::kInHtml ? "\"\\<>&" : "\"\\";
+    write_escaped(out, text, length, specials, [out](const char* at, const char* end) {
+        std::size_t width = 1;
+        switch (*at) {
+            case '"': out->write("\\\"", 2); return width;
+            case '\\': out->write("\\\\", 2); return width;
+            case '\n': out->write("\\n", 2); return width;
+            case '\r': out->write("\\r", 2); return width;
+            case '\t': out->write("\\t", 2); return width;
+            case '<':
+            case '>':
+            case '&': put_unicode_escape(out, static_cast<unsigned char>(*at)); return width;
+            default: break;
+        }
+        return put_character(out, at, end);
+    });
+    out->put('"');
+}
+
+namespace {
 
 // CSV and TSV: one line of fields, a header line first.
 class DelimitedWriter : public FormatWriter {
@@ -152,13 +191,7 @@ class CsvWriter : public DelimitedWriter {
                 out_->put(*at);
                 return width;
             }
-            const int control = control_at(at, end, &width);
-            if (control < 0) {
-                out_->write(at, width);
-            } else {
-                put_unicode_escape(out_, control);
-            }
-            return width;
+            return put_character(out_, at, end);
         });
         if (quoted) out_->put('"');
     }
@@ -181,39 +214,11 @@ class TsvWriter : public DelimitedWriter {
                 case '\r': out_->write("\\r", 2); return width;
                 default: break;
             }
-            const int control = control_at(at, end, &width);
-            if (control < 0) {
-                out_->write(at, width);
-            } else {
-                put_unicode_escape(out_, control);
-            }
-            return width;
+            return put_character(out_, at, end);
         });
     }
 };
 
-void put_json_string(Output* out, const char* text, std::size_t length) {
-    out->put('"');
-    write_escaped(out, text, length, "\"\\", [out](const char* at, const char* end) {
-        std::size_t width = 1;
-        switch (*at) {
-            case '"': out->write("\\\"", 2); return width;
-            case '\\': out->write("\\\\", 2); return width;
-            case '\n': out->write("\\n", 2); return width;
-            case '\r': out->write("\\r", 2); return width;
-            case '\t': out->write("\\t", 2); return width;
-            default: break;
-        }
-        const int control = control_at(at, end, &width);
-        if (control < 0) {
-            out->write(at, width);
-        } else {
-            put_unicode_escape(out, control);
-        }
-        return width;
-    });
-    out->put('"');
-}
 
 void put_json_object(Output* out, const ExportRow& row, std::size_t columns) {
     out->put('{');
@@ -288,6 +293,7 @@ std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output) {
         case Format::kTsv: return std::make_unique<TsvWriter>(output);
         case Format::kJsonLines: return std::make_unique<JsonLinesWriter>(output);
         case Format::kJson: return std::make_unique<JsonWriter>(output);
+        case Format::kHtml: return make_html_writer(output);
         default: return nullptr;
     }
 }
