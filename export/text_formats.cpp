@@ -33,7 +33,7 @@ int control_at(const char* at, const char* end, std::size_t* width) {
         const unsigned char last = static_cast<unsigned char>(at[2]);
         if (last == 0xa8 || last == 0xa9) {
             *width = 3;
-            return 0x2000 | last;
+            return 0x2028 + (last - 0xa8);  // E2 80 A8 is U+2028, E2 80 A9 U+2029
         }
     }
     return -1;

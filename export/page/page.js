@@ -458,14 +458,17 @@
     return row;
   }
 
-  function tableRow(k) {
-    if (!pool[k]) {
-      const row = element('tr');
-      for (const column of columns) {
-        row.append(element('td', 'column-' + column.key + (column.numeric ? ' number' : '')));
-      }
-      pool[k] = row;
+  function newRow() {
+    const row = element('tr');
+    for (const column of columns) {
+      row.append(element('td', 'column-' + column.key + (column.numeric ? ' number' : '')));
     }
+    return row;
+  }
+
+  // The rows in view are drawn into the same few elements again and again.
+  function tableRow(k) {
+    if (!pool[k]) pool[k] = newRow();
     return pool[k];
   }
 
@@ -499,7 +502,7 @@
     if (printing) {
       const rows = [];
       const last = Math.min(m, PRINTED_AT_MOST);
-      for (let p = 0; p < last; p++) rows.push(fillRow(element('tr'), p));
+      for (let p = 0; p < last; p++) rows.push(fillRow(newRow(), p));
       tbody.replaceChildren(...rows);
       if (m > last) {
         const note = element('tr', 'note');
