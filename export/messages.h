@@ -6,7 +6,8 @@ constexpr const char* kProgramName = "quorvel-export";
 constexpr const char* kUsageLine = "Usage: quorvel-export [OPTION]... [FOLDER]\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
 constexpr const char* kHelp =
-    "Write the records of an index set as CSV, TSV, JSON Lines, JSON or an SQLite database.\n"
+    "Write the records of an index set as CSV, TSV, JSON Lines, JSON, an SQLite database\n"
+    "or one HTML page to browse them in a web browser.\n"
     "FOLDER holds the index set (default: the current folder); only its file index is read,\n"
     "and nothing in FOLDER is created or changed.\n"
     "\n"

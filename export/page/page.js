@@ -104,7 +104,6 @@
     return node;
   }
   const root = makeNode(null, null, 'All directories');
-  root.open = true;
   function nodeFor(key) {
     let node = nodeByKey.get(key);
     if (node) return node;
@@ -164,6 +163,8 @@
     all.append('in all ', element('span', 'all-files', grouped(node.allFiles)),
         node.allFiles === 1 ? ' file, ' : ' files, ',
         element('span', 'all-bytes', grouped(node.allBytes)), ' bytes');
+    // All directories together have no files of their own.
+    if (node === root) own.hidden = true;
     counts.append(own, all);
     return counts;
   }
@@ -623,6 +624,11 @@
     }
   }
 
+  // Open down to where the tree first branches: one drive alone says little.
+  for (let node = root; node.children.length > 0; node = node.children[0]) {
+    node.open = true;
+    if (node.children.length > 1) break;
+  }
   showHead();
   sortTree('name');
   showChart();

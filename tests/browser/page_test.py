@@ -139,6 +139,38 @@ class PageTest(unittest.TestCase):
         self.assert_tree_is_the_listing(world, browser)
         self.assert_quiet(browser)
 
+    def test_tree_by_size_and_the_chart_leads_into_it(self):
+        world, browser = self.open_world(generated_description(600))
+        from selenium.webdriver.support.ui import Select
+
+        rows = world.rows()
+
+        def subtree_bytes(key):
+            return sum(int(row["file_size"]) for row in rows if row["directory"].startswith(key))
+
+        Select(browser.driver.find_element("id", "tree-order")).select_by_value("size")
+        keys = [d["key"] for d in browser.tree()[1:]]
+        below_c = [key for key in keys if key.startswith("C:\\") and key.count("\\") == 2]
+        shown = browser.js("""
+            return Array.from(document.querySelectorAll('#tree .directory-name'),
+                (name) => name.title).filter((key) => arguments[0].includes(key));""", below_c)
+        self.assertEqual(shown, sorted(below_c, key=lambda key: (-subtree_bytes(key), key.lower())))
+
+        own = {}
+        for row in rows:
+            own[row["directory"]] = own.get(row["directory"], 0) + int(row["file_size"])
+        largest = max(own, key=lambda key: own[key])
+        browser.driver.find_element("id", "close-all").click()
+        link = browser.driver.find_element("css selector", "#chart a")
+        self.assertEqual(link.text, largest)
+        link.click()
+        self.assertEqual(browser.js("""
+            const item = document.activeElement;
+            return [item.getAttribute('aria-selected'), item.querySelector('.directory-name').title,
+                    document.getElementById('files-title').textContent];"""),
+            ["true", largest, "Files of %s and below" % largest])
+        self.assert_quiet(browser)
+
     def test_sorting_by_every_column(self):
         world, browser = self.open_world(generated_description(600))
         rows = world.rows()
@@ -285,6 +317,22 @@ class PageTest(unittest.TestCase):
         browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
         browser.js("window.dispatchEvent(new Event('afterprint'))")
         self.assertLess(len(browser.drawn_rows()), 100)
+        self.assert_quiet(browser)
+
+    def test_more_directories_than_the_export_numbers(self):
+        # The export numbers the first 16,384 directories and writes any later one as its
+        # text each time: both kinds, met again, are still the same directory.
+        many = 16384 + 500
+        description = "".join(record("F.TXT", "C:\\D%05d\\" % n, size=n) for n in range(many))
+        description += "".join(record("AGAIN.TXT", "C:\\D%05d\\" % n, size=1)
+                               for n in (0, 16383, 16384, many - 1))
+        world, browser = self.open_world(description)
+        expected = {}
+        for row in world.rows():
+            files, size = expected.get(row["directory"], (0, 0))
+            expected[row["directory"]] = (files + 1, size + int(row["file_size"]))
+        tree = {d["key"]: tuple(d["own"]) for d in browser.tree()[2:]}
+        self.assertEqual(tree, expected)
         self.assert_quiet(browser)
 
     def test_a_long_list_draws_only_the_rows_in_view(self):
