@@ -134,6 +134,19 @@ class PageTest(unittest.TestCase):
         self.assertIn("C:\\MÜLLER\\", [d["key"] for d in browser.tree()])
         self.assert_quiet(browser)
 
+    def test_a_selection_is_named_in_the_head(self):
+        world, browser = self.open_world(demo_description(), code_page="850",
+                                         options=("--status", "deleted"))
+        deleted = [row for row in world.rows() if row["status"] == "Deleted"]
+        facts = dict(browser.js("""
+            return Array.from(document.querySelectorAll('#facts dt'),
+                (term) => [term.textContent, term.nextElementSibling.textContent]);"""))
+        self.assertEqual(facts["Records"], "%d of %d in the file index" % (len(deleted), len(world.rows())))
+        self.assertEqual(facts["Selection"], "status deleted")
+        self.assertEqual(browser.tree()[0]["all"],
+                         [len(deleted), sum(int(row["file_size"]) for row in deleted)])
+        self.assert_quiet(browser)
+
     def test_generated_world(self):
         world, browser = self.open_world(generated_description(600))
         self.assert_tree_is_the_listing(world, browser)
@@ -256,6 +269,16 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.js("return document.getElementById('files-title').textContent"),
                          "Files of C:\\</SCRIPT>\\ and below")
         self.assert_quiet(browser)
+        # A script that got into the page anyway would not run: the policy allows only the
+        # page's own.
+        browser.js("""
+            const script = document.createElement('script');
+            script.textContent = 'window.ran = true;';
+            document.body.append(script);""")
+        self.assertIsNone(browser.js("return window.ran"))
+        errors = browser.console_errors()
+        self.assertEqual(len(errors), 1)
+        self.assertIn("Content Security Policy", errors[0]["message"])
 
     def test_keyboard_and_labels(self):
         world, browser = self.open_world(demo_description(), code_page="850")
