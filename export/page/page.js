@@ -390,7 +390,9 @@
 
   function selectRows() {
     const low = chosen.first;
-    const high = subtreeBox.checked ? chosen.first + chosen.size - 1 : chosen.first;
+    // All directories have no files of their own: they always show the whole tree's.
+    const whole = subtreeBox.checked || chosen === root;
+    const high = whole ? chosen.first + chosen.size - 1 : chosen.first;
     const statusOn = statusBoxes.map((box) => box.checked);
     const pattern = filterPattern();
     const rows = new Uint32Array(count);
