@@ -180,6 +180,15 @@ struct StatusTotals {
     std::int64_t compressed = 0;
 };
 
+void put_names(Output* out, const char* const* names, std::size_t count) {
+    out->put('[');
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n > 0) out->put(',');
+        put_json_string(out, names[n], std::strlen(names[n]));
+    }
+    out->put(']');
+}
+
 class HtmlWriter : public FormatWriter {
   public:
     explicit HtmlWriter(Output* out) : out_(out) {}
@@ -252,15 +261,6 @@ class HtmlWriter : public FormatWriter {
                       t.hour, t.minute, t.second);
         return text;
     }
-    void put_names(Output* out, const char* const* names, std::size_t count) {
-        out->put('[');
-        for (std::size_t n = 0; n < count; ++n) {
-            if (n > 0) out->put(',');
-            put_json_string(out, names[n], std::strlen(names[n]));
-        }
-        out->put(']');
-    }
-
     Output* out_;
     DirectoryTable directories_;
     StatusTotals statuses_[kStatusCount];
