@@ -11,6 +11,7 @@ import random
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_support  # noqa: E402
 from page_support import Browser, World  # noqa: E402
