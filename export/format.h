@@ -46,6 +46,8 @@ class FormatWriter {
 
 // The text formats write to `output`, which the caller flushes.
 std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output);
+// The page to browse the export: one HTML file with its style, script and data inside it.
+std::unique_ptr<FormatWriter> make_html_writer(Output* output);
 // The database is written by SQLite itself, into the file at `path`; nullptr where this build
 // has no SQLite.
 std::unique_ptr<FormatWriter> make_sqlite_writer(const std::string& path);

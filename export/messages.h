@@ -6,9 +6,10 @@ constexpr const char* kProgramName = "quorvel-export";
 constexpr const char* kUsageLine = "Usage: quorvel-export [OPTION]... [FOLDER]\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
 constexpr const char* kHelp =
-    "Write the records of an index set as CSV, TSV, JSON Lines, JSON or an SQLite\n"
-    "database. FOLDER holds the index set (default: the current folder); only its\n"
-    "file index is read, and nothing in FOLDER is created or changed.\n"
+    "Write the records of an index set as CSV, TSV, JSON Lines, JSON, an SQLite\n"
+    "database or one HTML page to browse them in a web browser. FOLDER holds the\n"
+    "index set (default: the current folder); only its file index is read, and\n"
+    "nothing in FOLDER is created or changed.\n"
     "\n"
     "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite or html\n"
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"

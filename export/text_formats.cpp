@@ -7,6 +7,7 @@
 
 #include "export/columns.h"
 #include "export/format.h"
+#include "export/json_text.h"
 #include "export/output.h"
 
 namespace exporter {
@@ -33,7 +34,7 @@ int control_at(const char* at, const char* end, std::size_t* width) {
         const unsigned char last = static_cast<unsigned char>(at[2]);
         if (last == 0xa8 || last == 0xa9) {
             *width = 3;
-            return 0x2000 | last;
+            return 0x2028 + (last - 0xa8);  // E2 80 A8 is U+2028, E2 80 A9 U+2029
         }
     }
     return -1;
@@ -81,6 +82,9 @@ const Escapes kCsvPlain = {};
 const Escapes kTsv = {{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
 const Escapes kJson = {
     {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+// Inside a script element of a page, where no text may end the element or open a comment.
+const Escapes kJsonInHtml = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"},
+                             {'\t', "\\t"},  {'<', "\\u003c"}, {'>', "\\u003e"}, {'&', "\\u0026"}};
 
 // Writes `text`, copying runs of plain bytes whole.
 void write_escaped(Output* out, const char* text, std::size_t length, const Escapes& escapes) {
@@ -111,6 +115,8 @@ void write_escaped(Output* out, const char* text, std::size_t length, const Esca
     out->write(run, static_cast<std::size_t>(end - run));
 }
 
+}  // namespace
+
 void put_integer(Output* out, std::int64_t value) {
     char digits[24];
     char* at = digits + sizeof digits;
@@ -123,6 +129,14 @@ void put_integer(Output* out, std::int64_t value) {
     if (value < 0) *--at = '-';
     out->write(at, static_cast<std::size_t>(digits + sizeof digits - at));
 }
+
+void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
+    out->put('"');
+    write_escaped(out, text, length, place == JsonPlace::kInHtml ? kJsonInHtml : kJson);
+    out->put('"');
+}
+
+namespace {
 
 // CSV and TSV: one line of fields, a header line first.
 class DelimitedWriter : public FormatWriter {
@@ -193,12 +207,6 @@ class TsvWriter : public DelimitedWriter {
         write_escaped(out_, text, length, kTsv);
     }
 };
-
-void put_json_string(Output* out, const char* text, std::size_t length) {
-    out->put('"');
-    write_escaped(out, text, length, kJson);
-    out->put('"');
-}
 
 void put_json_object(Output* out, const ExportRow& row, std::size_t columns) {
     out->put('{');
@@ -273,6 +281,7 @@ std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output) {
         case Format::kTsv: return std::make_unique<TsvWriter>(output);
         case Format::kJsonLines: return std::make_unique<JsonLinesWriter>(output);
         case Format::kJson: return std::make_unique<JsonWriter>(output);
+        case Format::kHtml: return make_html_writer(output);
         default: return nullptr;
     }
 }

@@ -45,12 +45,12 @@ RecordText view_description(const RecordView& view) {
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today) {
     RecordStatus result;
     if (status == index_set::record_layout::kDeletedStatus) {
-        result.text = "Deleted";
+        result.text = kDeletedText;
         result.deleted = true;
         result.active = false;
     }
     if (expiry_date != 0 && expiry_date < today) {
-        result.text = "Expired";
+        result.text = kExpiredText;
         result.expired = true;
         result.active = false;
     }

@@ -44,11 +44,16 @@ inline RecordText directory_room(const index_set::FileIndexRecord& record) {
                 index_set::record_layout::kDirectory};
 }
 
+// The statuses as the listing prints them.
+constexpr const char* kActiveText = "Active";
+constexpr const char* kDeletedText = "Deleted";
+constexpr const char* kExpiredText = "Expired";
+
 struct RecordStatus {
     bool deleted = false;
     bool expired = false;
     bool active = true;
-    const char* text = "Active";
+    const char* text = kActiveText;
 };
 
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);

@@ -1,0 +1,64 @@
+// JSON strings as the exports write them: control characters and the line and paragraph
+// separators escaped everywhere, and inside the page also what could end its script element
+// or start markup there.
+#include "export/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "export/output.h"
+#include "host/host.h"
+#include "tests/support/temp_world.h"
+
+namespace {
+
+using exporter::JsonPlace;
+
+std::string written(const std::string& text, JsonPlace place) {
+    support::TempWorld world;
+    std::string file;
+    int handle = -1;
+    EXPECT_EQ(host::create_temporary(world.path("out.json"), &file, &handle), 0);
+    auto out = std::make_unique<exporter::Output>(handle);
+    exporter::put_json_string(out.get(), text.data(), text.size(), place);
+    EXPECT_TRUE(out->flush());
+    EXPECT_EQ(host::close_file(handle), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct Case {
+    const char* text;
+    const char* standalone;
+    const char* in_html;
+};
+
+TEST(JsonString, EscapesWhatEachPlaceNeeds) {
+    const Case cases[] = {
+        {"LETTER.DOC", "\"LETTER.DOC\"", "\"LETTER.DOC\""},
+        {"C:\\WP\\ \"x\"", "\"C:\\\\WP\\\\ \\\"x\\\"\"", "\"C:\\\\WP\\\\ \\\"x\\\"\""},
+        {"</script><script>alert(1)</script>", "\"</script><script>alert(1)</script>\"",
+         "\"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
+        {"<!--", "\"<!--\"", "\"\\u003c!--\""},
+        {"a&amp;b", "\"a&amp;b\"", "\"a\\u0026amp;b\""},
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "\"line\\u2028para\\u2029\"",
+         "\"line\\u2028para\\u2029\""},
+        {"\x1B[31m\x7F\t\r\n", "\"\\u001b[31m\\u007f\\t\\r\\n\"", "\"\\u001b[31m\\u007f\\t\\r\\n\""},
+        {"next\xC2\x85line", "\"next\\u0085line\"", "\"next\\u0085line\""},
+        {"M\xC3\x9CLLER \xE2\x82\xAC", "\"M\xC3\x9CLLER \xE2\x82\xAC\"",
+         "\"M\xC3\x9CLLER \xE2\x82\xAC\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(written(c.text, JsonPlace::kStandalone), c.standalone);
+        EXPECT_EQ(written(c.text, JsonPlace::kInHtml), c.in_html);
+    }
+}
+
+}  // namespace
