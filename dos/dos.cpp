@@ -37,12 +37,6 @@ struct Drive {
 Drive drives[kDriveCount];
 int current_drive = kDriveC;
 
-// A variable set to an empty text counts as not set.
-const char* variable_value(const char* name) {
-    const char* value = host::get_environment(name);
-    return value && *value ? value : nullptr;
-}
-
 void open_drive(int number, const std::string& folder) {
     Drive& drive = drives[number];
     drive.folder = host::make_absolute(folder);
@@ -57,7 +51,7 @@ void read_drive_table() {
     for (int number = 0; number < kDriveCount; ++number) {
         drives[number] = Drive{};
         std::string name = kDriveVariablePrefix + std::string(1, static_cast<char>('A' + number));
-        if (const char* folder = variable_value(name.c_str())) {
+        if (const char* folder = host::get_environment(name.c_str())) {
             open_drive(number, folder);
             any_named = true;
         } else {
@@ -274,7 +268,7 @@ int host_file_path(const char* dos_path, bool may_be_new, std::string* host_path
 
 // The invocation path's DOS text; false when a name on it has none in the code page.
 bool invocation_text(const char* argv0, std::string* text) {
-    if (const char* given = variable_value(kInvocationVariable)) {
+    if (const char* given = host::get_environment(kInvocationVariable)) {
         return code_page::to_dos(given, text);
     }
     std::string path = host::invocation_path(argv0);
@@ -291,8 +285,8 @@ void flush_before_key() {
 }  // namespace
 
 void startup() {
-    if (!code_page::choose(variable_value(code_page::kVariable), host::texts_are_utf8())) {
-        console::print(kUnknownCodePage, code_page::kVariable, variable_value(code_page::kVariable),
+    if (!code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8())) {
+        console::print(kUnknownCodePage, code_page::kVariable, host::get_environment(code_page::kVariable),
                        code_page::known_names());
         end_program(kExitInvalidSwitch);
     }

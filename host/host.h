@@ -24,6 +24,9 @@ inline bool refuses_writing(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// What a key read gives at the end of the input: Enter, so that it never reads as Ctrl-C.
+constexpr int kEndOfInputKey = '\r';
+
 struct LocalTime {
     int year, month, day, hour, minute, second;
 };
@@ -90,6 +93,11 @@ struct Calls {
     // Seconds since some moment; never goes back.
     double (*monotonic_seconds)();
     void (*local_time)(LocalTime* now);
+    // The program's arguments as host texts (on Windows, the wide command line's).
+    std::vector<std::string> (*arguments)(int argc, char** argv);
+    // Makes the terminal show standard output's UTF-8 for the rest of the run, where it must be
+    // told.
+    void (*show_utf8_output)();
 };
 
 // The calls in use, and the host's own.
@@ -98,7 +106,12 @@ const Calls& native_calls();
 // Test support: puts `replacement` in use and returns the table it replaced.
 Calls replace_calls(const Calls& replacement);
 
-inline const char* get_environment(const char* name) { return calls().get_environment(name); }
+// A variable set to an empty text reads as not set, on every host alike (Windows cannot tell
+// the two apart).
+inline const char* get_environment(const char* name) {
+    const char* value = calls().get_environment(name);
+    return value && *value ? value : nullptr;
+}
 inline bool current_folder(std::string* out) { return calls().current_folder(out); }
 inline bool real_path(const std::string& path, std::string* out) {
     return calls().real_path(path, out);
@@ -152,34 +165,43 @@ inline void local_time(LocalTime* now) { calls().local_time(now); }
 // UTF-8 when this says so: always on Windows, where the layer speaks UTF-8 to the wide calls;
 // on POSIX when the locale's character set is UTF-8. Otherwise they are bytes.
 bool texts_are_utf8();
-// The program's arguments as host texts.
-std::vector<std::string> arguments(int argc, char** argv);
-// Makes the terminal show standard output's UTF-8 for the rest of the run, where it must be
-// told.
-void show_utf8_output();
+inline std::vector<std::string> arguments(int argc, char** argv) {
+    return calls().arguments(argc, argv);
+}
+inline void show_utf8_output() { calls().show_utf8_output(); }
 
-// Path texts of the host, no host call made.
+// Path texts, no host call made. Each takes the style of the host it is about, this one's
+// unless told otherwise, so that the rules of either host can be tried on the other.
+enum class PathStyle { kPosix, kWindows };
+PathStyle native_style();
 
-// The folder that holds drive C when no drive is named.
-std::string root_folder();
+// The folder that holds drive C when no drive is named: "/", or "C:\".
+std::string root_folder(PathStyle style = native_style());
 // The host's own folder for a drive letter that no variable names ("D:\" where the host has
 // drives of its own), or an empty text; whether it exists is is_directory's to say.
-std::string native_drive_folder(int drive);
+std::string native_drive_folder(int drive, PathStyle style = native_style());
 // Absolute (against the current folder), with "." and ".." folded lexically; links are not
 // resolved.
-std::string make_absolute(const std::string& path);
-std::string join(const std::string& folder, const std::string& name);
+std::string make_absolute(const std::string& path, PathStyle style = native_style());
+std::string join(const std::string& folder, const std::string& name,
+                 PathStyle style = native_style());
 // The names on the way from `folder` down to `path` (none when they are the same); false when
 // `path` does not lie in `folder`. Both absolute and folded.
 bool names_below(const std::string& folder, const std::string& path,
-                 std::vector<std::string>* names);
+                 std::vector<std::string>* names, PathStyle style = native_style());
 // The last name of a path.
-std::string file_name(const std::string& path);
-// Whether two names, or two roots, name the same entry on this host (case-blind where the
-// host's names are).
-bool same_name(const std::string& a, const std::string& b);
+std::string file_name(const std::string& path, PathStyle style = native_style());
+// Whether two names, or two roots, name the same entry (case-blind where the host's names
+// are).
+bool same_name(const std::string& a, const std::string& b, PathStyle style = native_style());
 // A name that can stand for one entry of a folder: not empty, not "." or "..", no separator.
-bool is_plain_name(const std::string& name);
+bool is_plain_name(const std::string& name, PathStyle style = native_style());
+// The length of the root that begins `path` ("/", "C:\", "\\server\share\"), 0 when the
+// path is relative.
+std::size_t root_length(const std::string& path, PathStyle style = native_style());
+bool is_separator(char c, PathStyle style = native_style());
+// The separator the host writes.
+char separator(PathStyle style = native_style());
 // A system error number as text.
 const char* error_text(int error);
 

@@ -1,6 +1,8 @@
-// Host path texts, the same on every host: a root, then names between separators.
+// Host path texts, the same on every host: a root, then names between separators, in the
+// style of POSIX or of Windows.
 #include "host/host_paths.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -14,13 +16,43 @@ namespace fs = std::filesystem;
 
 using Names = std::vector<std::string>;
 
+constexpr char kPosixSeparator = '/';
+constexpr char kWindowsSeparator = '\\';
+constexpr char kDriveMark = ':';
+constexpr int kDriveC = 2;
+
+bool is_drive_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "C:\" and "\\server\share\"; "\A" and "C:A" depend on a current drive or folder and count
+// as relative.
+std::size_t windows_root_length(const std::string& path) {
+    constexpr PathStyle kStyle = PathStyle::kWindows;
+    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == kDriveMark &&
+        is_separator(path[2], kStyle)) {
+        return 3;
+    }
+    if (path.size() < 3 || !is_separator(path[0], kStyle) || !is_separator(path[1], kStyle)) {
+        return 0;
+    }
+    std::size_t at = 2;
+    for (int part = 0; part < 2; ++part) {
+        const std::size_t start = at;
+        while (at < path.size() && !is_separator(path[at], kStyle)) ++at;
+        if (at == start) return 0;
+        if (at < path.size()) ++at;
+    }
+    return at;
+}
+
 // Empty names (doubled separators) are dropped.
-Names split(const std::string& path, std::size_t from) {
+Names split(const std::string& path, std::size_t from, PathStyle style) {
     Names names;
     std::size_t start = from;
     while (start <= path.size()) {
         std::size_t end = start;
-        while (end < path.size() && !is_separator(path[end])) ++end;
+        while (end < path.size() && !is_separator(path[end], style)) ++end;
         if (end > start) names.push_back(path.substr(start, end - start));
         start = end + 1;
     }
@@ -28,11 +60,18 @@ Names split(const std::string& path, std::size_t from) {
 }
 
 // The root as the host writes it, whatever separators it was typed with.
-std::string written_root(const std::string& path) {
-    std::string root = path.substr(0, root_length(path));
+std::string written_root(const std::string& path, PathStyle style) {
+    std::string root = path.substr(0, root_length(path, style));
     for (char& c : root) {
-        if (is_separator(c)) c = separator();
+        if (is_separator(c, style)) c = separator(style);
     }
+    return root;
+}
+
+// The root as it is compared: a share is one root with or without its closing separator.
+std::string root_key(const std::string& path, PathStyle style) {
+    std::string root = written_root(path, style);
+    if (root.size() > 1 && root.back() == separator(style)) root.pop_back();
     return root;
 }
 
@@ -42,6 +81,40 @@ char lower(char c) {
 
 }  // namespace
 
+std::size_t root_length(const std::string& path, PathStyle style) {
+    if (style == PathStyle::kWindows) return windows_root_length(path);
+    return !path.empty() && path[0] == kPosixSeparator ? 1 : 0;
+}
+
+// Windows takes either slash.
+bool is_separator(char c, PathStyle style) {
+    return c == kPosixSeparator || (style == PathStyle::kWindows && c == kWindowsSeparator);
+}
+
+char separator(PathStyle style) {
+    return style == PathStyle::kWindows ? kWindowsSeparator : kPosixSeparator;
+}
+
+// Windows' file systems do not tell names apart by case.
+bool same_name(const std::string& a, const std::string& b, PathStyle style) {
+    return style == PathStyle::kWindows ? same_ignoring_case(a, b) : a == b;
+}
+
+std::string root_folder(PathStyle style) {
+    return style == PathStyle::kWindows ? native_drive_folder(kDriveC, style)
+                                        : std::string(1, kPosixSeparator);
+}
+
+// A POSIX host has no drives of its own.
+std::string native_drive_folder(int drive, PathStyle style) {
+    if (style == PathStyle::kPosix) return "";
+    return {static_cast<char>('A' + drive), kDriveMark, kWindowsSeparator};
+}
+
+const char* error_text(int error) {
+    return std::strerror(error);
+}
+
 bool same_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -50,15 +123,15 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string make_absolute(const std::string& path) {
+std::string make_absolute(const std::string& path, PathStyle style) {
     std::string full = path;
-    if (root_length(full) == 0) {
+    if (root_length(full, style) == 0) {
         std::string here;
-        full = join(current_folder(&here) ? here : root_folder(), full);
+        full = join(current_folder(&here) ? here : root_folder(style), full, style);
     }
-    const std::string root = written_root(full);
+    const std::string root = written_root(full, style);
     Names folded;
-    for (const std::string& name : split(full, root.size())) {
+    for (const std::string& name : split(full, root.size(), style)) {
         if (name == ".") continue;
         if (name == "..") {
             if (!folded.empty()) folded.pop_back();
@@ -68,45 +141,45 @@ std::string make_absolute(const std::string& path) {
     }
     std::string result = root;
     for (const std::string& name : folded) {
-        if (result.size() > root.size()) result += separator();
+        if (result.size() > root.size()) result += separator(style);
         result += name;
     }
-    return result.empty() ? root_folder() : result;
+    return result.empty() ? root_folder(style) : result;
 }
 
-std::string join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && is_separator(folder.back())) return folder + name;
-    return folder + separator() + name;
+std::string join(const std::string& folder, const std::string& name, PathStyle style) {
+    if (!folder.empty() && is_separator(folder.back(), style)) return folder + name;
+    return folder + separator(style) + name;
 }
 
 bool names_below(const std::string& folder, const std::string& path,
-                 std::vector<std::string>* names) {
-    const std::size_t folder_root = root_length(folder);
-    const std::size_t path_root = root_length(path);
+                 std::vector<std::string>* names, PathStyle style) {
+    const std::size_t folder_root = root_length(folder, style);
+    const std::size_t path_root = root_length(path, style);
     if (path.empty() || folder_root == 0 || path_root == 0) return false;
-    if (!same_name(written_root(folder), written_root(path))) return false;
-    const Names above = split(folder, folder_root);
-    Names below = split(path, path_root);
+    if (!same_name(root_key(folder, style), root_key(path, style), style)) return false;
+    const Names above = split(folder, folder_root, style);
+    Names below = split(path, path_root, style);
     if (below.size() < above.size()) return false;
     for (std::size_t i = 0; i < above.size(); ++i) {
-        if (!same_name(above[i], below[i])) return false;
+        if (!same_name(above[i], below[i], style)) return false;
     }
     below.erase(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(above.size()));
     *names = std::move(below);
     return true;
 }
 
-std::string file_name(const std::string& path) {
+std::string file_name(const std::string& path, PathStyle style) {
     std::size_t end = path.size();
     std::size_t start = end;
-    while (start > 0 && !is_separator(path[start - 1])) --start;
+    while (start > 0 && !is_separator(path[start - 1], style)) --start;
     return path.substr(start, end - start);
 }
 
-bool is_plain_name(const std::string& name) {
+bool is_plain_name(const std::string& name, PathStyle style) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
-        if (is_separator(c)) return false;
+        if (is_separator(c, style)) return false;
     }
     return true;
 }

@@ -24,8 +24,6 @@ namespace {
 
 constexpr char kSeparator = '/';
 constexpr char kSelfExecutable[] = "/proc/self/exe";
-// What a key read gives at the end of the input: Enter, so that it never reads as Ctrl-C.
-constexpr int kEndOfInputKey = '\r';
 constexpr unsigned char kEscape = 0x1b;
 // The bytes of one key arrive together; a gap this long ends the key.
 constexpr int kKeyByteWaitMs = 40;
@@ -290,10 +288,6 @@ bool posix_is_directory(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool posix_find_entry(const std::string& folder, const std::string& name, std::string* found) {
-    return find_entry_ignoring_case(folder, name, found);
-}
-
 std::string posix_invocation_path(const char* argv0) {
     if (argv0 && *argv0) {
         if (std::strchr(argv0, kSeparator)) {
@@ -495,13 +489,20 @@ void posix_local_time(LocalTime* out) {
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+std::vector<std::string> posix_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+// A POSIX terminal takes the locale's character set as it is.
+void posix_show_utf8_output() {}
+
 constexpr Calls kPosixCalls = {
     posix_secure_standard_streams,
     posix_get_environment,
     posix_current_folder,
     posix_real_path,
     posix_is_directory,
-    posix_find_entry,
+    find_entry_ignoring_case,
     posix_invocation_path,
     posix_open_existing,
     posix_create_new,
@@ -524,6 +525,8 @@ constexpr Calls kPosixCalls = {
     posix_stderr_is_terminal,
     posix_monotonic_seconds,
     posix_local_time,
+    posix_arguments,
+    posix_show_utf8_output,
 };
 
 }  // namespace
@@ -537,7 +540,7 @@ const Calls& native_calls() {
 bool texts_are_utf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = get_environment(name);
-        if (!value || !*value) continue;
+        if (!value) continue;
         const char* dot = std::strchr(value, '.');
         if (!dot) return false;
         std::string set;
@@ -549,40 +552,8 @@ bool texts_are_utf8() {
     return false;
 }
 
-std::vector<std::string> arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv, argv + argc);
-}
-
-// A POSIX terminal takes the locale's character set as it is.
-void show_utf8_output() {}
-
-std::string root_folder() {
-    return "/";
-}
-
-// A POSIX host has no drives of its own.
-std::string native_drive_folder(int) {
-    return "";
-}
-
-std::size_t root_length(const std::string& path) {
-    return !path.empty() && path[0] == kSeparator ? 1 : 0;
-}
-
-bool is_separator(char c) {
-    return c == kSeparator;
-}
-
-char separator() {
-    return kSeparator;
-}
-
-bool same_name(const std::string& a, const std::string& b) {
-    return a == b;
-}
-
-const char* error_text(int error) {
-    return std::strerror(error);
+PathStyle native_style() {
+    return PathStyle::kPosix;
 }
 
 }  // namespace host

@@ -27,13 +27,7 @@
 namespace host {
 namespace {
 
-constexpr char kSeparator = '\\';
-constexpr char kOtherSeparator = '/';
-constexpr char kDriveMark = ':';
-constexpr int kDriveC = 2;
 constexpr wchar_t kNullDevice[] = L"NUL";
-// What a key read gives at the end of the input: Enter, so that it never reads as Ctrl-C.
-constexpr int kEndOfInputKey = '\r';
 // The first code of a key that sends two (cursor and function keys).
 constexpr int kFirstOfTwo = 0;
 constexpr int kOtherFirstOfTwo = 224;
@@ -244,8 +238,7 @@ void windows_secure_standard_streams() {
     _setmode(2, _O_TEXT);
 }
 
-// From the process's own block, which every way of setting a variable reaches. A variable set
-// to an empty text reads as not set.
+// From the process's own block, which every way of setting a variable reaches.
 const char* windows_get_environment(const char* name) {
     const std::wstring wide_name = wide(name);
     std::string text;
@@ -302,10 +295,6 @@ bool windows_real_path(const std::string& path, std::string* out) {
 bool windows_is_directory(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool windows_find_entry(const std::string& folder, const std::string& name, std::string* found) {
-    return find_entry_ignoring_case(folder, name, found);
 }
 
 // argv[0] is whatever the starting program chose to pass; the module's own name is not.
@@ -540,13 +529,50 @@ void windows_local_time(LocalTime* out) {
     *out = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
+// The C runtime's argv is in the ANSI code page, which loses what it lacks; the wide command
+// line has every character.
+std::vector<std::string> windows_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide_arguments) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        texts.push_back(narrow(wide_arguments[i], std::wcslen(wide_arguments[i])));
+    }
+    LocalFree(wide_arguments);
+    return texts;
+}
+
+UINT output_code_page_before = 0;
+
+void restore_output_code_page() {
+    SetConsoleOutputCP(output_code_page_before);
+}
+
+// Ctrl-C or Ctrl-Break while listing ends the process without running atexit.
+BOOL WINAPI restore_output_code_page_on_break(DWORD) {
+    restore_output_code_page();
+    return FALSE;
+}
+
+// The console shows the bytes written to it in its output code page: UTF-8 for the run, and
+// the user's own again at exit, however the program ends.
+void windows_show_utf8_output() {
+    if (output_code_page_before != 0) return;
+    output_code_page_before = GetConsoleOutputCP();
+    if (output_code_page_before == 0 || output_code_page_before == CP_UTF8) return;
+    if (!SetConsoleOutputCP(CP_UTF8)) return;
+    std::atexit(restore_output_code_page);
+    SetConsoleCtrlHandler(restore_output_code_page_on_break, TRUE);
+}
+
 constexpr Calls kWindowsCalls = {
     windows_secure_standard_streams,
     windows_get_environment,
     windows_current_folder,
     windows_real_path,
     windows_is_directory,
-    windows_find_entry,
+    find_entry_ignoring_case,
     windows_invocation_path,
     windows_open_existing,
     windows_create_new,
@@ -569,11 +595,9 @@ constexpr Calls kWindowsCalls = {
     windows_stderr_is_terminal,
     windows_monotonic_seconds,
     windows_local_time,
+    windows_arguments,
+    windows_show_utf8_output,
 };
-
-bool is_drive_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 }  // namespace
 
@@ -585,86 +609,8 @@ bool texts_are_utf8() {
     return true;
 }
 
-// The C runtime's argv is in the ANSI code page, which loses what it lacks; the wide command
-// line has every character.
-std::vector<std::string> arguments(int argc, char** argv) {
-    int count = 0;
-    LPWSTR* wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide_arguments) return std::vector<std::string>(argv, argv + argc);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; ++i) {
-        texts.push_back(narrow(wide_arguments[i], std::wcslen(wide_arguments[i])));
-    }
-    LocalFree(wide_arguments);
-    return texts;
-}
-
-namespace {
-UINT output_code_page_before = 0;
-
-void restore_output_code_page() {
-    SetConsoleOutputCP(output_code_page_before);
-}
-
-// Ctrl-C or Ctrl-Break while listing ends the process without running atexit.
-BOOL WINAPI restore_output_code_page_on_break(DWORD) {
-    restore_output_code_page();
-    return FALSE;
-}
-}  // namespace
-
-// The console shows the bytes written to it in its output code page: UTF-8 for the run, and
-// the user's own again at exit, however the program ends.
-void show_utf8_output() {
-    if (output_code_page_before != 0) return;
-    output_code_page_before = GetConsoleOutputCP();
-    if (output_code_page_before == 0 || output_code_page_before == CP_UTF8) return;
-    if (!SetConsoleOutputCP(CP_UTF8)) return;
-    std::atexit(restore_output_code_page);
-    SetConsoleCtrlHandler(restore_output_code_page_on_break, TRUE);
-}
-
-std::string root_folder() {
-    return native_drive_folder(kDriveC);
-}
-
-std::string native_drive_folder(int drive) {
-    return {static_cast<char>('A' + drive), kDriveMark, kSeparator};
-}
-
-// "C:\" and "\\server\share\"; "\A" and "C:A" depend on a current drive or folder and count as
-// relative.
-std::size_t root_length(const std::string& path) {
-    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == kDriveMark &&
-        is_separator(path[2])) {
-        return 3;
-    }
-    if (path.size() < 3 || !is_separator(path[0]) || !is_separator(path[1])) return 0;
-    std::size_t at = 2;
-    for (int part = 0; part < 2; ++part) {
-        const std::size_t start = at;
-        while (at < path.size() && !is_separator(path[at])) ++at;
-        if (at == start) return 0;
-        if (at < path.size()) ++at;
-    }
-    return at;
-}
-
-bool is_separator(char c) {
-    return c == kSeparator || c == kOtherSeparator;
-}
-
-char separator() {
-    return kSeparator;
-}
-
-// Windows' file systems do not tell names apart by case.
-bool same_name(const std::string& a, const std::string& b) {
-    return same_ignoring_case(a, b);
-}
-
-const char* error_text(int error) {
-    return std::strerror(error);
+PathStyle native_style() {
+    return PathStyle::kWindows;
 }
 
 }  // namespace host
