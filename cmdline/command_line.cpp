@@ -20,7 +20,6 @@ using dos::kDosPathSize;
 using dos::kExitFailure;
 using dos::kExitInvalidSwitch;
 using dos::kExitNormal;
-using listing::kDefaultPattern;
 using listing::ListingRequest;
 using listing::ListingSwitches;
 namespace identity = listing::identity;
@@ -58,8 +57,9 @@ void print_typed(const char* format, const char* text, int limit) {
     end_program(kExitFailure);
 }
 
-// The current directory with room left for the trailing backslash.
-bool current_directory_fits(char* directory) {
+// The current directory into `directory`, with room left for the trailing backslash; false
+// when it does not fit.
+bool read_current_directory_with_room(char* directory) {
     return dos::get_current_directory(directory, kDosPathSize - 1);
 }
 
@@ -111,7 +111,7 @@ void set_pattern(const char* typed, const char* text, char* pattern) {
 void split_unresolved(const char* path, char* directory, char* pattern) {
     const char* last = std::strrchr(path, '\\');
     char typed_directory[kDosPathSize];
-    const char* tail = kDefaultPattern;
+    const char* tail = match::kEveryName;
     if (!last) {
         std::memcpy(typed_directory, path, std::strlen(path) + 1);
     } else {
@@ -158,15 +158,15 @@ std::size_t read_id_switch(const char* text, std::size_t at, ListingRequest* req
     if (text[at] != ':') refuse(kExitNormal, msg::kInvalidId);
     std::size_t end = at + 1;
     while (!ends_path_part(text[end])) {
-        if (end - (at + 1) == 3) refuse(kExitNormal, msg::kIdTooLong);
+        if (end - (at + 1) == index_set::kIdLength) refuse(kExitNormal, msg::kIdTooLong);
         ++end;
     }
-    if (end - (at + 1) < 3) refuse(kExitNormal, msg::kIdTooShort);
+    if (end - (at + 1) < index_set::kIdLength) refuse(kExitNormal, msg::kIdTooShort);
     // The ID begins file names: a character that reaches another folder is no ID.
     if (!index_set::is_valid_id(text + at + 1, end - (at + 1)))
         refuse(kExitNormal, msg::kInvalidId);
-    std::memcpy(request->index_id, text + at + 1, 3);
-    request->index_id[3] = '\0';
+    std::memcpy(request->index_id, text + at + 1, index_set::kIdLength);
+    request->index_id[index_set::kIdLength] = '\0';
     return end;
 }
 
@@ -241,7 +241,7 @@ void answer_host_option(int argc, char** argv) {
 }  // namespace
 
 void take_current_directory(char* directory) {
-    if (!current_directory_fits(directory)) refuse_current_directory_too_long();
+    if (!read_current_directory_with_room(directory)) refuse_current_directory_too_long();
 }
 
 void read_arguments(int argc, char** argv, ListingRequest* request) {
@@ -262,7 +262,7 @@ void read_command_line(const char* text, ListingRequest* request) {
         while (!ends_path_part(copy[switches_at])) ++switches_at;
     }
     char current[kDosPathSize];
-    if (!current_directory_fits(current)) {
+    if (!read_current_directory_with_room(current)) {
         // No path can be resolved from here; the help screen and the refusals of switches,
         // which need no directory, still come first.
         read_switches(copy + switches_at, request);

@@ -4,6 +4,7 @@
 
 #include "cmdline/trailing_backslash.h"
 #include "dos/dos.h"
+#include "match/match_name.h"
 #include "dos/dos_limits.h"
 
 using dos::dos_upper;
@@ -12,7 +13,6 @@ using dos::kDosPathSize;
 namespace cmdline {
 namespace {
 
-constexpr const char* kAllFiles = "*.*";
 constexpr const char* kRootDirectory = "\\";
 constexpr const char* kCurrentDirectory = ".";
 constexpr const char* kParentDirectory = "..";
@@ -51,23 +51,23 @@ struct Working {
 bool complete_path(Working* w) {
     char* p = w->path;
     if (p[0] == '\0' && !read_current_directory(p)) return false;
-    if (ends_with_backslash(p) && !append(p, kAllFiles)) return false;
+    if (ends_with_backslash(p) && !append(p, match::kEveryName)) return false;
     if (std::strcmp(p, kCurrentDirectory) == 0) {
         dos::change_directory(kRootDirectory);
-        if (!read_current_directory(p) || !append(p, kAllFiles)) return false;
+        if (!read_current_directory(p) || !append(p, match::kEveryName)) return false;
     }
     if (std::strcmp(p, kParentDirectory) == 0) {
-        copy(w->pattern, kAllFiles);
+        copy(w->pattern, match::kEveryName);
         dos::change_directory(kParentDirectory);
         if (!read_current_directory(p)) return false;
     }
     if (p[0] != '\0' && p[1] == ':') {
         dos::select_drive(dos_upper(p[0]) - 'A');
         const std::size_t length = std::strlen(p);
-        if (length == 3 && p[2] == '\\') return append(p, kAllFiles);
+        if (length == 3 && p[2] == '\\') return append(p, match::kEveryName);
         if (length == 2) {
             return read_current_directory(p) && add_trailing_backslash(p, kWorkingPathSize) &&
-                   append(p, kAllFiles);
+                   append(p, match::kEveryName);
         }
         return true;
     }
@@ -95,7 +95,7 @@ std::int16_t resolve_steps(const char* text, char* directory, char* pattern) {
     Working w = {};
     if (std::strlen(text) > resolve::kMaxInputLength) return resolve::kTooLong;
     copy(w.path, text);
-    copy(w.pattern, kAllFiles);
+    copy(w.pattern, match::kEveryName);
     if (!complete_path(&w)) return resolve::kTooLong;
     if (dos::change_directory(w.path) == 0) {
         if (!read_current_directory(w.path)) return resolve::kTooLong;
@@ -114,8 +114,9 @@ std::int16_t resolve_steps(const char* text, char* directory, char* pattern) {
 }  // namespace
 
 std::int16_t resolve_filespec(const char* text, char* directory, char* pattern) {
-    char saved_directory[kDosPathSize];
-    if (!dos::get_current_directory(saved_directory, sizeof saved_directory)) {
+    // The current directory is only measured here: one too long to be named is refused.
+    char current[kDosPathSize];
+    if (!dos::get_current_directory(current, sizeof current)) {
         return resolve::kTooLong;
     }
     // Put back exactly, not by its text: a host folder may be named as no DOS path can be.

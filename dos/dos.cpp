@@ -166,12 +166,9 @@ bool parse_dos_path(const char* text, DosPath* path) {
 Names folded_names(const Names& start, const Names& components) {
     Names names = start;
     for (const std::string& component : components) {
-        if (component.empty() || component == ".") continue;
-        if (component == "..") {
-            if (!names.empty()) names.pop_back();
-            continue;
+        if (!component.empty() && !host::fold_dot_name(component, &names)) {
+            names.push_back(component);
         }
-        names.push_back(component);
     }
     return names;
 }
@@ -222,11 +219,7 @@ bool find_folder(const std::string& folder, const std::string& name, std::string
 // above the root), every other one must name a folder. false when one does not.
 bool walk(const Drive& drive, const Names& components, Names* at) {
     for (const std::string& component : components) {
-        if (component == ".") continue;
-        if (component == "..") {
-            if (!at->empty()) at->pop_back();
-            continue;
-        }
+        if (host::fold_dot_name(component, at)) continue;
         std::string found;
         if (!find_folder(host_folder(drive, *at), component, &found)) return false;
         at->push_back(found);
@@ -386,7 +379,7 @@ int create_new_file(const char* dos_path, int* handle) {
     return error != 0 ? error : host::create_new(path, handle);
 }
 
-int open_stream_wb_plus(const char* dos_path) {
+int open_work_file(const char* dos_path) {
     std::string path;
     int error = host_file_path(dos_path, true, &path);
     return error != 0 ? error : host::open_work_file(path);

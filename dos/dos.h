@@ -93,7 +93,7 @@ int open_existing(const char* dos_path, int* handle);
 int create_new_file(const char* dos_path, int* handle);
 // "wb+": created or truncated, read and write, kept until exit. A link, a file of more than
 // one name (a hard link) or anything but a regular file is refused, and not truncated.
-int open_stream_wb_plus(const char* dos_path);
+int open_work_file(const char* dos_path);
 // Unbuffered read: the count read (0 at the end of the file), or -1 with *error set.
 long read_file(int handle, void* buffer, std::size_t count, int* error);
 // Seek to a byte offset from the start of the file: 0 or a system error number.

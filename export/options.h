@@ -4,6 +4,7 @@
 #include <string>
 
 #include "export/format.h"
+#include "index/index_set.h"
 
 namespace exporter {
 
@@ -15,7 +16,7 @@ struct ExportOptions {
     Format format = Format::kCsv;
     std::string output;  // empty: standard output
     std::string folder;  // empty: the current folder
-    std::string id = "VEX";
+    std::string id = index_set::kDefaultId;
     std::string directory;
     bool subtree = false;
     std::string pattern;

@@ -26,7 +26,7 @@ using dos::kExitFailure;
 using dos::kExitInvalidSwitch;
 using dos::kExitNormal;
 using dos::ProgramExit;
-using listing::kDefaultPattern;
+using match::kEveryName;
 using listing::ListingRequest;
 
 namespace fuzz {
@@ -60,7 +60,7 @@ void set_variable(bool wanted, std::vector<std::string>* parts) {
 // pattern's default "*.*" stays, since a command line without a path keeps it.
 void mark_unwritten(ListingRequest* request) {
     std::memset(request->directory, kUnwritten, sizeof request->directory);
-    const std::size_t kept = std::strlen(kDefaultPattern) + 1;
+    const std::size_t kept = std::strlen(kEveryName) + 1;
     std::memset(request->pattern + kept, kUnwritten, sizeof request->pattern - kept);
 }
 

@@ -194,6 +194,9 @@ std::string file_name(const std::string& path, PathStyle style = native_style())
 // Whether two names, or two roots, name the same entry (case-blind where the host's names
 // are).
 bool same_name(const std::string& a, const std::string& b, PathStyle style = native_style());
+// Folding a path's names one by one: "." stays where it is, ".." takes the last name away but
+// never goes above the root. true when `name` was one of the two, and so is dealt with.
+bool fold_dot_name(const std::string& name, std::vector<std::string>* names);
 // A name that can stand for one entry of a folder: not empty, not "." or "..", no separator.
 bool is_plain_name(const std::string& name, PathStyle style = native_style());
 // The length of the root that begins `path` ("/", "C:\", "\\server\share\"), 0 when the

@@ -115,6 +115,14 @@ const char* error_text(int error) {
     return std::strerror(error);
 }
 
+bool fold_dot_name(const std::string& name, std::vector<std::string>* names) {
+    if (name == "..") {
+        if (!names->empty()) names->pop_back();
+        return true;
+    }
+    return name == ".";
+}
+
 bool same_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -132,12 +140,7 @@ std::string make_absolute(const std::string& path, PathStyle style) {
     const std::string root = written_root(full, style);
     Names folded;
     for (const std::string& name : split(full, root.size(), style)) {
-        if (name == ".") continue;
-        if (name == "..") {
-            if (!folded.empty()) folded.pop_back();
-            continue;
-        }
-        folded.push_back(name);
+        if (!fold_dot_name(name, &folded)) folded.push_back(name);
     }
     std::string result = root;
     for (const std::string& name : folded) {

@@ -100,7 +100,7 @@ int open_options_file(const char* index_id) {
 void empty_work_file() {
     char path[kDosPathSize];
     compose_path(kWorkFileName, path);
-    const int error = dos::open_stream_wb_plus(path);
+    const int error = dos::open_work_file(path);
     if (error != 0 && !dos::refuses_writing(error)) {
         console::print(messages::kWorkFileOpenError, path);
         end_program(kExitNormal);

@@ -9,6 +9,7 @@
 namespace index_set {
 constexpr std::size_t kOptionsRecordSize = 430;
 constexpr std::size_t kIdLength = 3;
+constexpr char kDefaultId[] = "VEX";
 constexpr const char* kOptionsTemplate = "xxxMARLO.DAT";
 constexpr const char* kVolumeTemplate = "xxxVOLIX.DAT";
 constexpr const char* kFileIndexTemplate = "xxxFILIX.DAT";

@@ -22,7 +22,6 @@ bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
     const std::size_t length = index_set::record_length(record);
     if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
     const unsigned char* bytes = record.bytes;
-    view->name_field = reinterpret_cast<const char*>(bytes + layout::kName);
     std::memcpy(view->name, bytes + layout::kName, layout::kNameSize);
     view->name[layout::kNameSize] = '\0';
     view->status = bytes[layout::kStatus];

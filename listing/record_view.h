@@ -19,7 +19,6 @@ struct RecordText {
 
 struct RecordView {
     char name[index_set::record_layout::kNameSize + 1];  // the name field, always terminated
-    const char* name_field;  // the whole 13-byte field, for the matcher
     unsigned char status;
     index_set::PackedStamp file_stamp;
     std::int32_t file_size;

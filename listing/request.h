@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "dos/dos_limits.h"
+#include "index/index_set.h"
+#include "match/match_name.h"
 
 namespace listing {
 
@@ -19,13 +22,15 @@ struct ListingSwitches {
     std::int16_t show_expired = 0;        // /X
 };
 
-constexpr const char* kDefaultPattern = "*.*";
-constexpr const char* kDefaultIndexId = "VEX";
-
 struct ListingRequest {
+    // Every name of the index set "VEX", from a directory still to be named.
+    ListingRequest() {
+        std::memcpy(pattern, match::kEveryName, sizeof match::kEveryName);
+        std::memcpy(index_id, index_set::kDefaultId, sizeof index_set::kDefaultId);
+    }
     char directory[dos::kDosPathSize] = {};
-    char pattern[dos::kDosNameSize] = {'*', '.', '*'};
-    char index_id[4] = {'V', 'E', 'X'};
+    char pattern[dos::kDosNameSize] = {};
+    char index_id[index_set::kIdLength + 1] = {};
     ListingSwitches switches;
 };
 

@@ -15,7 +15,6 @@ constexpr int kNoFit = 1;
 // Vowel-less and in-order matching look at no position beyond the name field's last.
 constexpr int kLastFieldPosition = kNameFieldSize - 1;
 
-constexpr char kMatchAll[] = "*.*";
 constexpr char kNoCode = '0';
 
 // Appends one character when there is room for it and the closing NUL; drops it otherwise.
@@ -31,13 +30,6 @@ void copy_bounded(char* buffer, int size, const char* text) {
         buffer[length++] = text[i];
     }
     buffer[length] = '\0';
-}
-
-bool fits_working_copy(const char* pattern) {
-    for (int i = 0; i < kWorkingCopySize; ++i) {
-        if (pattern[i] == '\0') return true;
-    }
-    return false;
 }
 
 bool is_vowel(char c) {
@@ -93,19 +85,6 @@ bool resolve_star(const char* name, const char* pattern, int& n, int& p) {
     }
 }
 
-int match_combined(const char* name, char* working_copy) {
-    working_copy[0] = kKeyMode;
-    if (match_by_key(name, working_copy) == kFits) {
-        return kFits;
-    }
-    working_copy[0] = kVowellessMode;
-    if (match_vowelless(name, working_copy) == kFits) {
-        return kFits;
-    }
-    working_copy[0] = kInOrderMode;
-    return match_in_order(name, working_copy) == kFits ? kFits : kNoFit;
-}
-
 // Base text: the characters before the first '.', without any '~'. Extension text: everything
 // after that '.', as it stands.
 void split_key_pattern(const char* pattern, char* base, char* extension) {
@@ -136,7 +115,7 @@ char sound_code(char letter) {
 // The pattern's side of vowel-less matching: its form from position 1, "*.*" when empty.
 void make_pattern_form(const char* pattern, char* form) {
     make_vowelless_form(pattern, 1, form);
-    if (form[0] == '\0') copy_bounded(form, kFormSize, kMatchAll);
+    if (form[0] == '\0') copy_bounded(form, kFormSize, kEveryName);
 }
 
 bool is_wildcard_or_separator(char c) {
@@ -203,37 +182,15 @@ int key_fits(const char* name, const KeyPattern& key) {
 
 }  // namespace
 
+// The prepared form decides as the steps below do, each from what it derives of the pattern.
 int match_name(const char* name, const char* pattern) {
-    // A damaged field may lack its NUL: the name then ends after the field's last byte.
-    char name_text[kNameFieldSize + 1];
-    std::memcpy(name_text, name, kNameFieldSize);
-    name_text[kNameFieldSize] = '\0';
-
-    // Only the combined form changes its pattern (the first character), and only a pattern too
-    // long for the working copy is cut short; every other is read where it lies.
-    char working_copy[kWorkingCopySize];
-    const char* read = pattern;
-    if (pattern[0] == kCombinedMode || !fits_working_copy(pattern)) {
-        copy_bounded(working_copy, kWorkingCopySize, pattern);
-        read = working_copy;
-    }
-
-    switch (read[0]) {
-        case kKeyMode:
-            return match_by_key(name_text, read);
-        case kVowellessMode:
-            return match_vowelless(name_text, read);
-        case kInOrderMode:
-            return match_in_order(name_text, read);
-        case kCombinedMode:
-            return match_combined(name_text, working_copy);
-        default:
-            return match_wildcard(name_text, read);
-    }
+    PreparedPattern prepared;
+    prepare_pattern(pattern, &prepared);
+    return match_prepared(name, prepared);
 }
 
 int match_wildcard(const char* name, const char* pattern) {
-    if (std::strcmp(pattern, kMatchAll) == 0) {
+    if (std::strcmp(pattern, kEveryName) == 0) {
         return kFits;
     }
     int n = 0;
@@ -378,7 +335,7 @@ bool is_star_dot_plain(const char* pattern) {
 
 void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     copy_bounded(prepared->working_copy, kWorkingCopySize, pattern);
-    prepared->every_name = std::strcmp(prepared->working_copy, kMatchAll) == 0;
+    prepared->every_name = std::strcmp(prepared->working_copy, kEveryName) == 0;
     // Only what the pattern's form uses: the others would read a pattern that is too short.
     const char mode = prepared->working_copy[0];
     if (mode == kKeyMode || mode == kCombinedMode) {

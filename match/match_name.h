@@ -12,6 +12,8 @@ constexpr char kKeyMode = '~';
 constexpr char kVowellessMode = ';';
 constexpr char kInOrderMode = '!';
 constexpr char kCombinedMode = '^';
+// The pattern every name fits, and the one a run without a pattern uses.
+constexpr char kEveryName[] = "*.*";
 constexpr int kNameFieldSize = static_cast<int>(dos::kDosNameSize);
 constexpr int kWorkingCopySize = 68;
 constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL

@@ -407,7 +407,7 @@ TEST_F(FileServicesTest, MissingFilesFoldersAndDrivesAreError2) {
         SCOPED_TRACE(path);
         int handle = 0;
         EXPECT_EQ(dos::create_new_file(path, &handle), dos::kErrorFileNotFound);
-        EXPECT_EQ(dos::open_stream_wb_plus(path), dos::kErrorFileNotFound);
+        EXPECT_EQ(dos::open_work_file(path), dos::kErrorFileNotFound);
     }
     EXPECT_EQ(world_.files().read_file("SECRET.TXT"), "secret");
 }
@@ -455,10 +455,10 @@ TEST_F(FileServicesTest, CreatesNewFilesAndTruncatesTheWorkFileFoundWithoutCase)
     EXPECT_EQ(world_.files().read_file("c/WP/Old.dat"), "old content");
     EXPECT_FALSE(world_.files().exists("c/WP/OLD.DAT"));
 
-    ASSERT_EQ(dos::open_stream_wb_plus("DISK.FIL"), 0);
+    ASSERT_EQ(dos::open_work_file("DISK.FIL"), 0);
     EXPECT_TRUE(world_.files().exists("c/Work/DISK.FIL"));
     world_.files().write_file("c/WP/Disk.fil", "old content");
-    ASSERT_EQ(dos::open_stream_wb_plus("\\WP\\DISK.FIL"), 0);
+    ASSERT_EQ(dos::open_work_file("\\WP\\DISK.FIL"), 0);
     EXPECT_EQ(world_.files().read_file("c/WP/Disk.fil"), "");
     EXPECT_FALSE(world_.files().exists("c/WP/DISK.FIL"));
 }
@@ -469,7 +469,7 @@ TEST_F(FileServicesTest, CreatingNeverFollowsALinkAndOnlyRegularFilesOpen) {
     ASSERT_EQ(symlink(files.path("OUTSIDE.TXT").c_str(), files.path("c/WP/DISK.FIL").c_str()), 0);
     ASSERT_EQ(symlink(files.path("MADE.TXT").c_str(), files.path("c/WP/NEWIX.DAT").c_str()), 0);
     int handle = -1;
-    EXPECT_EQ(dos::open_stream_wb_plus("\\WP\\DISK.FIL"), ELOOP);
+    EXPECT_EQ(dos::open_work_file("\\WP\\DISK.FIL"), ELOOP);
     EXPECT_EQ(files.read_file("OUTSIDE.TXT"), "keep");
     EXPECT_EQ(dos::create_new_file("\\WP\\NEWIX.DAT", &handle), EEXIST);
     EXPECT_FALSE(files.exists("MADE.TXT"));

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "index/index_set.h"
+
 namespace writer {
 
 // A calendar date without time of day; the day the description's "today" stands for.
@@ -16,9 +18,9 @@ struct CalendarDate {
 };
 
 struct IndexSetDescription {
-    std::string id = "VEX";
+    std::string id = index_set::kDefaultId;
     // Size of the options/status file; nothing means no such file.
-    std::optional<std::size_t> options_size = 430;
+    std::optional<std::size_t> options_size = index_set::kOptionsRecordSize;
     bool write_volume_index = true;
     bool write_file_index = true;
     bool write_group_index = true;
