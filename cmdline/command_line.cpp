@@ -15,11 +15,9 @@
 #include "console/program_exit.h"
 
 using dos::dos_upper;
-using dos::end_program;
+using console::end_program;
+using console::Ending;
 using dos::kDosPathSize;
-using dos::kExitFailure;
-using dos::kExitInvalidSwitch;
-using dos::kExitNormal;
 using listing::ListingRequest;
 using listing::ListingSwitches;
 namespace identity = listing::identity;
@@ -29,9 +27,9 @@ namespace {
 
 namespace msg = messages;
 
-[[noreturn]] void refuse(int status, const char* message) {
+[[noreturn]] void refuse(Ending ending, const char* message) {
     console::print("%s", message);
-    end_program(status);
+    end_program(ending);
 }
 
 // Shows a typed text in a message.
@@ -44,7 +42,7 @@ void print_typed(const char* format, const char* text, int limit) {
 // A text the user typed and the limit it went over.
 [[noreturn]] void refuse_too_long(const char* format, const char* text, int limit) {
     print_typed(format, text, limit);
-    end_program(kExitInvalidSwitch);
+    end_program(Ending::kInvalidSwitch);
 }
 
 // Too long, or named with a character that the code page lacks.
@@ -54,7 +52,7 @@ void print_typed(const char* format, const char* text, int limit) {
     } else {
         console::print(msg::kCurrentDirectoryNotInCodePage, code_page::chosen_name());
     }
-    end_program(kExitFailure);
+    end_program(Ending::kFailure);
 }
 
 // The current directory into `directory`, with room left for the trailing backslash; false
@@ -68,7 +66,7 @@ std::string dos_argument(const char* typed) {
     std::string text;
     if (!code_page::to_dos(typed, &text)) {
         console::print(msg::kCommandLineNotInCodePage, code_page::chosen_name());
-        end_program(kExitInvalidSwitch);
+        end_program(Ending::kInvalidSwitch);
     }
     return text;
 }
@@ -79,7 +77,7 @@ void gather(char* text, const char* part) {
     const std::size_t part_length = std::strlen(part);
     if (length + part_length >= kDosPathSize) {
         console::print(msg::kCommandLineTooLong, static_cast<int>(kDosPathSize - 1));
-        end_program(kExitInvalidSwitch);
+        end_program(Ending::kInvalidSwitch);
     }
     std::memcpy(text + length, part, part_length + 1);
 }
@@ -155,16 +153,16 @@ void read_path_part(const char* path, char* directory, char* pattern) {
 
 // /ID:xxx, with `at` on the colon's place; returns the index of the character after the ID.
 std::size_t read_id_switch(const char* text, std::size_t at, ListingRequest* request) {
-    if (text[at] != ':') refuse(kExitNormal, msg::kInvalidId);
+    if (text[at] != ':') refuse(Ending::kNormal, msg::kInvalidId);
     std::size_t end = at + 1;
     while (!ends_path_part(text[end])) {
-        if (end - (at + 1) == index_set::kIdLength) refuse(kExitNormal, msg::kIdTooLong);
+        if (end - (at + 1) == index_set::kIdLength) refuse(Ending::kNormal, msg::kIdTooLong);
         ++end;
     }
-    if (end - (at + 1) < index_set::kIdLength) refuse(kExitNormal, msg::kIdTooShort);
+    if (end - (at + 1) < index_set::kIdLength) refuse(Ending::kNormal, msg::kIdTooShort);
     // The ID begins file names: a character that reaches another folder is no ID.
     if (!index_set::is_valid_id(text + at + 1, end - (at + 1)))
-        refuse(kExitNormal, msg::kInvalidId);
+        refuse(Ending::kNormal, msg::kInvalidId);
     std::memcpy(request->index_id, text + at + 1, index_set::kIdLength);
     request->index_id[index_set::kIdLength] = '\0';
     return end;
@@ -178,7 +176,7 @@ void read_switches(const char* text, ListingRequest* request) {
             char shown[kDosPathSize];
             console::printable_copy(text + i, sizeof shown, shown, sizeof shown);
             console::print(msg::kInvalidSwitch, shown);
-            end_program(kExitInvalidSwitch);
+            end_program(Ending::kInvalidSwitch);
         }
         const char letter = text[i + 1];
         std::int16_t* flag = nullptr;
@@ -187,12 +185,12 @@ void read_switches(const char* text, ListingRequest* request) {
             case 'H':
                 show_help();
             case 'A':
-                if (s.description_format) refuse(kExitNormal, msg::kArchiveWithDescription);
+                if (s.description_format) refuse(Ending::kNormal, msg::kArchiveWithDescription);
                 s.plain_format = 0;
                 flag = &s.archive_format;
                 break;
             case 'D':
-                if (s.archive_format) refuse(kExitNormal, msg::kDescriptionWithArchive);
+                if (s.archive_format) refuse(Ending::kNormal, msg::kDescriptionWithArchive);
                 s.plain_format = 0;
                 flag = &s.description_format;
                 break;
@@ -284,18 +282,18 @@ void show_help() {
     std::snprintf(title, sizeof title, msg::kHelpTitleFormat, identity::kMakersNotice,
                   identity::kMajorMinor);
     for (const char* line : msg::kHelpLines) console::print("%s\n", line ? line : title);
-    end_program(kExitNormal);
+    end_program(Ending::kNormal);
 }
 
 void show_host_help() {
     console::print(msg::kHostHelpFormat, identity::kDocumentFolder);
-    end_program(kExitNormal);
+    end_program(Ending::kNormal);
 }
 
 void show_version() {
     console::print(identity::kVersionLineFormat, msg::kProgramName, identity::kVersion);
     console::print("%s", identity::kVersionNotice);
-    end_program(kExitNormal);
+    end_program(Ending::kNormal);
 }
 
 }  // namespace cmdline

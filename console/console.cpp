@@ -9,8 +9,8 @@
 #include "host/host.h"
 #include "console/program_exit.h"
 
-using dos::end_program;
-using dos::kExitFailure;
+using console::end_program;
+using console::Ending;
 
 namespace console {
 namespace {
@@ -68,9 +68,9 @@ void append(const char* bytes, std::size_t count) {
         captured.append(bytes, count);
         return;
     }
-    if (failed) end_program(kExitFailure);
+    if (failed) end_program(Ending::kFailure);
     while (count > 0) {
-        if (held == sizeof output_buffer && !write_held()) end_program(kExitFailure);
+        if (held == sizeof output_buffer && !write_held()) end_program(Ending::kFailure);
         std::size_t take = sizeof output_buffer - held;
         if (take > count) take = count;
         std::memcpy(output_buffer + held, bytes, take);
@@ -78,7 +78,7 @@ void append(const char* bytes, std::size_t count) {
         bytes += take;
         count -= take;
     }
-    if (to_terminal && !write_held()) end_program(kExitFailure);
+    if (to_terminal && !write_held()) end_program(Ending::kFailure);
 }
 
 // Where reserve() lets a line be built while capturing.
@@ -128,8 +128,8 @@ char* reserve(std::size_t most) {
         capture_room.resize(most);
         return &capture_room[0];
     }
-    if (failed) end_program(kExitFailure);
-    if (most > sizeof output_buffer - held && !write_held()) end_program(kExitFailure);
+    if (failed) end_program(Ending::kFailure);
+    if (most > sizeof output_buffer - held && !write_held()) end_program(Ending::kFailure);
     return output_buffer + held;
 }
 
@@ -139,7 +139,7 @@ void commit(std::size_t used) {
         return;
     }
     held += used;
-    if (to_terminal && !write_held()) end_program(kExitFailure);
+    if (to_terminal && !write_held()) end_program(Ending::kFailure);
 }
 
 bool is_terminal() {

@@ -1,9 +1,9 @@
 #include "console/program_exit.h"
 
-namespace dos {
+namespace console {
 
-void end_program(int status) {
-    throw ProgramExit{status};
+void end_program(Ending ending) {
+    throw ProgramExit{ending};
 }
 
-}  // namespace dos
+}  // namespace console

@@ -1,18 +1,21 @@
 // Every way out of the program goes through end_program(): main catches the ProgramExit,
-// flushes standard output and returns its status, so tests can observe an exit as a value.
+// flushes standard output and returns the exit status of its ending, so tests can observe an
+// exit as a value. The rooms say why the program ends; the program's own room gives each
+// ending its status.
 #pragma once
 
-namespace dos {
+namespace console {
 
-// The program's exit statuses.
-constexpr int kExitNormal = 0;   // also the help screen, Ctrl-C at the pause and some refusals
-constexpr int kExitFailure = 8;  // the index set or the file index cannot be read
-constexpr int kExitInvalidSwitch = 255;
-
-struct ProgramExit {
-    int status;
+enum class Ending {
+    kNormal,         // also the help screen, Ctrl-C at the pause and some refusals
+    kFailure,        // the index set, the file index or standard output failed
+    kInvalidSwitch,  // a switch or a text of the command line refused
 };
 
-[[noreturn]] void end_program(int status);
+struct ProgramExit {
+    Ending ending;
+};
 
-}  // namespace dos
+[[noreturn]] void end_program(Ending ending);
+
+}  // namespace console

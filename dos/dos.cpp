@@ -14,6 +14,8 @@
 #include "host/host.h"
 #include "console/program_exit.h"
 
+using console::Ending;
+
 namespace dos {
 namespace {
 
@@ -281,7 +283,7 @@ void startup() {
     if (!code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8())) {
         console::print(kUnknownCodePage, code_page::kVariable, host::get_environment(code_page::kVariable),
                        code_page::known_names());
-        end_program(kExitInvalidSwitch);
+        end_program(Ending::kInvalidSwitch);
     }
     if (code_page::converting()) host::show_utf8_output();
     read_drive_table();
@@ -399,7 +401,7 @@ void get_date(int* year, int* month, int* day) {
 
 int read_key() {
     const int key = host::read_key(flush_before_key);
-    if (console::output_failed()) end_program(kExitFailure);
+    if (console::output_failed()) end_program(Ending::kFailure);
     return key;
 }
 

@@ -19,13 +19,11 @@
 #include "listing/request.h"
 #include "console/console.h"
 #include "console/program_exit.h"
+#include "program/exit_status.h"
 
 using cmdline::add_trailing_backslash;
 using cmdline::read_arguments;
-using dos::kExitFailure;
-using dos::kExitInvalidSwitch;
-using dos::kExitNormal;
-using dos::ProgramExit;
+using console::ProgramExit;
 using match::kEveryName;
 using listing::ListingRequest;
 
@@ -95,12 +93,12 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     try {
         read_arguments(static_cast<int>(argv.size() - 1), argv.data(), &request);
     } catch (const ProgramExit& exit) {
-        status = exit.status;
+        status = program::exit_status(exit.ending);
     }
     console::end_capture();
     require_put_back(before);
-    require(status == -1 || status == kExitNormal || status == kExitFailure ||
-                status == kExitInvalidSwitch,
+    require(status == -1 || status == program::kExitNormal || status == program::kExitFailure ||
+                status == program::kExitInvalidSwitch,
             "the command line ends with status 0, 8 or 255");
     if (status == -1) check_request(request);
     return 0;

@@ -27,13 +27,12 @@
 #include "dos/dos.h"
 #include "host/host.h"
 #include "console/program_exit.h"
+#include "program/exit_status.h"
 
-using dos::kExitFailure;
-using dos::kExitNormal;
-using dos::ProgramExit;
+using console::ProgramExit;
 using listing::ListingRequest;
 using listing::ListingSwitches;
-using listing::run_listing;
+using program::run_listing;
 using listing::today_packed_date;
 
 namespace fuzz {
@@ -334,9 +333,9 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     console::begin_capture();
     try {
         run.status = run_listing("quorvel", &request, today_packed_date());
-        run.finished = run.status == kExitNormal;
+        run.finished = run.status == program::kExitNormal;
     } catch (const ProgramExit& exit) {
-        run.status = exit.status;
+        run.status = program::exit_status(exit.ending);
     }
     run.output = console::end_capture();
     return run;
@@ -350,7 +349,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     const int failing = data[6];
     console::set_terminal(terminal);
     const Run run = run_once(data, size, request, data[5] & kReadLimitBits, failing);
-    require(run.status == kExitNormal || run.status == kExitFailure,
+    require(run.status == program::kExitNormal || run.status == program::kExitFailure,
             "the listing ends with 0 or 8");
     if (run.finished) {
         require(!run.output.empty() && run.output.back() == '\n',

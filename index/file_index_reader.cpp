@@ -8,8 +8,8 @@
 #include "dos/dos.h"
 #include "console/program_exit.h"
 
-using dos::end_program;
-using dos::kExitFailure;
+using console::end_program;
+using console::Ending;
 
 namespace index_set {
 namespace {
@@ -59,7 +59,7 @@ long read_through(unsigned char* into, std::size_t count, int* error) {
 }
 
 [[noreturn]] void fail_reading() {
-    end_program(kExitFailure);
+    end_program(Ending::kFailure);
 }
 
 void seek_file_index(std::int64_t offset) {

@@ -10,11 +10,10 @@
 #include "dos/dos_limits.h"
 #include "console/program_exit.h"
 
-using dos::end_program;
+using console::end_program;
+using console::Ending;
 using dos::kDosNameSize;
 using dos::kDosPathSize;
-using dos::kExitFailure;
-using dos::kExitNormal;
 
 namespace index_set {
 namespace {
@@ -69,7 +68,7 @@ long read_options_record(int handle, int* error) {
 
 [[noreturn]] void report_indexes_not_found() {
     for (const char* line : messages::kIndexesNotFound) console::print("%s", line);
-    end_program(kExitNormal);
+    end_program(Ending::kNormal);
 }
 
 int open_options_file(const char* index_id) {
@@ -80,17 +79,17 @@ int open_options_file(const char* index_id) {
     if (error == dos::kErrorFileNotFound) report_indexes_not_found();
     if (error != 0) {
         console::print("%s", messages::kOptionsOpenError);
-        return kExitFailure;
+        return kOpenFailed;
     }
     long got = read_options_record(handle, &error);
     if (got < 0) {
         console::print(messages::kOptionsReadError, error);
-        return kExitFailure;
+        return kOpenFailed;
     }
     if (got < static_cast<long>(sizeof options_record)) {
         console::print(messages::kOptionsTooShort, static_cast<int>(got),
                        static_cast<int>(sizeof options_record));
-        return kExitFailure;
+        return kOpenFailed;
     }
     return 0;
 }
@@ -103,7 +102,7 @@ void empty_work_file() {
     const int error = dos::open_work_file(path);
     if (error != 0 && !dos::refuses_writing(error)) {
         console::print(messages::kWorkFileOpenError, path);
-        end_program(kExitNormal);
+        end_program(Ending::kNormal);
     }
 }
 
@@ -114,11 +113,11 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
     if (error == dos::kErrorFileNotFound) {
         if (dos::create_new_file(path, handle) == 0) return 0;
         console::print("%s", file.create_message);
-        return kExitFailure;
+        return kOpenFailed;
     }
     if (error != 0) {
         console::print("%s", file.open_message);
-        return kExitFailure;
+        return kOpenFailed;
     }
     return 0;
 }
@@ -153,12 +152,12 @@ int open_index_set(const char* argv0, const char* index_id) {
         } else {
             console::print(messages::kProgramPathNotInCodePage, code_page::chosen_name());
         }
-        return kExitFailure;
+        return kOpenFailed;
     }
     find_program_dir(invocation_path, program_dir);
     if (std::strlen(program_dir) + kLongestFileName >= kDosPathSize) {
         console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
-        return kExitFailure;
+        return kOpenFailed;
     }
     if (int status = open_options_file(index_id)) return status;
     empty_work_file();

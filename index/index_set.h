@@ -8,6 +8,8 @@
 
 namespace index_set {
 constexpr std::size_t kOptionsRecordSize = 430;
+// What open_index_set gives after a failure message.
+constexpr int kOpenFailed = 8;
 constexpr std::size_t kIdLength = 3;
 constexpr char kDefaultId[] = "VEX";
 constexpr const char* kOptionsTemplate = "xxxMARLO.DAT";
@@ -40,7 +42,7 @@ void make_index_file_name(const char* name_template, const char* index_id, char*
 void find_program_dir(const char* invocation_path, char* program_dir);
 
 // Opens the index set of `index_id` beside the program started as `argv0`. 0 when the file
-// index is ready for IOMF; kExitFailure after a failure message. Some failures end the program.
+// index is ready for IOMF; kOpenFailed after a failure message. Some failures end the program.
 int open_index_set(const char* argv0, const char* index_id);
 
 }  // namespace index_set

@@ -12,8 +12,8 @@
 #include "dos/dos.h"
 #include "console/program_exit.h"
 
-using dos::end_program;
-using dos::kExitNormal;
+using console::end_program;
+using console::Ending;
 
 namespace listing {
 namespace {
@@ -62,7 +62,7 @@ void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus&
 void pause_after_screenful(const RecordText& directory, int* line_count) {
     if (*line_count <= kScreenLines) return;
     console::print("%s", messages::kPausePrompt);
-    if (dos::read_key() == dos::kCtrlC) end_program(kExitNormal);
+    if (dos::read_key() == dos::kCtrlC) end_program(Ending::kNormal);
     index_set::refresh_file_index();
     char shown[layout::kRecordSize];
     console::printable_copy(directory.start, directory.length, shown, sizeof shown);

@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "console/console.h"
-#include "dos/dos.h"
 #include "console/program_exit.h"
+#include "dos/dos.h"
+#include "program/exit_status.h"
+#include "program/program.h"
 
 int main(int argc, char** argv) {
     dos::secure_standard_streams();
@@ -17,10 +18,10 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         dos::startup();
-        status = listing::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
-    } catch (const dos::ProgramExit& exit) {
-        status = exit.status;
+        status = program::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
+    } catch (const console::ProgramExit& exit) {
+        status = program::exit_status(exit.ending);
     }
-    if (!console::flush()) status = dos::kExitFailure;
+    if (!console::flush()) status = program::kExitFailure;
     return status;
 }

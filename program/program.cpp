@@ -7,17 +7,16 @@
 #include "index/index_set.h"
 #include "listing/run.h"
 #include "listing/stamp.h"
-#include "console/program_exit.h"
+#include "program/exit_status.h"
 
-using dos::kExitFailure;
-using dos::kExitNormal;
+namespace program {
 
-namespace listing {
+using listing::ListingRequest;
 
 int run_quorvel(int argc, char** argv) {
     ListingRequest request;
     // Taken once, before the command line is read.
-    const std::uint16_t today = today_packed_date();
+    const std::uint16_t today = listing::today_packed_date();
     if (argc <= 1) {
         cmdline::take_current_directory(request.directory);
     } else {
@@ -31,9 +30,9 @@ int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today)
         return kExitFailure;
     }
     if (index_set::open_index_set(argv0, request->index_id) != 0) return kExitFailure;
-    print_banner(*request);
-    print_totals(list_records(*request, today));
+    listing::print_banner(*request);
+    listing::print_totals(listing::list_records(*request, today));
     return kExitNormal;
 }
 
-}  // namespace listing
+}  // namespace program

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/program_exit.h"
+#include "program/exit_status.h"
 
 namespace support {
 
@@ -10,8 +11,8 @@ Outcome run_captured(const std::function<void()>& body) {
     console::begin_capture();
     try {
         body();
-    } catch (const dos::ProgramExit& exit) {
-        outcome.status = exit.status;
+    } catch (const console::ProgramExit& exit) {
+        outcome.status = program::exit_status(exit.ending);
     }
     outcome.output = console::end_capture();
     return outcome;
