@@ -23,8 +23,10 @@
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
 #include "tests/support/dos_world.h"
+#include "tests/support/small_dos_world.h"
 
 using support::DosWorld;
+using support::SmallDosWorld;
 using support::TempWorld;
 
 namespace {
@@ -206,24 +208,9 @@ TEST(NameLookup, IgnoresCasePreferringTheExactNameThenByteOrder) {
 
 class ChangeDirectoryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* folder : {"c/WP", "c/Work/Sub", "d/Data/In", "d/X", "outside"}) {
-            world_.files().make_dir(folder);
-        }
-        world_.files().write_file("c/FILE.TXT", "");
-        world_.set_drive('C', "c");
-        world_.set_drive('D', "d");
-        world_.set_drive('E', "e-missing");
-        reset();
-    }
+    void reset() { world_.reset(); }
 
-    // C is current at C:\WORK, D's directory is D:\DATA.
-    void reset() {
-        world_.start("c/Work");
-        ASSERT_EQ(dos::change_directory("D:\\DATA"), 0);
-    }
-
-    DosWorld world_;
+    SmallDosWorld world_;
 };
 
 struct ChangeCase {

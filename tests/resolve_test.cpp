@@ -6,12 +6,12 @@
 #include "cmdline/path_resolution.h"
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
-#include "tests/support/dos_world.h"
+#include "tests/support/small_dos_world.h"
 
 using cmdline::resolve_filespec;
 using dos::kDosNameSize;
 using dos::kDosPathSize;
-using support::DosWorld;
+using support::SmallDosWorld;
 
 namespace resolve = cmdline::resolve;
 
@@ -19,22 +19,8 @@ namespace {
 
 constexpr const char* kUnwritten = "(unwritten)";
 
-// C is current with C:\WORK; D's directory is D:\DATA. C:\OLD and C:\NOSUCH do not exist,
-// nor does drive Q; drive E is set to a folder that is missing.
 class ResolveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* folder : {"c/WP", "c/WORK/SUB", "c/letters", "d/DATA", "d/X",
-                                   "c/WORK/PROJECTS", "c/WORK/PROJECTSLONGER", "c/WORK/V1.OLD"}) {
-            world_.files().make_dir(folder);
-        }
-        world_.files().write_file("c/WORK/NOTES.TXT", "");
-        world_.set_drive('C', "c");
-        world_.set_drive('D', "d");
-        world_.set_drive('E', "e-missing");
-        world_.start("c/WORK");
-        ASSERT_EQ(dos::change_directory("D:\\DATA"), 0);
-    }
 
     std::string current_directory() {
         char text[kDosPathSize];
@@ -42,7 +28,7 @@ class ResolveTest : public ::testing::Test {
         return text;
     }
 
-    DosWorld world_;
+    SmallDosWorld world_;
 };
 
 struct ResolveCase {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -74,7 +75,16 @@ bool drain(int out_fd, int err_fd, Clock::time_point deadline, RunResult* result
     signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     std::vector<std::string> env_texts;
-    for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
+    bool names_zone = false;
+    for (const auto& [name, value] : environment) {
+        env_texts.push_back(name + "=" + value);
+        names_zone = names_zone || name == "TZ";
+    }
+    // The tests' time zone reaches the program, as a user's shell passes it on, so that both
+    // agree on the local day.
+    if (const char* zone = std::getenv("TZ"); zone && !names_zone) {
+        env_texts.push_back(std::string("TZ=") + zone);
+    }
     std::vector<char*> envp, args;
     for (auto& text : env_texts) envp.push_back(text.data());
     envp.push_back(nullptr);
