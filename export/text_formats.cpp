@@ -3,8 +3,11 @@
 // CSV, which has no escapes, carries line ends inside quotes and writes the other controls as
 // JSON would (\u001b), so that no exported text can drive a terminal.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "export/columns.h"
+#include "export/digits.h"
 #include "export/format.h"
 #include "export/output.h"
 
@@ -49,22 +52,42 @@ void put_unicode_escape(Output* out, int code_point) {
     out->commit(6);
 }
 
-// Bytes that may need more than a copy: controls, the lead bytes of C1 and the separators,
-// and the characters each format quotes.
-bool is_plain(unsigned char c, const char* specials) {
-    return c >= 0x20 && c != 0x7f && c != 0xc2 && c != 0xe2 && !std::strchr(specials, c);
-}
+// The bytes a format copies as they are: not the controls, the lead bytes of C1 and of the
+// separators, nor the characters it quotes. A table, as every byte of every text is looked up.
+class PlainBytes {
+  public:
+    constexpr explicit PlainBytes(const char* specials) : plain_() {
+        for (int c = 0; c < 256; ++c) plain_[c] = c >= 0x20 && c != 0x7f && c != 0xc2 && c != 0xe2;
+        for (const char* at = specials; *at != '\0'; ++at)
+            plain_[static_cast<unsigned char>(*at)] = false;
+    }
+    bool operator()(char c) const { return plain_[static_cast<unsigned char>(c)]; }
+
+  private:
+    bool plain_[256];
+};
+
+constexpr PlainBytes kJsonPlain("\"\\");
+constexpr PlainBytes kTsvPlain("\\");
+// A CSV field as it stands, and one in quotes.
+constexpr PlainBytes kCsvBarePlain(",\"\r\n");
+constexpr PlainBytes kCsvQuotedPlain("\"");
+
+// What each format quotes or escapes, of what a text may hold.
+constexpr unsigned kCsvMinds = kHoldsComma | kHoldsQuote | kHoldsControl | kHoldsNonAscii;
+constexpr unsigned kTsvMinds = kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
+constexpr unsigned kJsonMinds = kHoldsQuote | kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
 
 // Writes `text`, copying runs of plain bytes whole and handing everything else to `escape`,
 // which returns the bytes it took.
 template <typename Escape>
-void write_escaped(Output* out, const char* text, std::size_t length, const char* specials,
+void write_escaped(Output* out, const char* text, std::size_t length, const PlainBytes& plain,
                    Escape escape) {
     const char* end = text + length;
     const char* run = text;
     const char* at = text;
     while (at < end) {
-        if (is_plain(static_cast<unsigned char>(*at), specials)) {
+        if (plain(*at)) {
             ++at;
             continue;
         }
@@ -75,15 +98,24 @@ void write_escaped(Output* out, const char* text, std::size_t length, const char
     out->write(run, static_cast<std::size_t>(end - run));
 }
 
+constexpr std::size_t kMostIntegerBytes = 20;  // "-9223372036854775808"
+
 void put_integer(Output* out, std::int64_t value) {
-    char digits[24];
+    char digits[kMostIntegerBytes];
     char* at = digits + sizeof digits;
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                         : static_cast<std::uint64_t>(value);
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        at -= 2;
+        put_two_digits(at, static_cast<unsigned>(magnitude % 100));
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        at -= 2;
+        put_two_digits(at, static_cast<unsigned>(magnitude));
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
     if (value < 0) *--at = '-';
     out->write(at, static_cast<std::size_t>(digits + sizeof digits - at));
 }
@@ -91,58 +123,68 @@ void put_integer(Output* out, std::int64_t value) {
 // CSV and TSV: one line of fields, a header line first.
 class DelimitedWriter : public FormatWriter {
   public:
-    explicit DelimitedWriter(Output* out) : out_(out) {}
+    DelimitedWriter(Output* out, char separator, const char* line_end, unsigned minds)
+        : out_(out), separator_(separator), line_end_(line_end), minds_(minds) {}
     bool begin(const ExportHead& head) override {
         columns_ = column_count(head.raw);
         for (std::size_t c = 0; c < columns_; ++c) {
-            if (c > 0) out_->put(separator());
+            if (c > 0) out_->put(separator_);
             out_->write(kColumns[c].name);
         }
-        out_->write(line_end());
+        out_->write(line_end_);
         return true;
     }
     bool row(const ExportRow& row) override {
         for (std::size_t c = 0; c < columns_; ++c) {
-            if (c > 0) out_->put(separator());
+            if (c > 0) out_->put(separator_);
             const Value value = kColumns[c].value(row);
             switch (value.kind) {
                 case Value::kNull: break;
                 case Value::kInteger: put_integer(out_, value.integer); break;
                 case Value::kBoolean: out_->write(value.integer ? "true" : "false"); break;
-                case Value::kText: put_text(value.text, value.length); break;
+                case Value::kText:
+                    if ((value.holds & minds_) == 0) {
+                        out_->write(value.text, value.length);
+                    } else {
+                        put_text(value.text, value.length);
+                    }
+                    break;
             }
         }
-        out_->write(line_end());
+        out_->write(line_end_);
         return true;
     }
     bool end(const ExportTotals&) override { return true; }
     std::string error() const override { return ""; }
 
   protected:
-    virtual char separator() const = 0;
-    virtual const char* line_end() const = 0;
     virtual void put_text(const char* text, std::size_t length) = 0;
     Output* out_;
 
   private:
+    const char separator_;
+    const char* const line_end_;
+    const unsigned minds_;
     std::size_t columns_ = 0;
 };
 
+bool needs_quotes(const char* text, const char* end) {
+    for (; text < end; ++text) {
+        if (*text == ',' || *text == '"' || *text == '\r' || *text == '\n') return true;
+    }
+    return false;
+}
+
 class CsvWriter : public DelimitedWriter {
   public:
-    using DelimitedWriter::DelimitedWriter;
+    explicit CsvWriter(Output* out) : DelimitedWriter(out, ',', "\r\n", kCsvMinds) {}
 
   protected:
-    char separator() const override { return ','; }
-    const char* line_end() const override { return "\r\n"; }
     void put_text(const char* text, std::size_t length) override {
-        bool quoted = false;
-        for (std::size_t i = 0; i < length && !quoted; ++i) {
-            quoted = text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
-        }
+        const bool quoted = needs_quotes(text, text + length);
         if (quoted) out_->put('"');
-        write_escaped(out_, text, length, quoted ? "\"" : "", [this](const char* at,
-                                                                     const char* end) {
+        write_escaped(out_, text, length, quoted ? kCsvQuotedPlain : kCsvBarePlain,
+                      [this](const char* at, const char* end) {
             std::size_t width = 1;
             if (*at == '"') {
                 out_->write("\"\"", 2);
@@ -166,13 +208,11 @@ class CsvWriter : public DelimitedWriter {
 
 class TsvWriter : public DelimitedWriter {
   public:
-    using DelimitedWriter::DelimitedWriter;
+    explicit TsvWriter(Output* out) : DelimitedWriter(out, '\t', "\n", kTsvMinds) {}
 
   protected:
-    char separator() const override { return '\t'; }
-    const char* line_end() const override { return "\n"; }
     void put_text(const char* text, std::size_t length) override {
-        write_escaped(out_, text, length, "\\", [this](const char* at, const char* end) {
+        write_escaped(out_, text, length, kTsvPlain, [this](const char* at, const char* end) {
             std::size_t width = 1;
             switch (*at) {
                 case '\\': out_->write("\\\\", 2); return width;
@@ -194,7 +234,7 @@ class TsvWriter : public DelimitedWriter {
 
 void put_json_string(Output* out, const char* text, std::size_t length) {
     out->put('"');
-    write_escaped(out, text, length, "\"\\", [out](const char* at, const char* end) {
+    write_escaped(out, text, length, kJsonPlain, [out](const char* at, const char* end) {
         std::size_t width = 1;
         switch (*at) {
             case '"': out->write("\\\"", 2); return width;
@@ -215,34 +255,51 @@ void put_json_string(Output* out, const char* text, std::size_t length) {
     out->put('"');
 }
 
-void put_json_object(Output* out, const ExportRow& row, std::size_t columns) {
-    out->put('{');
-    for (std::size_t c = 0; c < columns; ++c) {
-        if (c > 0) out->put(',');
-        out->put('"');
-        out->write(kColumns[c].name);
-        out->write("\":", 2);
-        const Value value = kColumns[c].value(row);
-        switch (value.kind) {
-            case Value::kNull: out->write("null", 4); break;
-            case Value::kInteger: put_integer(out, value.integer); break;
-            case Value::kBoolean: out->write(value.integer ? "true" : "false"); break;
-            case Value::kText: put_json_string(out, value.text, value.length); break;
-        }
+// A row as one JSON object. What stands before each value, `{"record":` and `,"name":`, is
+// the same in every row, so it is put together once.
+class JsonObjects {
+  public:
+    void begin(bool raw) {
+        keys_.clear();
+        for (std::size_t c = 0; c < column_count(raw); ++c)
+            keys_.push_back(std::string(c == 0 ? "{\"" : ",\"") + kColumns[c].name + "\":");
     }
-    out->put('}');
-}
+    void put(Output* out, const ExportRow& row) const {
+        for (std::size_t c = 0; c < keys_.size(); ++c) {
+            out->write(keys_[c].data(), keys_[c].size());
+            const Value value = kColumns[c].value(row);
+            switch (value.kind) {
+                case Value::kNull: out->write("null", 4); break;
+                case Value::kInteger: put_integer(out, value.integer); break;
+                case Value::kBoolean: out->write(value.integer ? "true" : "false"); break;
+                case Value::kText:
+                    if ((value.holds & kJsonMinds) == 0) {
+                        out->put('"');
+                        out->write(value.text, value.length);
+                        out->put('"');
+                    } else {
+                        put_json_string(out, value.text, value.length);
+                    }
+                    break;
+            }
+        }
+        out->put('}');
+    }
+
+  private:
+    std::vector<std::string> keys_;
+};
 
 // One object a line: each line stands alone, so the rows stream.
 class JsonLinesWriter : public FormatWriter {
   public:
     explicit JsonLinesWriter(Output* out) : out_(out) {}
     bool begin(const ExportHead& head) override {
-        columns_ = column_count(head.raw);
+        objects_.begin(head.raw);
         return true;
     }
     bool row(const ExportRow& row) override {
-        put_json_object(out_, row, columns_);
+        objects_.put(out_, row);
         out_->put('\n');
         return true;
     }
@@ -251,7 +308,7 @@ class JsonLinesWriter : public FormatWriter {
 
   private:
     Output* out_;
-    std::size_t columns_ = 0;
+    JsonObjects objects_;
 };
 
 // One array of the same objects, a row a line.
@@ -259,13 +316,13 @@ class JsonWriter : public FormatWriter {
   public:
     explicit JsonWriter(Output* out) : out_(out) {}
     bool begin(const ExportHead& head) override {
-        columns_ = column_count(head.raw);
+        objects_.begin(head.raw);
         out_->write("[\n", 2);
         return true;
     }
     bool row(const ExportRow& row) override {
         if (rows_++ > 0) out_->write(",\n", 2);
-        put_json_object(out_, row, columns_);
+        objects_.put(out_, row);
         return true;
     }
     bool end(const ExportTotals&) override {
@@ -276,7 +333,7 @@ class JsonWriter : public FormatWriter {
 
   private:
     Output* out_;
-    std::size_t columns_ = 0;
+    JsonObjects objects_;
     std::int64_t rows_ = 0;
 };
 
