@@ -24,7 +24,7 @@ class Output {
                 return;
             }
         }
-        std::memcpy(buffer_ + used_, bytes, count);
+        copy(buffer_ + used_, bytes, count);
         used_ += count;
     }
     void write(const char* text) { write(text, std::strlen(text)); }
@@ -46,6 +46,21 @@ class Output {
     int error() const { return error_; }
 
   private:
+    // Most pieces are a few bytes: those are copied in two fixed-size moves that overlap,
+    // without a call.
+    static void copy(char* to, const char* from, std::size_t count) {
+        if (count > 16) {
+            std::memcpy(to, from, count);
+        } else if (count >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + count - 8, from + count - 8, 8);
+        } else if (count >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + count - 4, from + count - 4, 4);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+        }
+    }
     void drain();
     void write_through(const char* bytes, std::size_t count);
 

@@ -77,6 +77,23 @@ constexpr PlainBytes kCsvQuotedPlain("\"");
 constexpr unsigned kCsvMinds = kHoldsComma | kHoldsQuote | kHoldsControl | kHoldsNonAscii;
 constexpr unsigned kTsvMinds = kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
 constexpr unsigned kJsonMinds = kHoldsQuote | kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
+// A text without these needs its marks only (put_marked); one with them, a look at each byte.
+constexpr unsigned kNeedsEveryByte = kHoldsControl | kHoldsNonAscii;
+
+// A text whose only specials are ASCII characters that the format marks with a byte before
+// each (JSON's and TSV's backslash, CSV's doubled quote), as DOS paths are full of backslashes:
+// one pass straight into the output.
+void put_marked(Output* out, const char* text, std::size_t length, char first, char second,
+                char mark) {
+    char* const start = out->reserve(2 * length);
+    char* at = start;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == first || c == second) *at++ = mark;
+        *at++ = c;
+    }
+    out->commit(static_cast<std::size_t>(at - start));
+}
 
 // Writes `text`, copying runs of plain bytes whole and handing everything else to `escape`,
 // which returns the bytes it took.
@@ -146,7 +163,7 @@ class DelimitedWriter : public FormatWriter {
                     if ((value.holds & minds_) == 0) {
                         out_->write(value.text, value.length);
                     } else {
-                        put_text(value.text, value.length);
+                        put_text(value.text, value.length, value.holds);
                     }
                     break;
             }
@@ -158,7 +175,8 @@ class DelimitedWriter : public FormatWriter {
     std::string error() const override { return ""; }
 
   protected:
-    virtual void put_text(const char* text, std::size_t length) = 0;
+    // A text that holds something the format minds; `holds` says what.
+    virtual void put_text(const char* text, std::size_t length, unsigned holds) = 0;
     Output* out_;
 
   private:
@@ -180,7 +198,13 @@ class CsvWriter : public DelimitedWriter {
     explicit CsvWriter(Output* out) : DelimitedWriter(out, ',', "\r\n", kCsvMinds) {}
 
   protected:
-    void put_text(const char* text, std::size_t length) override {
+    void put_text(const char* text, std::size_t length, unsigned holds) override {
+        if ((holds & kNeedsEveryByte) == 0) {
+            out_->put('"');
+            put_marked(out_, text, length, '"', '"', '"');
+            out_->put('"');
+            return;
+        }
         const bool quoted = needs_quotes(text, text + length);
         if (quoted) out_->put('"');
         write_escaped(out_, text, length, quoted ? kCsvQuotedPlain : kCsvBarePlain,
@@ -211,7 +235,11 @@ class TsvWriter : public DelimitedWriter {
     explicit TsvWriter(Output* out) : DelimitedWriter(out, '\t', "\n", kTsvMinds) {}
 
   protected:
-    void put_text(const char* text, std::size_t length) override {
+    void put_text(const char* text, std::size_t length, unsigned holds) override {
+        if ((holds & kNeedsEveryByte) == 0) {
+            put_marked(out_, text, length, '\\', '\\', '\\');
+            return;
+        }
         write_escaped(out_, text, length, kTsvPlain, [this](const char* at, const char* end) {
             std::size_t width = 1;
             switch (*at) {
@@ -232,8 +260,13 @@ class TsvWriter : public DelimitedWriter {
     }
 };
 
-void put_json_string(Output* out, const char* text, std::size_t length) {
+void put_json_string(Output* out, const char* text, std::size_t length, unsigned holds) {
     out->put('"');
+    if ((holds & kNeedsEveryByte) == 0) {
+        put_marked(out, text, length, '"', '\\', '\\');
+        out->put('"');
+        return;
+    }
     write_escaped(out, text, length, kJsonPlain, [out](const char* at, const char* end) {
         std::size_t width = 1;
         switch (*at) {
@@ -278,7 +311,7 @@ class JsonObjects {
                         out->write(value.text, value.length);
                         out->put('"');
                     } else {
-                        put_json_string(out, value.text, value.length);
+                        put_json_string(out, value.text, value.length, value.holds);
                     }
                     break;
             }
