@@ -93,9 +93,9 @@ TEST(ExportInProcess, EveryRunClosesTheFilesItOpened) {
         world.write_file("VEX/VEXFILIX.DAT", c.file_index);
         exporter::ExportOptions options;
         int status = -1;
-        ASSERT_TRUE(read_words({"quorvel-export", "-q", "-f", c.format, "-o",
-                                world.path("out"), world.path("VEX")},
-                               &options, &status));
+        ASSERT_TRUE(read_words(
+            {"quorvel-export", "-q", "-f", c.format, "-o", world.path("out"), world.path("VEX")},
+            &options, &status));
         EXPECT_EQ(exporter::run_export(options), c.status);
         EXPECT_TRUE(open_handles.empty()) << open_handles.size() << " handle(s) left open";
     }
