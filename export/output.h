@@ -10,7 +10,9 @@ namespace exporter {
 
 class Output {
   public:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    // A JSON export writes five or six times the bytes of a listing: a quarter of the writes
+    // that 64 KiB blocks took made it a tenth faster.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
 
     explicit Output(int handle) : handle_(handle) {}
     Output(const Output&) = delete;
