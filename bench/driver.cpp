@@ -1,10 +1,11 @@
 // bench_driver: times the benchmark's jobs on one world and reports medians, peak memory and
-// ratios against cat of the file index measured in the same run. Every job runs once, untimed
+// ratios against a baseline measured in the same run: cat of the file index for the listings,
+// the whole listing to a file for the exports. Every job runs once, untimed
 // and checked, before the timed rounds; then the jobs take turns, each round starting one job
 // later, so that drift on the host is spread over all of them.
 //
-//     bench_driver run --records N --rounds R --drive-c DIR --program LINK --file-index FILE
-//                      --zip FILE --tar FILE --out FILE --results FILE
+//     bench_driver run --records N --rounds R --drive-c DIR --program LINK --export PROGRAM
+//                      --file-index FILE --zip FILE --tar FILE --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -34,15 +35,20 @@ extern char** environ;
 namespace {
 
 constexpr double kMemoryTargetMb = 4.0;
+constexpr double kExportMemoryTargetMb = 8.0;
 constexpr double kOneDirectoryTarget = 2.5;
 constexpr double kWholeListingTarget = 15.0;
 constexpr double kPatternTarget = 4.0;
+constexpr double kTextExportTarget = 3.0;
+constexpr double kDatabaseExportTarget = 12.0;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
 constexpr int kExecFailed = 127;
-constexpr std::size_t kTailBytes = 256;
+// Room for the last line of every output, a JSON Lines row among them.
+constexpr std::size_t kTailBytes = 1024;
 constexpr char kNullDevice[] = "/dev/null";
 constexpr char kFileNotFound[] = "File not found";
+constexpr char kDatabaseMagic[] = "SQLite format 3";
 constexpr char kResultsHeader[] = "records\tround\tjob\tseconds\tuser_s\tsystem_s\tmax_rss_kb\n";
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
@@ -50,18 +56,31 @@ constexpr int kFailureStatus = 1;
 struct Settings {
     long long records = 0;
     int rounds = 0;
-    std::string drive_c, program, file_index, zip, tar, out, results;
+    std::string drive_c, program, export_program, file_index, zip, tar, out, results;
 };
 
 // --- The jobs -----------------------------------------------------------------------------
 
-enum class Sink { kFile, kNull };
-enum class Tool { kQuorvel, kCat, kLister };
-// What a good run's output shows: the count on the listing's totals line, or for the other
-// tools the bytes of the file index (cat) or just something.
-enum class Expect { kAllRecords, kOneDirectory, kSubtree, kSome, kIndexBytes, kAnything };
-// Also the places of the two cat jobs at the head of the job list.
-enum Baseline { kCatToNull, kCatToFile };
+// kNamed: the program writes the output file itself, named on its command line, and its
+// standard output goes to the null device.
+enum class Sink { kFile, kNull, kNamed };
+enum class Tool { kQuorvel, kCat, kLister, kExport };
+// What a good run's output shows: the count on the listing's totals line, for an export its
+// last row (the last record's) or a database, or for the other tools the bytes of the file
+// index (cat) or just something.
+enum class Expect {
+    kAllRecords,
+    kOneDirectory,
+    kSubtree,
+    kSome,
+    kLastRow,
+    kDatabase,
+    kIndexBytes,
+    kAnything
+};
+// The places of the two cat jobs at the head of the job list; a baseline is a job's place.
+constexpr std::size_t kCatToNull = 0;
+constexpr std::size_t kCatToFile = 1;
 
 struct Job {
     std::string name;
@@ -69,10 +88,12 @@ struct Job {
     std::vector<std::string> argv;  // argv[0] is the program's path
     std::string folder;             // the host folder it starts in
     Sink sink;
-    Baseline baseline;
+    std::size_t baseline;
     double target;  // the greatest ratio to its baseline that meets the goal; 0 for none
     Expect expect;
     int every;  // runs in every round, or in every third
+    double memory_target_mb = 0;  // peak memory below this meets the goal; 0 for none
+    std::string last_row_start;   // Expect::kLastRow: how the output's last line begins
 };
 
 // The full path of a program found on PATH, or an empty text.
@@ -92,14 +113,15 @@ std::string host_folder(const Settings& settings, const char* dos_directory) {
 }
 
 Job quorvel_job(const Settings& settings, const std::string& name, const char* dos_directory,
-                std::vector<std::string> arguments, Sink sink, Baseline baseline, double target,
+                std::vector<std::string> arguments, Sink sink, std::size_t baseline, double target,
                 Expect expect) {
     arguments.insert(arguments.begin(), settings.program);
     const std::string folder = host_folder(settings, dos_directory);
-    return Job{name, Tool::kQuorvel, arguments, folder, sink, baseline, target, expect, 1};
+    return Job{name, Tool::kQuorvel, arguments, folder, sink, baseline, target, expect, 1,
+               kMemoryTargetMb};
 }
 
-Job cat_job(const Settings& settings, const std::string& name, Sink sink, Baseline baseline) {
+Job cat_job(const Settings& settings, const std::string& name, Sink sink, std::size_t baseline) {
     const std::vector<std::string> argv = {find_on_path("cat"), settings.file_index};
     return Job{name, Tool::kCat, argv, settings.drive_c, sink, baseline, 0, Expect::kIndexBytes, 1};
 }
@@ -114,6 +136,29 @@ void add_whole_listings(const Settings& settings, const std::string& layout_swit
                                 kCatToFile, kWholeListingTarget, Expect::kAllRecords));
     jobs->push_back(quorvel_job(settings, name + " > null", "C:\\", arguments, Sink::kNull,
                                 kCatToNull, kWholeListingTarget, Expect::kAllRecords));
+}
+
+// The whole file index exported to the output file, timed against `baseline`, the whole
+// listing. The folder of the index set is given as the user gives it, no drive involved.
+Job export_job(const Settings& settings, const char* format, std::size_t baseline) {
+    const std::string folder = settings.file_index.substr(0, settings.file_index.rfind('/'));
+    const std::vector<std::string> argv = {settings.export_program, "-q", "-f", format, "-o",
+                                           settings.out, folder};
+    const bool database = std::strcmp(format, "sqlite") == 0;
+    Job job{std::string("export ") + format,
+            Tool::kExport,
+            argv,
+            settings.drive_c,
+            Sink::kNamed,
+            baseline,
+            database ? kDatabaseExportTarget : kTextExportTarget,
+            database ? Expect::kDatabase : Expect::kLastRow,
+            1,
+            database ? 0 : kExportMemoryTargetMb};
+    // The last record is the last row, its number first.
+    const std::string last = std::to_string(settings.records - 1);
+    job.last_row_start = std::strcmp(format, "csv") == 0 ? last + "," : "{\"record\":" + last + ",";
+    return job;
 }
 
 // A lister that is not installed is left out without a word.
@@ -138,6 +183,8 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, std::string(bench_world::kSubtree) + " /S",
                                bench_world::kSubtree, {"/S"}, Sink::kFile, kCatToNull, 0,
                                Expect::kSubtree));
+    // Its first job, C:\ /S to a file, is the exports' baseline.
+    const std::size_t whole_listing = jobs.size();
     for (const char* layout_switch : {"", "/D", "/A"})
         add_whole_listings(settings, layout_switch, &jobs);
     for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
@@ -147,6 +194,8 @@ std::vector<Job> make_jobs(const Settings& settings) {
     }
     jobs.push_back(quorvel_job(settings, "C:\\ /S /L", "C:\\", {"C:\\", "/S", "/L"}, Sink::kFile,
                                kCatToNull, 0, Expect::kSome));
+    for (const char* format : {"csv", "jsonl", "sqlite"})
+        jobs.push_back(export_job(settings, format, whole_listing));
     add_lister(settings, "unzip", {"-l", settings.zip}, &jobs);
     add_lister(settings, "bsdtar", {"-tvf", settings.tar}, &jobs);
     add_lister(settings, "tar", {"-tvf", settings.tar}, &jobs);
@@ -191,8 +240,12 @@ double seconds_of(const timeval& time) {
 
 // A fresh file each time: truncating the last run's output at open would make some file
 // systems write it all out when the next run closes it, inside the timed span.
+// A program that names its own output file finds no old one to replace.
 int open_sink(Sink sink, const std::string& out) {
-    if (sink == Sink::kNull) return open(kNullDevice, O_WRONLY);
+    if (sink != Sink::kFile) {
+        if (sink == Sink::kNamed) unlink(out.c_str());
+        return open(kNullDevice, O_WRONLY);
+    }
     unlink(out.c_str());
     return open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
 }
@@ -297,6 +350,18 @@ std::string output_problem(const Job& job, const Settings& settings) {
     const std::string tail = file_tail(settings.out, &size);
     if (size <= 0) return "its output is empty";
     if (job.expect == Expect::kAnything) return "";
+    if (job.expect == Expect::kDatabase) {
+        std::ifstream in(settings.out, std::ios::binary);
+        char magic[sizeof kDatabaseMagic] = {};
+        in.read(magic, sizeof magic);
+        return std::memcmp(magic, kDatabaseMagic, sizeof magic) == 0 ? "" : "it is no database";
+    }
+    if (job.expect == Expect::kLastRow) {
+        const std::string line = last_line(tail);
+        return line.compare(0, job.last_row_start.size(), job.last_row_start) == 0
+                   ? ""
+                   : "its last line does not begin " + job.last_row_start;
+    }
     if (job.expect == Expect::kIndexBytes) {
         long long index_size = 0;
         file_tail(settings.file_index, &index_size);
@@ -314,7 +379,7 @@ std::string output_problem(const Job& job, const Settings& settings) {
 // Output on the null device is checked in the untimed round only; its status, every time.
 void check_or_stop(const Job& job, const Measurement& run, Sink sink, const Settings& settings) {
     std::string problem = status_problem(job, run);
-    if (problem.empty() && sink == Sink::kFile) problem = output_problem(job, settings);
+    if (problem.empty() && sink != Sink::kNull) problem = output_problem(job, settings);
     if (problem.empty()) return;
     long long size = 0;
     std::fprintf(stderr, "bench_driver: the job \"%s\" is broken: %s.\nEnd of its output:\n%s\n",
@@ -381,8 +446,9 @@ void append_result(std::FILE* results, long long records, int round, const Job& 
 void check_round(const std::vector<Job>& jobs, const Settings& settings,
                  std::vector<char*>& environment, std::vector<JobResults>* results) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const Measurement run = run_once(jobs[i], Sink::kFile, settings, environment);
-        check_or_stop(jobs[i], run, Sink::kFile, settings);
+        const Sink sink = jobs[i].sink == Sink::kNull ? Sink::kFile : jobs[i].sink;
+        const Measurement run = run_once(jobs[i], sink, settings, environment);
+        check_or_stop(jobs[i], run, sink, settings);
         (*results)[i].lines = count_lines(settings.out);
     }
 }
@@ -416,8 +482,17 @@ std::string time_target_text(const Job& job, double ratio) {
 }
 
 std::string memory_target_text(const Job& job, double rss_mb) {
-    if (job.tool != Tool::kQuorvel) return "-";
-    return verdict(rss_mb < kMemoryTargetMb);
+    if (job.memory_target_mb <= 0) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "< %.0f MB %s", job.memory_target_mb,
+                  verdict(rss_mb < job.memory_target_mb).c_str());
+    return text;
+}
+
+// The baseline column: cat to the null device or to a file, or the whole listing to a file.
+const char* baseline_label(std::size_t baseline) {
+    if (baseline == kCatToNull) return "null";
+    return baseline == kCatToFile ? "file" : "/S";
 }
 
 void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& results,
@@ -427,26 +502,23 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
     std::printf("\n%s records, file index %.1f MB, %d round(s) (other listers every %d)\n",
                 grouped(settings.records).c_str(), static_cast<double>(index_size) / 1e6,
                 settings.rounds, kListerEvery);
-    char memory_heading[32];
-    std::snprintf(memory_heading, sizeof memory_heading, "memory < %.0f MB", kMemoryTargetMb);
     std::printf("%-24s %5s %10s %9s %9s %7s %7s %5s  %-16s %s\n", "job", "runs", "lines",
-                "median s", "min s", "maxRSS", "x cat", "cat", "time target", memory_heading);
-    const double baselines[] = {median_seconds(results[kCatToNull]),
-                                median_seconds(results[kCatToFile])};
+                "median s", "min s", "maxRSS", "x base", "base", "time target", "memory target");
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         const double seconds = median_seconds(results[i]);
-        const double ratio = seconds / baselines[job.baseline];
+        const double ratio = seconds / median_seconds(results[job.baseline]);
         const double rss = max_rss_mb(results[i]);
-        const std::string lines = job.tool == Tool::kCat ? "-" : grouped(results[i].lines);
+        const bool has_lines = job.tool != Tool::kCat && job.expect != Expect::kDatabase;
+        const std::string lines = has_lines ? grouped(results[i].lines) : "-";
         std::printf("%-24s %5zu %10s %9.4f %9.4f %4.1f MB %7.2f %5s  %-16s %s\n", job.name.c_str(),
                     results[i].runs.size(), lines.c_str(), seconds, min_seconds(results[i]), rss,
-                    ratio, job.baseline == kCatToNull ? "null" : "file",
-                    time_target_text(job, ratio).c_str(), memory_target_text(job, rss).c_str());
+                    ratio, baseline_label(job.baseline), time_target_text(job, ratio).c_str(),
+                    memory_target_text(job, rss).c_str());
     }
     std::printf(
-        "x cat: the job's median over that of cat of the file index to the null device or "
-        "to a file, as the cat column says.\n");
+        "x base: the job's median over that of its baseline in the same run: cat of the file "
+        "index\nto the null device (null) or to a file (file), or C:\\ /S to a file (/S).\n");
 }
 
 std::FILE* open_results(const std::string& path) {
@@ -548,6 +620,7 @@ int print_scaling(const std::string& path) {
 bool read_settings(int argc, char** argv, Settings* settings) {
     std::map<std::string, std::string*> texts = {{"--drive-c", &settings->drive_c},
                                                  {"--program", &settings->program},
+                                                 {"--export", &settings->export_program},
                                                  {"--file-index", &settings->file_index},
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
@@ -576,7 +649,8 @@ int run(int argc, char** argv) {
     if (mode == "run" && read_settings(argc, argv, &settings)) return run_jobs(settings);
     std::fprintf(stderr,
                  "usage: bench_driver run --records N --rounds R --drive-c DIR --program LINK\n"
-                 "           --file-index FILE --zip FILE --tar FILE --out FILE --results FILE\n"
+                 "           --export PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
+                 "           --results FILE\n"
                  "       bench_driver scaling --results FILE\n");
     return kUsageStatus;
 }

@@ -18,6 +18,8 @@ struct Value {
     std::int64_t integer;
     const char* text;
     std::size_t length;
+    // TextHolds of a text; 0 also for those of the export's own making (a date, a status, hex).
+    unsigned holds;
 };
 
 struct Column {

@@ -165,6 +165,19 @@ class Destination {
     int handle_ = -1;
 };
 
+// The file index, closed on every way out of the export, so that runs in one process leave
+// nothing open behind them.
+class ClosedAtEnd {
+  public:
+    explicit ClosedAtEnd(int handle) : handle_(handle) {}
+    ~ClosedAtEnd() { host::close_file(handle_); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+  private:
+    int handle_;
+};
+
 struct ShortRecords {
     long long count = 0;
     long long first_number = 0;
@@ -194,6 +207,7 @@ int run_export(const ExportOptions& options) {
         report_file(path, "%s", host::error_text(error));
         return kExitFailed;
     }
+    const ClosedAtEnd file_index(handle);
     if (replaces_file_index(options.output, path)) {
         report(messages::kOutputIsFileIndex, options.output.c_str());
         return usage_failed();

@@ -116,7 +116,9 @@ void report_file(const std::string& file, const char* format, ...) {
 
 bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     opterr = 0;
-    optind = 1;
+    // 0, not 1: getopt starts afresh, also after a reading that stopped inside a group of short
+    // options, whose rest it would otherwise take up again (glibc and mingw-w64 alike).
+    optind = 0;
     int option = 0;
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         switch (option) {

@@ -1,6 +1,7 @@
 // The command line of quorvel-export, read with getopt_long.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "export/format.h"
@@ -36,16 +37,20 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status);
 
 // After a usage error's message: the line that points to --help; the status to exit with.
 int usage_failed();
+// mingw-w64 formats with a C99 printf of its own, while "printf" there names the Microsoft
+// dialect, which lacks %zu; its headers name the dialect in use.
+#if defined(__MINGW_PRINTF_FORMAT)
+#define QUORVEL_PRINTF_LIKE(text, args) \
+    __attribute__((format(__MINGW_PRINTF_FORMAT, text, args)))
+#elif defined(__GNUC__)
+#define QUORVEL_PRINTF_LIKE(text, args) __attribute__((format(printf, text, args)))
+#else
+#define QUORVEL_PRINTF_LIKE(text, args)
+#endif
 
 // "program: " and the text on standard error, then a line end.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-void report(const char* format, ...);
+QUORVEL_PRINTF_LIKE(1, 2) void report(const char* format, ...);
 // "program: file: " and the text.
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void report_file(const std::string& file, const char* format, ...);
+QUORVEL_PRINTF_LIKE(2, 3) void report_file(const std::string& file, const char* format, ...);
 
 }  // namespace exporter

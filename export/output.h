@@ -10,7 +10,9 @@ namespace exporter {
 
 class Output {
   public:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    // A JSON export writes five or six times the bytes of a listing: a quarter of the writes
+    // that 64 KiB blocks took made it a tenth faster.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
 
     explicit Output(int handle) : handle_(handle) {}
     Output(const Output&) = delete;
@@ -24,7 +26,7 @@ class Output {
                 return;
             }
         }
-        std::memcpy(buffer_ + used_, bytes, count);
+        copy(buffer_ + used_, bytes, count);
         used_ += count;
     }
     void write(const char* text) { write(text, std::strlen(text)); }
@@ -46,6 +48,21 @@ class Output {
     int error() const { return error_; }
 
   private:
+    // Most pieces are a few bytes: those are copied in two fixed-size moves that overlap,
+    // without a call.
+    static void copy(char* to, const char* from, std::size_t count) {
+        if (count > 16) {
+            std::memcpy(to, from, count);
+        } else if (count >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + count - 8, from + count - 8, 8);
+        } else if (count >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + count - 4, from + count - 4, 4);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+        }
+    }
     void drain();
     void write_through(const char* bytes, std::size_t count);
 

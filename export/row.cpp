@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/digits.h"
+
 namespace exporter {
 namespace {
 
@@ -31,12 +33,6 @@ bool unpack_date(std::uint16_t date, Date* out) {
            out->day <= days_in_month(out->year, out->month);
 }
 
-void put_digits(char* at, int value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
 
 // The end of a text that ends at its NUL or at `end`.
 std::size_t text_length(const unsigned char* start, const unsigned char* end) {
@@ -44,9 +40,53 @@ std::size_t text_length(const unsigned char* start, const unsigned char* end) {
     return static_cast<std::size_t>((nul ? static_cast<const unsigned char*>(nul) : end) - start);
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether a byte of `word` is 0, is below `limit` (at most 0x80), is `byte`: each exact as a
+// yes or no for the whole word, though not byte by byte.
+constexpr std::uint64_t any_zero(std::uint64_t word) {
+    return (word - kOnes) & ~word & kHighBits;
+}
+constexpr std::uint64_t any_below(std::uint64_t word, unsigned limit) {
+    return (word - kOnes * limit) & ~word & kHighBits;
+}
+constexpr std::uint64_t any_equal(std::uint64_t word, unsigned byte) {
+    return any_zero(word ^ (kOnes * byte));
+}
+
+// What the words of a text hold, gathered class by class: a byte's high bit where a byte of
+// that class stands (or, where its sum overflowed, somewhere in the same word).
+struct WordClasses {
+    std::uint64_t non_ascii = 0, control = 0, comma = 0, quote = 0, backslash = 0;
+    void add(std::uint64_t word) {
+        non_ascii |= word;
+        control |= any_below(word, 0x20) | any_equal(word, 0x7f);
+        comma |= any_equal(word, ',');
+        quote |= any_equal(word, '"');
+        backslash |= any_equal(word, '\\');
+    }
+    unsigned holds() const {
+        return ((non_ascii & kHighBits) != 0 ? kHoldsNonAscii : 0u) |
+               ((control & kHighBits) != 0 ? kHoldsControl : 0u) |
+               ((comma & kHighBits) != 0 ? kHoldsComma : 0u) |
+               ((quote & kHighBits) != 0 ? kHoldsQuote : 0u) |
+               ((backslash & kHighBits) != 0 ? kHoldsBackslash : 0u);
+    }
+};
+
+// Most texts are plain ASCII, which needs a copy and no conversion. Conversion only turns
+// bytes above ASCII into others above ASCII, but the text is looked at again all the same.
 void convert(const unsigned char* start, std::size_t length, RowText* text) {
-    text->length = code_page::to_host_bytes(reinterpret_cast<const char*>(start), length,
-                                            text->bytes);
+    const char* dos = reinterpret_cast<const char*>(start);
+    text->holds = text_holds(dos, length);
+    if ((text->holds & kHoldsNonAscii) != 0 && code_page::needs_conversion(dos, length)) {
+        text->length = code_page::to_host_bytes(dos, length, text->bytes);
+        text->holds = text_holds(text->bytes, text->length);
+    } else {
+        std::memcpy(text->bytes, dos, length);
+        text->length = length;
+    }
     text->bytes[text->length] = '\0';
 }
 
@@ -61,17 +101,40 @@ void put_hex(const unsigned char* bytes, std::size_t count, char* out) {
 
 }  // namespace
 
+// Eight bytes a step, and no branch on what they hold: every text of every record goes
+// through here. The last word overlaps the one before it, or a short text stands among blanks.
+unsigned text_holds(const char* text, std::size_t length) {
+    WordClasses classes;
+    std::uint64_t word;
+    if (length < sizeof word) {
+        word = kOnes * ' ';
+        for (std::size_t at = 0; at < length; ++at) {
+            word = (word << 8) | static_cast<unsigned char>(text[at]);
+        }
+        classes.add(word);
+        return classes.holds();
+    }
+    for (std::size_t at = 0; at + sizeof word <= length; at += sizeof word) {
+        std::memcpy(&word, text + at, sizeof word);
+        classes.add(word);
+    }
+    std::memcpy(&word, text + length - sizeof word, sizeof word);
+    classes.add(word);
+    return classes.holds();
+}
+
 bool iso_date(std::uint16_t date, char* text) {
     Date d;
     if (!unpack_date(date, &d)) {
         text[0] = '\0';
         return false;
     }
-    put_digits(text, d.year, 4);
+    put_two_digits(text, static_cast<unsigned>(d.year / 100));
+    put_two_digits(text + 2, static_cast<unsigned>(d.year % 100));
     text[4] = '-';
-    put_digits(text + 5, d.month, 2);
+    put_two_digits(text + 5, static_cast<unsigned>(d.month));
     text[7] = '-';
-    put_digits(text + 8, d.day, 2);
+    put_two_digits(text + 8, static_cast<unsigned>(d.day));
     text[10] = '\0';
     return true;
 }
@@ -87,11 +150,11 @@ bool iso_date_time(index_set::PackedStamp stamp, char* text) {
         return false;
     }
     text[10] = 'T';
-    put_digits(text + 11, hour, 2);
+    put_two_digits(text + 11, static_cast<unsigned>(hour));
     text[13] = ':';
-    put_digits(text + 14, minute, 2);
+    put_two_digits(text + 14, static_cast<unsigned>(minute));
     text[16] = ':';
-    put_digits(text + 17, second, 2);
+    put_two_digits(text + 17, static_cast<unsigned>(second));
     text[19] = '\0';
     return true;
 }
@@ -111,6 +174,7 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
     std::memcpy(row->path.bytes, row->directory.bytes, row->directory.length);
     std::memcpy(row->path.bytes + row->directory.length, row->name.bytes, row->name.length + 1);
     row->path.length = row->directory.length + row->name.length;
+    row->path.holds = row->directory.holds | row->name.holds;
     const unsigned char* description = directory + directory_length + 1;
     if (description < end) {
         convert(description, text_length(description, end), &row->description);

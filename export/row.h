@@ -18,9 +18,22 @@ constexpr std::size_t kTextRoom =
 constexpr std::size_t kIsoDateTimeSize = sizeof "1992-01-05T09:05:00";
 constexpr std::size_t kIsoDateSize = sizeof "1992-01-05";
 
+// What a text holds that some format quotes or escapes: the writers copy a text that holds
+// none of what their format minds as it is, and look at every byte of the others.
+enum TextHolds : unsigned {
+    kHoldsComma = 1,
+    kHoldsQuote = 2,      // "
+    kHoldsBackslash = 4,
+    kHoldsControl = 8,    // below 0x20, or DEL
+    kHoldsNonAscii = 16,  // in UTF-8 also C1 controls and the line and paragraph separators
+};
+// The TextHolds of `length` bytes.
+unsigned text_holds(const char* text, std::size_t length);
+
 struct RowText {
     char bytes[kTextRoom];
     std::size_t length;
+    unsigned holds;  // TextHolds
 };
 
 struct ExportRow {

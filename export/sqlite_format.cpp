@@ -32,7 +32,9 @@ class SqliteWriter : public FormatWriter {
     bool begin(const ExportHead& head) override {
         head_ = head;
         columns_ = column_count(head.raw);
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+        // One thread uses the connection: no mutex taken around each bind and step.
+        if (sqlite3_open_v2(path_.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
             return fail();
         }

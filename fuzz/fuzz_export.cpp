@@ -1,0 +1,457 @@
+// The export over any file index and any selection, in every format, each output read back by
+// a strict reader of its format: JSON and JSON Lines parse, CSV (RFC 4180) and TSV have the
+// columns' count of fields on every record, no format has a control character raw but its own
+// separators, the database passes its integrity check. The formats hold the same rows, and each
+// text format gives back the texts that the database was given, where its escapes allow. The
+// index set's folder is left as it was, a usage error writes nothing, a failed write leaves no
+// file behind. The export runs in this process, through its own command line, with the host's
+// file calls; reads can come short or fail, and a text format's first write can fail.
+//
+// Input: a header, then the file index.
+//   0  bit 0 --raw; bits 1-2 the code page (437, 850, 852, 866)
+//   1  the --directory, from a table (the first: none)
+//   2  bit 0 --subtree; bits 1-4 the --status, from a table
+//   3  the --pattern, from a table
+//   4  the most bytes one read delivers (0: all asked for)
+//   5  bits 0-6: the read (counted from 1) that fails, 0 none; bit 7: a text format's first
+//      write fails
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/columns.h"
+#include "export/export_run.h"
+#include "export/options.h"
+#include "fuzz/checks.h"
+#include "fuzz/format_readers.h"
+#include "host/host.h"
+#include "tests/support/temp_world.h"
+
+namespace fuzz {
+namespace {
+
+constexpr std::size_t kHeaderSize = 6;
+constexpr unsigned char kRawBit = 0x01;
+constexpr unsigned char kSubtreeBit = 0x01;
+constexpr unsigned char kFailingReadBits = 0x7f;
+constexpr unsigned char kFailingWriteBit = 0x80;
+
+const char* const kCodePages[] = {"437", "850", "852", "866"};
+// "C:\MÜLLER" in UTF-8, which 437 lacks; "C:\日" no code page has; "WP" has no drive.
+const char* const kDirectories[] = {"",
+                                    "C:\\",
+                                    "C:\\WP",
+                                    "c:\\wp\\",
+                                    "C:\\WP\\LETTERS",
+                                    "C:\\M\xc3\x9cLLER",
+                                    "C:\\NOSUCH\\",
+                                    "WP",
+                                    "C:\\\xe6\x97\xa5"};
+const char* const kStatuses[] = {"",
+                                 "active",
+                                 "deleted",
+                                 "expired",
+                                 "active,deleted",
+                                 "deleted,expired",
+                                 "active,deleted,expired",
+                                 "bogus",
+                                 "active,"};
+const char* const kPatterns[] = {
+    "",     "*.*", "*.DOC", "FILE????.DAT", "~TMP.DAT", ";RDM.TXT",     "!A??",
+    "^XBC", "*",   "A*.*",  "?????.??",     "*.",       "THIRTEENCHARS"};
+template <typename T, std::size_t N>
+const char* pick(T (&table)[N], unsigned choice) {
+    return table[choice % N];
+}
+
+enum class Kind { kCsv, kTsv, kJsonLines, kJson, kSqlite };
+struct FormatName {
+    Kind kind;
+    const char* name;
+};
+constexpr FormatName kFormats[] = {{Kind::kCsv, "csv"},
+                                   {Kind::kTsv, "tsv"},
+                                   {Kind::kJsonLines, "jsonl"},
+                                   {Kind::kJson, "json"},
+                                   {Kind::kSqlite, "sqlite"}};
+
+// --- The host: its own calls, with reads that come short or fail and a write that fails ----
+
+std::size_t read_limit = 0;
+int failing_read = 0;
+int reads = 0;
+bool failing_write = false;
+bool write_failed = false;
+std::string diagnostics;
+
+long fuzz_read_file(int handle, void* buffer, std::size_t count, int* error) {
+    if (++reads == failing_read) {
+        *error = EIO;
+        return -1;
+    }
+    if (read_limit != 0 && count > read_limit) count = read_limit;
+    return host::native_calls().read_file(handle, buffer, count, error);
+}
+
+int fuzz_write_file(int handle, const char* bytes, std::size_t count) {
+    if (failing_write && !write_failed) {
+        write_failed = true;
+        return ENOSPC;
+    }
+    return host::native_calls().write_file(handle, bytes, count);
+}
+
+int fuzz_write_diagnostic(const char* bytes, std::size_t count) {
+    diagnostics.append(bytes, count);
+    return 0;
+}
+
+void fuzz_local_date(int* year, int* month, int* day) {
+    *year = 2026;
+    *month = 1;
+    *day = 15;
+}
+
+void fuzz_local_time(host::LocalTime* now) {
+    *now = {2026, 1, 15, 12, 0, 0};
+}
+
+bool fuzz_no_terminal() {
+    return false;
+}
+
+host::Calls fuzz_calls() {
+    host::Calls calls = host::native_calls();
+    calls.read_file = fuzz_read_file;
+    calls.write_file = fuzz_write_file;
+    calls.write_diagnostic = fuzz_write_diagnostic;
+    calls.local_date = fuzz_local_date;
+    calls.local_time = fuzz_local_time;
+    calls.stderr_is_terminal = fuzz_no_terminal;
+    return calls;
+}
+
+// --- One export -----------------------------------------------------------------------------
+
+support::TempWorld* world = nullptr;
+constexpr const char* kFolder = "VEX";
+constexpr const char* kFileIndex = "VEX/VEXFILIX.DAT";
+
+struct Choices {
+    bool raw;
+    const char* code_page;
+    const char* directory;
+    bool subtree;
+    const char* statuses;
+    const char* pattern;
+};
+
+struct Export {
+    int status = 0;
+    bool write_failed = false;
+    bool written = false;  // the output file is there
+    std::string output;
+    std::string path;
+};
+
+std::vector<std::string> command_line(const Choices& choices, const FormatName& format,
+                                      const std::string& output) {
+    std::vector<std::string> words = {"quorvel-export",
+                                      "-q",
+                                      "--today=2026-01-15",
+                                      std::string("--codepage=") + choices.code_page,
+                                      "-f",
+                                      format.name,
+                                      "-o",
+                                      output};
+    if (choices.raw) words.push_back("--raw");
+    if (*choices.directory) words.push_back(std::string("--directory=") + choices.directory);
+    if (choices.subtree) words.push_back("--subtree");
+    if (*choices.statuses) words.push_back(std::string("--status=") + choices.statuses);
+    if (*choices.pattern) words.push_back(std::string("--pattern=") + choices.pattern);
+    words.push_back(world->path(kFolder));
+    return words;
+}
+
+// Only the output may be left beside the index set's folder, which is as it was.
+void require_nothing_else(const std::string& name, const std::string& file_index) {
+    for (const auto& entry : std::filesystem::directory_iterator(world->root())) {
+        const std::string found = entry.path().filename().string();
+        require(found == kFolder || found == name, "the export leaves no other file behind");
+    }
+    const auto folder = world->snapshot(kFolder);
+    if (folder.size() != 1 || folder.begin()->second != file_index) {
+        for (const auto& entry : folder)
+            std::fprintf(stderr, "in the folder: %s, %zu bytes\n", entry.first.c_str(),
+                         entry.second.size());
+        require(false, "the index set's folder is left as it was");
+    }
+}
+
+Export run_one(const Choices& choices, const FormatName& format, bool fail_write,
+               const std::string& file_index) {
+    const std::string name = std::string("out.") + format.name;
+    Export run;
+    run.path = world->path(name);
+    std::vector<std::string> words = command_line(choices, format, run.path);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    reads = 0;
+    failing_write = fail_write;
+    write_failed = false;
+    diagnostics.clear();
+    exporter::ExportOptions options;
+    run.status = exporter::kExitComplete;
+    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options,
+                               &run.status)) {
+        run.status = exporter::run_export(options);
+    } else {
+        require(run.status == exporter::kExitUsage, "a command line is refused as a usage error");
+    }
+    run.write_failed = write_failed;
+    require(run.status == exporter::kExitComplete || run.status == exporter::kExitFailed ||
+                run.status == exporter::kExitUsage,
+            "the export ends with 0, 1 or 2");
+    require(run.status == exporter::kExitComplete || !diagnostics.empty(), "a failure is reported");
+    require(diagnostics.empty() || diagnostics.compare(0, 16, "quorvel-export: ") == 0,
+            "a message names the program");
+    run.written = world->exists(name);
+    if (run.written) run.output = world->read_file(name);
+    require_nothing_else(name, file_index);
+    return run;
+}
+
+void remove_output(const Export& run) {
+    std::error_code error;
+    std::filesystem::remove(run.path, error);
+}
+
+// --- Reading each format back -------------------------------------------------------------
+
+// A reader's verdict; a refusal's reason goes out beside the broken invariant.
+void require_read(bool read, const std::string& problem, const char* what) {
+    if (!read) std::fprintf(stderr, "%s\n", problem.c_str());
+    require(read, what);
+}
+
+// A row as the database holds it: each column's value as text, or null.
+struct Cell {
+    bool null;
+    std::string text;
+};
+using Table = std::vector<std::vector<Cell>>;
+
+std::size_t columns_of(bool raw) {
+    return exporter::column_count(raw);
+}
+
+void require_header(const std::vector<std::string>& header, bool raw) {
+    require(header.size() == columns_of(raw), "the header names every column");
+    for (std::size_t c = 0; c < header.size(); ++c)
+        require(header[c] == exporter::kColumns[c].name, "the header names the columns in order");
+}
+
+// A field of CSV or TSV as the cell should come out: null empty, a boolean as true or false.
+std::string delimited_form(const Cell& cell, std::size_t column) {
+    if (cell.null) return "";
+    if (exporter::kColumns[column].type == exporter::ColumnType::kBoolean)
+        return cell.text == "1" ? "true" : "false";
+    return cell.text;
+}
+
+void check_delimited(const Records& records, const Table& table, bool raw, bool exact) {
+    require(!records.empty(), "the header is there");
+    require_header(records[0], raw);
+    require(records.size() - 1 == table.size(), "as many rows as the database holds");
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const std::vector<std::string>& fields = records[r + 1];
+        require(fields.size() == columns_of(raw), "every row has every column");
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            const std::string expected = delimited_form(table[r][c], c);
+            // CSV has no escapes: it writes other controls in a form of their own.
+            if (!exact && holds_escaped_control(expected)) continue;
+            require(fields[c] == expected, "each field gives back the database's value");
+        }
+    }
+}
+
+void check_object(const JsonValue& object, const std::vector<Cell>& row, bool raw) {
+    require(object.kind == JsonValue::kObject && object.members.size() == columns_of(raw),
+            "a row is an object of every column");
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const auto& member = object.members[c];
+        require(member.first == exporter::kColumns[c].name, "the members name the columns");
+        const JsonValue& value = member.second;
+        if (row[c].null) {
+            require(value.kind == JsonValue::kNull, "a null is null");
+            continue;
+        }
+        switch (exporter::kColumns[c].type) {
+            case exporter::ColumnType::kBoolean:
+                require(value.kind == JsonValue::kBoolean && value.boolean == (row[c].text == "1"),
+                        "a flag is a boolean");
+                break;
+            case exporter::ColumnType::kInteger:
+                require(value.kind == JsonValue::kNumber && value.text == row[c].text,
+                        "a number is the database's");
+                break;
+            case exporter::ColumnType::kText:
+                require(value.kind == JsonValue::kString && value.text == row[c].text,
+                        "a string gives back the database's text");
+                break;
+        }
+    }
+}
+
+void check_json_lines(const std::string& output, const Table& table, bool raw) {
+    std::size_t start = 0;
+    std::size_t rows = 0;
+    while (start < output.size()) {
+        const std::size_t end = output.find('\n', start);
+        require(end != std::string::npos, "every JSON line ends with LF");
+        JsonValue object;
+        std::string problem;
+        require_read(read_json_text(output.substr(start, end - start), &object, &problem), problem,
+                     "each line is one JSON value");
+        require(rows < table.size(), "as many lines as the database holds rows");
+        check_object(object, table[rows++], raw);
+        start = end + 1;
+    }
+    require(rows == table.size(), "as many lines as the database holds rows");
+}
+
+void check_json(const std::string& output, const Table& table, bool raw) {
+    JsonValue array;
+    std::string problem;
+    require_read(read_json_text(output, &array, &problem), problem, "the output is one JSON value");
+    require(array.kind == JsonValue::kArray && array.items.size() == table.size(),
+            "one array of as many objects as the database holds rows");
+    for (std::size_t r = 0; r < table.size(); ++r) check_object(array.items[r], table[r], raw);
+}
+
+Table read_database(const std::string& path, bool raw) {
+    sqlite3* db = nullptr;
+    require(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+            "the database opens");
+    sqlite3_stmt* check = nullptr;
+    require(
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW &&
+            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0,
+        "the database passes its integrity check");
+    sqlite3_finalize(check);
+    sqlite3_stmt* rows = nullptr;
+    require(sqlite3_prepare_v2(db, "SELECT * FROM files ORDER BY record;", -1, &rows, nullptr) ==
+                SQLITE_OK,
+            "the database has its table of files");
+    require(static_cast<std::size_t>(sqlite3_column_count(rows)) == columns_of(raw),
+            "the table has every column");
+    Table table;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        std::vector<Cell> row;
+        for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+            const unsigned char* text = sqlite3_column_text(rows, c);
+            row.push_back({text == nullptr, text ? std::string(reinterpret_cast<const char*>(text),
+                                                               static_cast<std::size_t>(
+                                                                   sqlite3_column_bytes(rows, c)))
+                                                 : std::string()});
+        }
+        table.push_back(row);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return table;
+}
+
+void require_clean(const std::string& output, const char* allowed) {
+    std::string problem;
+    require_read(clean_utf8(output, allowed, &problem), problem,
+                 "the output is UTF-8 with no control character raw");
+}
+
+void check_text(Kind kind, const std::string& output, const Table& table, bool raw) {
+    Records records;
+    std::string problem;
+    switch (kind) {
+        case Kind::kCsv:
+            require_clean(output, "\r\n");
+            require_read(read_csv(output, &records, &problem), problem,
+                         "the CSV reads by RFC 4180");
+            check_delimited(records, table, raw, false);
+            break;
+        case Kind::kTsv:
+            require_clean(output, "\t\n");
+            require_read(read_tsv(output, &records, &problem), problem, "the TSV reads");
+            check_delimited(records, table, raw, true);
+            break;
+        case Kind::kJsonLines:
+            require_clean(output, "\n");
+            check_json_lines(output, table, raw);
+            break;
+        case Kind::kJson:
+            require_clean(output, "\n");
+            check_json(output, table, raw);
+            break;
+        case Kind::kSqlite:
+            break;
+    }
+}
+
+int test_one_input(const std::uint8_t* data, std::size_t size) {
+    if (size < kHeaderSize) return 0;
+    const Choices choices = {(data[0] & kRawBit) != 0,      kCodePages[(data[0] >> 1) & 3],
+                             pick(kDirectories, data[1]),   (data[2] & kSubtreeBit) != 0,
+                             pick(kStatuses, data[2] >> 1), pick(kPatterns, data[3])};
+    read_limit = data[4];
+    failing_read = data[5] & kFailingReadBits;
+    const bool fail_write = (data[5] & kFailingWriteBit) != 0;
+    const std::string file_index(reinterpret_cast<const char*>(data + kHeaderSize),
+                                 size - kHeaderSize);
+    world->write_file(kFileIndex, file_index);
+
+    // The database first: it is what the text formats are held against.
+    const Export database = run_one(choices, kFormats[4], false, file_index);
+    if (database.status == exporter::kExitUsage) {
+        require(!database.written, "a usage error writes nothing");
+    } else {
+        require(database.written, "the export puts its file in place, also after damage");
+    }
+    Table table;
+    if (database.written) table = read_database(database.path, choices.raw);
+    remove_output(database);
+    for (std::size_t f = 0; f < 4; ++f) {
+        const Export text = run_one(choices, kFormats[f], fail_write, file_index);
+        remove_output(text);
+        if (text.write_failed) {
+            require(text.status == exporter::kExitFailed, "a failed write fails the export");
+            require(!text.written, "a failed write leaves no file behind");
+            continue;
+        }
+        require(text.status == database.status, "every format ends the same way");
+        require(text.written == database.written, "every format writes its file or none");
+        if (text.written) check_text(kFormats[f].kind, text.output, table, choices.raw);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Removed when the process exits; what a crash leaves, fuzz/run removes with its TMPDIR.
+    static support::TempWorld the_world;
+    fuzz::world = &the_world;
+    the_world.make_dir(fuzz::kFolder);
+    host::replace_calls(fuzz::fuzz_calls());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::test_one_input(data, size);
+}
