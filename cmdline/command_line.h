@@ -1,5 +1,4 @@
-// cmdline/: gathering and reading the command line, the help screen, the program's version and
-// notice, path resolution.
+// cmdline/: gathering and reading the command line, the help screen, path resolution.
 //
 // The command line: the arguments and QUORVEL gathered into one upper-cased text and read
 // into the request. The help screen and every refused command line end the program here,

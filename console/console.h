@@ -1,3 +1,5 @@
+// console/: standard output and the terminal, the code pages, the program's end.
+//
 // Standard output, the program's only output stream. Every text the program shows goes
 // through print(); tests can capture it instead of letting it reach the terminal.
 //

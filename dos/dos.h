@@ -1,5 +1,5 @@
-// platform/: the DOS services over the host: drives, directories, files, key read, console,
-// code pages, the host calls.
+// dos/: the DOS model over the host: drives, one current directory per drive, path folding,
+// change directory, the file and key services, the limits.
 //
 // The DOS services the program expects, over the host. The drive model (drive letters, the
 // current drive, one current directory per drive, "." and "..") lives in dos.cpp; everything

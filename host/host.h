@@ -1,3 +1,5 @@
+// host/: the table of host calls, the POSIX and Windows hosts, the host path texts.
+//
 // Host calls: the only code that touches the host's files, folders, terminal and clock.
 // host/posix/host_posix.cpp implements them over POSIX, host/windows/host_windows.cpp
 // over Win32; dos.cpp builds the DOS model on top. Host paths are absolute host texts.

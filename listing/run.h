@@ -1,3 +1,6 @@
+// listing/: the listing run, the record view, the line layouts, date and time rendering, the
+// programs' version and notice.
+//
 // The listing run: the banner, one pass over the file index, the totals.
 #pragma once
 
