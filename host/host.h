@@ -163,6 +163,10 @@ inline bool stderr_is_terminal() { return calls().stderr_is_terminal(); }
 inline double monotonic_seconds() { return calls().monotonic_seconds(); }
 inline void local_time(LocalTime* now) { calls().local_time(now); }
 
+// The local date and time at a moment given in seconds since 1970, by the time zone of the
+// environment (TZ, where the host reads it).
+LocalTime local_time_at(long long seconds);
+
 // The host's character set. Host texts (names, arguments, variables, standard output) are
 // UTF-8 when this says so: always on Windows, where the layer speaks UTF-8 to the wide calls;
 // on POSIX when the locale's character set is UTF-8. Otherwise they are bytes.

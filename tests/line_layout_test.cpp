@@ -53,21 +53,17 @@ std::string reference_date(PackedStamp stamp) {
     return formatted("%02u-%02u-%02u", month, day, year % 100);
 }
 
+// The time column's hour and suffix for each of the 32 values the hour field can hold, as a
+// clock of twelve hours shows them; hours 24 to 31 are out of range and show as 12p to 19p.
+constexpr const char* kHourTexts[32] = {
+    "12a", " 1a", " 2a", " 3a", " 4a", " 5a", " 6a", " 7a", " 8a", " 9a", "10a",
+    "11a", "12p", " 1p", " 2p", " 3p", " 4p", " 5p", " 6p", " 7p", " 8p", " 9p",
+    "10p", "11p", "12p", "13p", "14p", "15p", "16p", "17p", "18p", "19p"};
+
 std::string reference_time(PackedStamp stamp) {
     const unsigned time = stamp >> 16;
-    int hour = (time >> 11) & 0x1F;
-    const int minute = (time >> 5) & 0x3F;
-    char suffix = 'a';
-    if (hour == 12) {
-        suffix = 'p';
-    } else if (hour == 0) {
-        hour = 12;
-    }
-    if (hour > 12) {
-        hour -= 12;
-        suffix = 'p';
-    }
-    return formatted("%2d:%02d%c", hour, minute, suffix);
+    const std::string hour = kHourTexts[(time >> 11) & 0x1F];
+    return hour.substr(0, 2) + formatted(":%02u", (time >> 5) & 0x3F) + hour[2];
 }
 
 std::string reference_name_column(const char* name) {

@@ -403,13 +403,10 @@ int posix_write_diagnostic(const char* bytes, std::size_t count) {
 }
 
 void posix_local_date(int* year, int* month, int* day) {
-    std::time_t now = std::time(nullptr);
-    std::tm local;
-    std::memset(&local, 0, sizeof local);
-    localtime_r(&now, &local);
-    *year = local.tm_year + 1900;
-    *month = local.tm_mon + 1;
-    *day = local.tm_mday;
+    const LocalTime now = local_time_at(std::time(nullptr));
+    *year = now.year;
+    *month = now.month;
+    *day = now.day;
 }
 
 int posix_read_key(void (*flush_output)()) {
@@ -481,12 +478,7 @@ double posix_monotonic_seconds() {
 }
 
 void posix_local_time(LocalTime* out) {
-    std::time_t now = std::time(nullptr);
-    std::tm local;
-    std::memset(&local, 0, sizeof local);
-    localtime_r(&now, &local);
-    *out = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+    *out = local_time_at(std::time(nullptr));
 }
 
 std::vector<std::string> posix_arguments(int argc, char** argv) {
@@ -554,6 +546,15 @@ bool texts_are_utf8() {
 
 PathStyle native_style() {
     return PathStyle::kPosix;
+}
+
+LocalTime local_time_at(long long seconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local;
+    std::memset(&local, 0, sizeof local);
+    localtime_r(&when, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 }  // namespace host

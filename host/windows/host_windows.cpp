@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <deque>
 #include <map>
@@ -611,6 +612,15 @@ bool texts_are_utf8() {
 
 PathStyle native_style() {
     return PathStyle::kWindows;
+}
+
+LocalTime local_time_at(long long seconds) {
+    const __time64_t when = seconds;
+    std::tm local;
+    std::memset(&local, 0, sizeof local);
+    _localtime64_s(&local, &when);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-// Included ahead of every test source and make_index_set in the Windows build: the few POSIX
+// Included ahead of make_index_set and every test source in the Windows build: the few POSIX
 // calls they make, over the C runtime and Win32, so that the same sources serve both hosts.
 // Files are binary, as on POSIX; a link is made where the host lets one be made.
 #pragma once
