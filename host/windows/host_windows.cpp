@@ -619,8 +619,7 @@ LocalTime local_time_at(long long seconds) {
     std::tm local;
     std::memset(&local, 0, sizeof local);
     _localtime64_s(&local, &when);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+    return local_time_of(local);
 }
 
 }  // namespace host
