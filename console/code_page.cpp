@@ -97,6 +97,16 @@ bool is_high(char byte) {
     return static_cast<unsigned char>(byte) >= kFirstHighByte;
 }
 
+// Eight bytes at a time: a listing is mostly plain bytes, which need only be seen and copied.
+using Word = std::uint64_t;
+constexpr Word kHighBits = 0x8080808080808080ULL;
+
+Word word_at(const char* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 }  // namespace
 
 bool choose(const char* setting, bool host_is_utf8) {
@@ -169,27 +179,39 @@ bool to_dos(const std::string& host, std::string* dos) {
 }
 
 std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
+    if (!chosen) {
+        std::memcpy(out, dos, count);
+        return count;
+    }
     char* at = out;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!chosen || !is_high(dos[i])) {
-            *at++ = dos[i];
-            continue;
+    std::size_t i = 0;
+    while (i < count) {
+        for (; i + sizeof(Word) <= count; i += sizeof(Word), at += sizeof(Word)) {
+            const Word word = word_at(dos + i);
+            if (word & kHighBits) break;
+            std::memcpy(at, &word, sizeof word);
         }
-        const HostForm& form = host_forms[static_cast<unsigned char>(dos[i]) - kFirstHighByte];
-        std::memcpy(at, form.bytes, form.length);
-        at += form.length;
+        // The word that holds a high byte (or the last few bytes), one byte at a time.
+        const std::size_t stop = count - i < sizeof(Word) ? count : i + sizeof(Word);
+        for (; i < stop; ++i) {
+            if (!is_high(dos[i])) {
+                *at++ = dos[i];
+                continue;
+            }
+            const HostForm& form =
+                host_forms[static_cast<unsigned char>(dos[i]) - kFirstHighByte];
+            std::memcpy(at, form.bytes, form.length);
+            at += form.length;
+        }
     }
     return static_cast<std::size_t>(at - out);
 }
 
 bool needs_conversion(const char* bytes, std::size_t count) {
     if (!chosen) return false;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if (word & kHighBits) return true;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        if (word_at(bytes + i) & kHighBits) return true;
     }
     for (; i < count; ++i) {
         if (is_high(bytes[i])) return true;
