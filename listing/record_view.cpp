@@ -18,10 +18,9 @@ RecordText text_within(const char* start, const char* end) {
 
 }  // namespace
 
-bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
-    const std::size_t length = index_set::record_length(record);
+bool view_record(const unsigned char* bytes, RecordView* view) {
+    const std::size_t length = index_set::get_u16(bytes);
     if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
-    const unsigned char* bytes = record.bytes;
     std::memcpy(view->name, bytes + layout::kName, layout::kNameSize);
     view->name[layout::kNameSize] = '\0';
     view->status = bytes[layout::kStatus];
