@@ -93,5 +93,8 @@ std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
 std::size_t put_name_column(const char* name, char* at);
+// The same from a RecordView's name (kNameSize + 1 bytes), which lets the common 8.3 name be
+// placed a word at a time.
+std::size_t put_name_field(const char* name, char* at);
 
 }  // namespace listing
