@@ -1,13 +1,15 @@
 // bench_driver: times the benchmark's jobs on one world and reports medians, peak memory and
 // ratios against a baseline measured in the same run: cat of the file index for the listings,
 // the whole listing to a file for the exports, and for the listings of the accented world in
-// UTF-8 (converted out of code page 850) the same listing in the C locale (bytes as stored). Every job runs once, untimed
+// UTF-8 (converted out of code page 850) the same listing in the C locale (bytes as stored).
+// The whole listings to a file are also timed against the floor: bench_floor, a minimal lister
+// in plain C that writes the same bytes, which the untimed round checks byte for byte. Every job runs once, untimed
 // and checked, before the timed rounds; then the jobs take turns, each round starting one job
 // later, so that drift on the host is spread over all of them.
 //
 //     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
-//                      --program LINK --export PROGRAM --file-index FILE --zip FILE --tar FILE
-//                      --out FILE --results FILE
+//                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
+//                      --zip FILE --tar FILE --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -42,6 +44,7 @@ constexpr double kOneDirectoryTarget = 1.5;
 constexpr double kWholeListingTarget = 15.0;
 constexpr double kPatternTarget = 3.0;
 constexpr double kConvertedTarget = 1.15;
+constexpr double kFloorTarget = 1.0;
 constexpr char kAccentedCodePage[] = "850";
 constexpr double kTextExportTarget = 3.0;
 constexpr double kDatabaseExportTarget = 12.0;
@@ -52,6 +55,9 @@ constexpr int kExecFailed = 127;
 constexpr std::size_t kTailBytes = 1024;
 constexpr char kNullDevice[] = "/dev/null";
 constexpr char kFileNotFound[] = "File not found";
+// The listing's banner: a blank line, the program's line, the directory line, a blank line;
+// with /A also the column heads.
+constexpr int kBannerLines = 4;
 constexpr char kDatabaseMagic[] = "SQLite format 3";
 constexpr char kResultsHeader[] = "records\tround\tjob\tseconds\tuser_s\tsystem_s\tmax_rss_kb\n";
 constexpr int kUsageStatus = 2;
@@ -60,8 +66,8 @@ constexpr int kFailureStatus = 1;
 struct Settings {
     long long records = 0;
     int rounds = 0;
-    std::string drive_c, accented_drive_c, program, export_program, file_index, zip, tar, out,
-        results;
+    std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar,
+        out, results;
 };
 
 // --- The jobs -----------------------------------------------------------------------------
@@ -69,7 +75,7 @@ struct Settings {
 // kNamed: the program writes the output file itself, named on its command line, and its
 // standard output goes to the null device.
 enum class Sink { kFile, kNull, kNamed };
-enum class Tool { kQuorvel, kCat, kLister, kExport };
+enum class Tool { kQuorvel, kCat, kLister, kExport, kFloor };
 // What a good run's output shows: the count on the listing's totals line, for an export its
 // last row (the last record's) or a database, or for the other tools the bytes of the file
 // index (cat) or just something.
@@ -101,6 +107,11 @@ struct Job {
     std::string last_row_start;   // Expect::kLastRow: how the output's last line begins
     std::vector<std::string> environment;  // the child's whole environment
     const char* label = "";  // how the table names this job where it is another's baseline
+    // The floor: the file that the job before it (the program) wrote, to be the same bytes,
+    // and where the program's banner is given to the floor, with its number of lines.
+    std::string same_as;
+    std::string header_file;
+    int header_lines = 0;
 };
 
 // The children see the host's environment without any QUORVEL variable, drive C set, and the
@@ -198,14 +209,32 @@ void add_accented_listings(const Settings& settings, std::vector<Job>* jobs) {
                       Expect::kSome, jobs);
 }
 
-// The whole listing of C:\ with /S, in one layout, to a file and to the null device.
+// The floor of a whole listing in one layout ("plain", "D" or "A"), its banner taken from
+// the program's output of the same listing.
+Job floor_job(const Settings& settings, const std::string& name, const char* layout) {
+    const std::string header = settings.out + ".header-" + layout;
+    const std::vector<std::string> argv = {settings.floor, settings.file_index, layout, header};
+    Job job{name, Tool::kFloor, argv, settings.drive_c, Sink::kFile, kCatToFile, 0,
+            Expect::kAllRecords, 1, kMemoryTargetMb};
+    job.environment = child_environment(settings, Locale::kPlain);
+    job.label = "floor";
+    job.same_as = settings.out + ".program";
+    job.header_file = header;
+    job.header_lines = std::strcmp(layout, "A") == 0 ? kBannerLines + 1 : kBannerLines;
+    return job;
+}
+
+// The whole listing of C:\ /S, in one layout, to a file (timed against its floor) and to the
+// null device.
 void add_whole_listings(const Settings& settings, const std::string& layout_switch,
                         std::vector<Job>* jobs) {
     std::vector<std::string> arguments = {"C:\\", "/S"};
     if (!layout_switch.empty()) arguments.push_back(layout_switch);
     const std::string name = "C:\\ /S" + (layout_switch.empty() ? "" : " " + layout_switch);
+    const char* layout = layout_switch.empty() ? "plain" : layout_switch.c_str() + 1;
     jobs->push_back(quorvel_job(settings, name + " > file", "C:\\", arguments, Sink::kFile,
-                                kCatToFile, kWholeListingTarget, Expect::kAllRecords));
+                                jobs->size() + 1, kFloorTarget, Expect::kAllRecords));
+    jobs->push_back(floor_job(settings, "floor " + name, layout));
     jobs->push_back(quorvel_job(settings, name + " > null", "C:\\", arguments, Sink::kNull,
                                 kCatToNull, kWholeListingTarget, Expect::kAllRecords));
 }
@@ -507,6 +536,35 @@ void append_result(std::FILE* results, long long records, int round, const Job& 
 
 // The untimed first pass: every job once to the output file, its output checked, its lines
 // counted. It also brings the index and the archives into the page cache.
+// The program's output kept for the floor after it: the floor's banner is its first lines.
+void keep_for_floor(const Job& floor, const Settings& settings) {
+    std::ifstream program(settings.out, std::ios::binary);
+    std::ofstream header(floor.header_file, std::ios::binary | std::ios::trunc);
+    std::string line;
+    for (int i = 0; i < floor.header_lines && std::getline(program, line); ++i)
+        header << line << '\n';
+    program.close();
+    header.close();
+    if (!header || std::rename(settings.out.c_str(), floor.same_as.c_str()) != 0) {
+        std::fprintf(stderr, "bench_driver: cannot keep the output for %s\n", floor.name.c_str());
+        std::exit(kFailureStatus);
+    }
+}
+
+bool same_bytes(const std::string& one, const std::string& other) {
+    std::ifstream a(one, std::ios::binary);
+    std::ifstream b(other, std::ios::binary);
+    std::vector<char> block_a(1 << 16), block_b(1 << 16);
+    for (;;) {
+        a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+        b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+        if (a.gcount() != b.gcount()) return false;
+        if (a.gcount() == 0) return true;
+        if (std::memcmp(block_a.data(), block_b.data(), static_cast<std::size_t>(a.gcount())))
+            return false;
+    }
+}
+
 void check_round(const std::vector<Job>& jobs, const Settings& settings,
                  std::vector<JobResults>* results) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -514,6 +572,16 @@ void check_round(const std::vector<Job>& jobs, const Settings& settings,
         const Measurement run = run_once(jobs[i], sink, settings);
         check_or_stop(jobs[i], run, sink, settings);
         (*results)[i].lines = count_lines(settings.out);
+        if (i + 1 < jobs.size() && !jobs[i + 1].same_as.empty())
+            keep_for_floor(jobs[i + 1], settings);
+        if (jobs[i].same_as.empty()) continue;
+        const bool same = same_bytes(settings.out, jobs[i].same_as);
+        std::remove(jobs[i].same_as.c_str());
+        if (!same) {
+            std::fprintf(stderr, "bench_driver: \"%s\" does not write what the program writes\n",
+                         jobs[i].name.c_str());
+            std::exit(kFailureStatus);
+        }
     }
 }
 
@@ -575,8 +643,11 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
     }
     std::printf(
         "x base: the job's median over that of its baseline in the same run: cat of the file "
-        "index\nto the null device (null) or to a file (file), C:\\ /S to a file (/S), or for an\n"
-        "accented job in UTF-8 (code page %s converted) the same job in the C locale (C).\n",
+        "index\nto the null device (null) or to a file (file), C:\\ /S to a file (/S), for an "
+        "accented job\nin UTF-8 (code page %s converted) the same job in the C locale (C), for a "
+        "whole listing\nto a file its floor (floor): bench/floor_lister.c, a minimal lister in "
+        "plain C (large\nreads, one buffer, no formatting call per line) whose output the untimed "
+        "round found\nbyte for byte the program's.\n",
         kAccentedCodePage);
 }
 
@@ -679,6 +750,7 @@ bool read_settings(int argc, char** argv, Settings* settings) {
                                                  {"--accented-drive-c", &settings->accented_drive_c},
                                                  {"--program", &settings->program},
                                                  {"--export", &settings->export_program},
+                                                 {"--floor", &settings->floor},
                                                  {"--file-index", &settings->file_index},
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
@@ -708,7 +780,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
                  "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
-                 "           --file-index FILE --zip FILE --tar FILE --out FILE --results FILE\n"
+                 "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
+                 "           --results FILE\n"
                  "       bench_driver scaling --results FILE\n");
     return kUsageStatus;
 }
