@@ -127,7 +127,8 @@ std::size_t put_name_field(const char* name, char* at) {
     Word base;
     std::memcpy(&base, name, sizeof base);
     const std::size_t stop = first_of(base, '.', '\0');
-    if (stop < sizeof(Word)) {
+    // A base of eight letters ends at the byte after the word.
+    if (stop < sizeof(Word) || name[stop] == '\0' || name[stop] == '.') {
         // Where the name ends, or the extension begins, the column's blanks are written over
         // by blanks.
         if (name[stop] == '\0') {
