@@ -107,6 +107,27 @@ Word word_at(const char* bytes) {
     return word;
 }
 
+// The place of the first byte of a word whose high bit `marks` holds (not 0).
+std::size_t first_marked_byte(Word marks) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#else
+    unsigned char bytes[sizeof marks];
+    std::memcpy(bytes, &marks, sizeof marks);
+    std::size_t at = 0;
+    while (bytes[at] == 0) ++at;
+    return at;
+#endif
+}
+
+// A high byte's UTF-8 form at `at`: all three bytes whatever its length, a fixed copy being
+// cheaper, and the bound holding as every byte before took at least one.
+char* put_host_form(char byte, char* at) {
+    const HostForm& form = host_forms[static_cast<unsigned char>(byte) - kFirstHighByte];
+    std::memcpy(at, form.bytes, kMostHostBytes);
+    return at + form.length;
+}
+
 }  // namespace
 
 bool choose(const char* setting, bool host_is_utf8) {
@@ -185,23 +206,28 @@ std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
     }
     char* at = out;
     std::size_t i = 0;
-    while (i < count) {
-        for (; i + sizeof(Word) <= count; i += sizeof(Word), at += sizeof(Word)) {
-            const Word word = word_at(dos + i);
-            if (word & kHighBits) break;
-            std::memcpy(at, &word, sizeof word);
+    // A word at a time: stored whole, then kept up to its first high byte, which becomes its
+    // form. Every byte before `i` took at least one byte of `out`, and eight stay, so a whole
+    // word or a whole form always fits in the bound.
+    for (; i + sizeof(Word) <= count;) {
+        const Word word = word_at(dos + i);
+        std::memcpy(at, &word, sizeof word);
+        const Word high = word & kHighBits;
+        if (high == 0) {
+            at += sizeof(Word);
+            i += sizeof(Word);
+            continue;
         }
-        // The word that holds a high byte (or the last few bytes), one byte at a time.
-        const std::size_t stop = count - i < sizeof(Word) ? count : i + sizeof(Word);
-        for (; i < stop; ++i) {
-            if (!is_high(dos[i])) {
-                *at++ = dos[i];
-                continue;
-            }
-            const HostForm& form =
-                host_forms[static_cast<unsigned char>(dos[i]) - kFirstHighByte];
-            std::memcpy(at, form.bytes, form.length);
-            at += form.length;
+        const std::size_t plain = first_marked_byte(high);
+        at += plain;
+        i += plain;
+        at = put_host_form(dos[i++], at);
+    }
+    for (; i < count; ++i) {
+        if (is_high(dos[i])) {
+            at = put_host_form(dos[i], at);
+        } else {
+            *at++ = dos[i];
         }
     }
     return static_cast<std::size_t>(at - out);
