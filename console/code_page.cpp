@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/byte_words.h"
+
 namespace code_page {
 namespace {
 
@@ -97,27 +99,12 @@ bool is_high(char byte) {
     return static_cast<unsigned char>(byte) >= kFirstHighByte;
 }
 
-// Eight bytes at a time: a listing is mostly plain bytes, which need only be seen and copied.
-using Word = std::uint64_t;
-constexpr Word kHighBits = 0x8080808080808080ULL;
+using console::first_marked_byte;
+using console::kHighBits;
+using console::Word;
 
 Word word_at(const char* bytes) {
-    Word word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// The place of the first byte of a word whose high bit `marks` holds (not 0).
-std::size_t first_marked_byte(Word marks) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
-#else
-    unsigned char bytes[sizeof marks];
-    std::memcpy(bytes, &marks, sizeof marks);
-    std::size_t at = 0;
-    while (bytes[at] == 0) ++at;
-    return at;
-#endif
+    return console::load_word(bytes);
 }
 
 // A high byte's UTF-8 form at `at`: all three bytes whatever its length, a fixed copy being

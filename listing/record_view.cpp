@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/byte_words.h"
+
 namespace listing {
 namespace {
 
@@ -94,66 +96,42 @@ std::size_t put_name_column(const char* name, char* at) {
     return base_column + 1 + (extension > kExtensionWidth ? extension : kExtensionWidth);
 }
 
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 namespace {
 
-using Word = std::uint64_t;
-constexpr Word kLowBits = 0x0101010101010101ULL;
-constexpr Word kHighBits = 0x8080808080808080ULL;
-constexpr Word kBlanks = kLowBits * ' ';
+using console::Word;
 
-// The high bit of each byte of `word` that is 0; exact up to the first such byte, which is all
-// that is used of it.
-Word zero_bytes(Word word) {
-    return (word - kLowBits) & ~word & kHighBits;
-}
-
-// The first byte that is `a` or `b` in the word, or sizeof(Word) when there is none.
+// The first byte of the word that is `a` or `b`, or sizeof(Word) when there is none.
 std::size_t first_of(Word word, char a, char b) {
-    const Word found = zero_bytes(word ^ (kLowBits * static_cast<unsigned char>(a))) |
-                       zero_bytes(word ^ (kLowBits * static_cast<unsigned char>(b)));
-    return found ? static_cast<std::size_t>(__builtin_ctzll(found)) / 8 : sizeof(Word);
-}
-
-// The first `count` bytes of `word`, blanks after them.
-Word blanks_after(Word word, std::size_t count) {
-    const Word kept = count >= sizeof(Word) ? ~Word{0} : (Word{1} << (8 * count)) - 1;
-    return (word & kept) | (kBlanks & ~kept);
+    return console::first_marked_byte(console::marked_bytes(word, a) |
+                                      console::marked_bytes(word, b));
 }
 
 }  // namespace
 
 std::size_t put_name_field(const char* name, char* at) {
-    Word base;
-    std::memcpy(&base, name, sizeof base);
+    const Word base = console::load_word(name);
     const std::size_t stop = first_of(base, '.', '\0');
     // A base of eight letters ends at the byte after the word.
     if (stop < sizeof(Word) || name[stop] == '\0' || name[stop] == '.') {
         // Where the name ends, or the extension begins, the column's blanks are written over
         // by blanks.
         if (name[stop] == '\0') {
-            const Word word = blanks_after(base, stop);
+            const Word word = console::kept_bytes(base, stop, ' ');
             std::memcpy(at, &word, sizeof word);
             return stop;
         }
-        std::uint32_t extension;
-        std::memcpy(&extension, name + stop + 1, sizeof extension);
+        const Word extension = console::load_four(name + stop + 1);
         const std::size_t length = first_of(extension, '\0', '\0');
         if (length <= kExtensionWidth) {
-            const Word word = blanks_after(base, stop);
+            const Word word = console::kept_bytes(base, stop, ' ');
             std::memcpy(at, &word, sizeof word);
-            const Word tail = blanks_after(extension, length);
+            const Word tail = console::kept_bytes(extension, length, ' ');
             std::memcpy(at + kBaseWidth + 1, &tail, kExtensionWidth);
             return kBaseWidth + 1 + kExtensionWidth;
         }
     }
     return put_name_column(name, at);
 }
-#else
-std::size_t put_name_field(const char* name, char* at) {
-    return put_name_column(name, at);
-}
-#endif
 
 std::size_t make_name_column(const char* name, char* column) {
     std::memset(column, ' ', kNameColumnSize);
