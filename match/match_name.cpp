@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/byte_words.h"
 #include "dos/dos_limits.h"
 
 using dos::dos_upper;
@@ -16,6 +17,9 @@ constexpr int kNoFit = 1;
 constexpr int kLastFieldPosition = kNameFieldSize - 1;
 
 constexpr char kNoCode = '0';
+
+// An extension of the 8.3 form: with its NUL, four bytes.
+constexpr std::size_t kShortExtension = 3;
 
 // Appends one character when there is room for it and the closing NUL; drops it otherwise.
 void append_bounded(char* buffer, int size, int& length, char c) {
@@ -350,8 +354,17 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
         make_pattern_form(prepared->working_copy, prepared->pattern_form);
     }
     prepared->extension_only = nullptr;
-    if (is_star_dot_plain(prepared->working_copy))
+    prepared->extension_word = 0;
+    prepared->extension_mask = 0;
+    if (is_star_dot_plain(prepared->working_copy)) {
         prepared->extension_only = prepared->working_copy + 2;
+        const std::size_t length = std::strlen(prepared->extension_only);
+        if (length <= kShortExtension) {
+            prepared->extension_mask = console::kept_bytes(~console::Word{0}, length + 1, '\0');
+            prepared->extension_word =
+                console::load_four(prepared->extension_only) & prepared->extension_mask;
+        }
+    }
     prepared->first_in_order = '\0';
     if (mode == kInOrderMode || mode == kCombinedMode) {
         for (const char* c = prepared->working_copy + 1; *c != '\0'; ++c) {
@@ -364,6 +377,18 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
 }
 
 namespace {
+
+// The first dot of a name whose base has at most eight characters, found a word at a time:
+// its place, or kNameFieldSize for a name without one; -1 for a longer base.
+int first_dot(const char* field) {
+    const console::Word base = console::load_word(field);
+    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
+                                                        console::marked_bytes(base, '\0'));
+    const std::size_t at = stop < sizeof base ? stop : sizeof base;
+    if (field[at] == '.') return static_cast<int>(at);
+    if (field[at] == '\0') return kNameFieldSize;
+    return -1;
+}
 
 // The star takes the base, which holds no dot, and the plain text after the pattern's dot must
 // then be the whole rest of the name. Read straight from the 13-byte field, which ends at its
@@ -391,11 +416,22 @@ int in_order_fits(const char* name, const PreparedPattern& prepared) {
 
 }  // namespace
 
+// A short EXT is compared at once with the four bytes after an early dot: the EXT and the
+// NUL after it lie within the field.
+int fits_short_extension(const char* field, const PreparedPattern& prepared) {
+    const int dot = first_dot(field);
+    if (dot < 0) return fits_extension_only(field, prepared.extension_only);
+    if (dot == kNameFieldSize) return kNoFit;
+    const console::Word extension = console::load_four(field + dot + 1);
+    return (extension & prepared.extension_mask) == prepared.extension_word ? kFits : kNoFit;
+}
+
 int match_prepared(const char* name, const PreparedPattern& prepared) {
     // The two commonest patterns need no copy of the name.
     if (prepared.every_name) return kFits;
     if (prepared.extension_only && name[0] != '*') {
-        return fits_extension_only(name, prepared.extension_only);
+        return prepared.extension_mask != 0 ? fits_short_extension(name, prepared)
+                                            : fits_extension_only(name, prepared.extension_only);
     }
     char name_text[kNameFieldSize + 1];
     std::memcpy(name_text, name, kNameFieldSize);

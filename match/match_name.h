@@ -5,6 +5,8 @@
 // Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.
 #pragma once
 
+#include <cstdint>
+
 #include "dos/dos_limits.h"
 
 namespace match {
@@ -37,6 +39,10 @@ struct PreparedPattern {
     char first_in_order;  // the first character in-order matching looks for; NUL if none
     // For "*.EXT" with a plain EXT: the EXT, which must follow the name's first dot and end it.
     const char* extension_only;
+    // An EXT of at most three characters and its NUL as the bytes of a word, and the mask of
+    // those bytes; the mask is 0 for a longer EXT.
+    std::uint64_t extension_word;
+    std::uint64_t extension_mask;
 };
 void prepare_pattern(const char* pattern, PreparedPattern* prepared);
 int match_prepared(const char* name, const PreparedPattern& prepared);
