@@ -36,8 +36,8 @@ inline Word load_four(const char* bytes) {
 #endif
 }
 
-// The high bit of each byte of `word` that is `byte`, exact up to the first such byte, which
-// is all that first_marked_byte reads of it.
+// The high bit of each byte of `word` that is `byte`: not 0 exactly when there is one, and
+// exact up to the first such byte, which is all that first_marked_byte reads of it.
 inline Word marked_bytes(Word word, char byte) {
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
     const Word bits = word ^ (kLowBits * static_cast<unsigned char>(byte));

@@ -1,5 +1,6 @@
 #include "match/match_name.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/byte_words.h"
@@ -365,12 +366,15 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
                 console::load_four(prepared->extension_only) & prepared->extension_mask;
         }
     }
-    prepared->first_in_order = '\0';
+    prepared->in_order_need_count = 0;
     if (mode == kInOrderMode || mode == kCombinedMode) {
-        for (const char* c = prepared->working_copy + 1; *c != '\0'; ++c) {
-            if (*c != '*' && *c != '?' && *c != '.') {
-                prepared->first_in_order = *c;
-                break;
+        for (const char* c = prepared->working_copy + 1;
+             *c != '\0' && prepared->in_order_need_count < kInOrderNeeds; ++c) {
+            if (*c == '*' || *c == '?' || *c == '.') continue;
+            char* const needs = prepared->in_order_needs;
+            const int count = prepared->in_order_need_count;
+            if (std::find(needs, needs + count, *c) == needs + count) {
+                needs[prepared->in_order_need_count++] = *c;
             }
         }
     }
@@ -405,12 +409,18 @@ int fits_extension_only(const char* field, const char* extension) {
     }
 }
 
-// Every plain character of an in-order pattern must be found in the name before its end, the
-// first one too, within the field (wildcards may carry the walk past the NUL): a field without
-// it cannot fit.
+// Every plain character of an in-order pattern must be found somewhere in the 13-byte field
+// (wildcards may carry the walk past the NUL): two words that overlap cover it, and a field
+// that lacks one cannot fit.
 int in_order_fits(const char* name, const PreparedPattern& prepared) {
-    const char first = prepared.first_in_order;
-    if (first != '\0' && !std::memchr(name, first, kNameFieldSize)) return kNoFit;
+    const console::Word head = console::load_word(name);
+    const console::Word tail = console::load_word(name + kNameFieldSize - sizeof tail);
+    for (int i = 0; i < prepared.in_order_need_count; ++i) {
+        const char need = prepared.in_order_needs[i];
+        if ((console::marked_bytes(head, need) | console::marked_bytes(tail, need)) == 0) {
+            return kNoFit;
+        }
+    }
     return match_in_order(name, prepared.working_copy);
 }
 
