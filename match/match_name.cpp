@@ -436,6 +436,19 @@ int fits_short_extension(const char* field, const PreparedPattern& prepared) {
     return (extension & prepared.extension_mask) == prepared.extension_word ? kFits : kNoFit;
 }
 
+// Most names begin with an upper-case letter, which is then the first character of the key
+// (a digit too) and, a consonant, of the vowel-less form: one byte rejects them.
+bool key_rejects_at_once(const char* name, const KeyPattern& key) {
+    const char c = name[0];
+    return ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != key.base_key[0];
+}
+
+bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
+    const char c = name[0];
+    return c >= 'A' && c <= 'Z' && !is_vowel(c) && !is_wildcard_or_separator(pattern_form[0]) &&
+           c != pattern_form[0];
+}
+
 int match_prepared(const char* name, const PreparedPattern& prepared) {
     // The two commonest patterns need no copy of the name.
     if (prepared.every_name) return kFits;
@@ -443,10 +456,29 @@ int match_prepared(const char* name, const PreparedPattern& prepared) {
         return prepared.extension_mask != 0 ? fits_short_extension(name, prepared)
                                             : fits_extension_only(name, prepared.extension_only);
     }
+    const char* pattern = prepared.working_copy;
+    // What each form needs of the name's first byte or of its bytes at all, before the copy.
+    switch (pattern[0]) {
+        case kKeyMode:
+            if (key_rejects_at_once(name, prepared.key)) return kNoFit;
+            break;
+        case kVowellessMode:
+            if (vowelless_rejects_at_once(name, prepared.pattern_form)) return kNoFit;
+            break;
+        case kInOrderMode:
+            return in_order_fits(name, prepared);
+        case kCombinedMode:
+            if (key_rejects_at_once(name, prepared.key) &&
+                vowelless_rejects_at_once(name, prepared.pattern_form)) {
+                return in_order_fits(name, prepared);
+            }
+            break;
+        default:
+            break;
+    }
     char name_text[kNameFieldSize + 1];
     std::memcpy(name_text, name, kNameFieldSize);
     name_text[kNameFieldSize] = '\0';
-    const char* pattern = prepared.working_copy;
     switch (pattern[0]) {
         case kKeyMode:
             return key_fits(name_text, prepared.key);
