@@ -81,11 +81,11 @@ struct RunState {
     RecordText last_directory;  // of the last record listed
 };
 
-// One record, its bytes wherever they lie. true when it was listed and fills a screenful that
-// is to be paused after.
-bool list_record(const unsigned char* record, RunState* state) {
+// A record that passed the name and directory tests: true when it was listed and fills a
+// screenful that is to be paused after.
+bool list_selected(const unsigned char* record, RunState* state) {
     RecordView view;
-    if (!is_selected(state->plan, record) || !view_record(record, &view)) return false;
+    if (!view_record(record, &view)) return false;
     const RecordStatus status = derive_status(view.status, view.expiry_date, state->today);
     if (!passes_status_filter(state->switches, status)) return false;
     print_line(state->plan, view, status);
@@ -94,6 +94,15 @@ bool list_record(const unsigned char* record, RunState* state) {
     state->line_count += 1;
     state->last_directory = view.directory;
     return state->switches.pause && state->line_count > kScreenLines;
+}
+
+// One record, its bytes wherever they lie. Most records of a run are passed over: the tests
+// that pass over them stand in the loop, and only a listed record costs a call.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool list_record(const unsigned char* record, RunState* state) {
+    return is_selected(state->plan, record) && list_selected(record, state);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
