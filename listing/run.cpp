@@ -28,6 +28,7 @@ struct RunPlan {
     match::PreparedPattern pattern;
     const LineLayout* layout;
     bool printable;
+    bool status_filtered;  // a status switch is given
 };
 
 void plan_run(const ListingRequest& request, RunPlan* plan) {
@@ -37,6 +38,9 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
     match::prepare_pattern(request.pattern, &plan->pattern);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
+    const ListingSwitches& switches = request.switches;
+    plan->status_filtered =
+        switches.show_deleted || switches.show_expired || switches.show_active;
 }
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
@@ -87,7 +91,9 @@ bool list_selected(const unsigned char* record, RunState* state) {
     RecordView view;
     if (!view_record(record, &view)) return false;
     const RecordStatus status = derive_status(view.status, view.expiry_date, state->today);
-    if (!passes_status_filter(state->switches, status)) return false;
+    if (state->plan.status_filtered && !passes_status_filter(state->switches, status)) {
+        return false;
+    }
     print_line(state->plan, view, status);
     state->totals.listed_count += 1;
     state->totals.total_bytes += view.file_size;
