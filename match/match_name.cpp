@@ -437,13 +437,20 @@ int fits_short_extension(const char* field, const PreparedPattern& prepared) {
 }
 
 // Most names begin with an upper-case letter, which is then the first character of the key
-// (a digit too) and, a consonant, of the vowel-less form: one byte rejects them.
-bool key_rejects_at_once(const char* name, const KeyPattern& key) {
+// (a digit too) and, a consonant, of the vowel-less form: one byte rejects them. Run for every
+// record, so inline.
+#if defined(__GNUC__)
+#define QUORVEL_MATCH_INLINE inline __attribute__((always_inline))
+#else
+#define QUORVEL_MATCH_INLINE inline
+#endif
+
+QUORVEL_MATCH_INLINE bool key_rejects_at_once(const char* name, const KeyPattern& key) {
     const char c = name[0];
     return ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != key.base_key[0];
 }
 
-bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
+QUORVEL_MATCH_INLINE bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
     const char c = name[0];
     return c >= 'A' && c <= 'Z' && !is_vowel(c) && !is_wildcard_or_separator(pattern_form[0]) &&
            c != pattern_form[0];
