@@ -1,11 +1,15 @@
 // bench_driver: times the benchmark's jobs on one world and reports medians, peak memory and
 // ratios against a baseline measured in the same run: cat of the file index for the listings,
-// the whole listing to a file for the exports. Every job runs once, untimed
+// the whole listing to a file for the exports, and for the listings of the accented world in
+// UTF-8 (converted out of code page 850) the same listing in the C locale (bytes as stored).
+// The whole listings to a file are also timed against the floor: bench_floor, a minimal lister
+// in plain C that writes the same bytes, which the untimed round checks byte for byte. Every job runs once, untimed
 // and checked, before the timed rounds; then the jobs take turns, each round starting one job
 // later, so that drift on the host is spread over all of them.
 //
-//     bench_driver run --records N --rounds R --drive-c DIR --program LINK --export PROGRAM
-//                      --file-index FILE --zip FILE --tar FILE --out FILE --results FILE
+//     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
+//                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
+//                      --zip FILE --tar FILE --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -36,9 +40,12 @@ namespace {
 
 constexpr double kMemoryTargetMb = 4.0;
 constexpr double kExportMemoryTargetMb = 8.0;
-constexpr double kOneDirectoryTarget = 2.5;
+constexpr double kOneDirectoryTarget = 1.5;
 constexpr double kWholeListingTarget = 15.0;
-constexpr double kPatternTarget = 4.0;
+constexpr double kPatternTarget = 3.0;
+constexpr double kConvertedTarget = 1.15;
+constexpr double kFloorTarget = 1.0;
+constexpr char kAccentedCodePage[] = "850";
 constexpr double kTextExportTarget = 3.0;
 constexpr double kDatabaseExportTarget = 12.0;
 // The other listers take seconds a run at a million entries: every third round is enough.
@@ -48,6 +55,9 @@ constexpr int kExecFailed = 127;
 constexpr std::size_t kTailBytes = 1024;
 constexpr char kNullDevice[] = "/dev/null";
 constexpr char kFileNotFound[] = "File not found";
+// The listing's banner: a blank line, the program's line, the directory line, a blank line;
+// with /A also the column heads.
+constexpr int kBannerLines = 4;
 constexpr char kDatabaseMagic[] = "SQLite format 3";
 constexpr char kResultsHeader[] = "records\tround\tjob\tseconds\tuser_s\tsystem_s\tmax_rss_kb\n";
 constexpr int kUsageStatus = 2;
@@ -56,7 +66,8 @@ constexpr int kFailureStatus = 1;
 struct Settings {
     long long records = 0;
     int rounds = 0;
-    std::string drive_c, program, export_program, file_index, zip, tar, out, results;
+    std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar,
+        out, results;
 };
 
 // --- The jobs -----------------------------------------------------------------------------
@@ -64,7 +75,7 @@ struct Settings {
 // kNamed: the program writes the output file itself, named on its command line, and its
 // standard output goes to the null device.
 enum class Sink { kFile, kNull, kNamed };
-enum class Tool { kQuorvel, kCat, kLister, kExport };
+enum class Tool { kQuorvel, kCat, kLister, kExport, kFloor };
 // What a good run's output shows: the count on the listing's totals line, for an export its
 // last row (the last record's) or a database, or for the other tools the bytes of the file
 // index (cat) or just something.
@@ -94,7 +105,38 @@ struct Job {
     int every;  // runs in every round, or in every third
     double memory_target_mb = 0;  // peak memory below this meets the goal; 0 for none
     std::string last_row_start;   // Expect::kLastRow: how the output's last line begins
+    std::vector<std::string> environment;  // the child's whole environment
+    const char* label = "";  // how the table names this job where it is another's baseline
+    // The floor: the file that the job before it (the program) wrote, to be the same bytes,
+    // and where the program's banner is given to the floor, with its number of lines.
+    std::string same_as;
+    std::string header_file;
+    int header_lines = 0;
 };
+
+// The children see the host's environment without any QUORVEL variable, drive C set, and the
+// C locale so that the other listers' output does not depend on the host's language. The
+// accented world's listings name their code page, and are run in C.UTF-8 or in C.
+enum class Locale { kPlain, kAccentedUtf8, kAccentedBytes };
+
+std::vector<std::string> child_environment(const Settings& settings, Locale locale) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "QUORVEL", 7) == 0 || std::strncmp(*entry, "LC_", 3) == 0 ||
+            std::strncmp(*entry, "LANG", 4) == 0)
+            continue;
+        environment.push_back(*entry);
+    }
+    if (locale == Locale::kPlain) {
+        environment.push_back("QUORVEL_DRIVE_C=" + settings.drive_c);
+        environment.push_back("LC_ALL=C");
+        return environment;
+    }
+    environment.push_back("QUORVEL_DRIVE_C=" + settings.accented_drive_c);
+    environment.push_back(std::string("QUORVEL_CODEPAGE=") + kAccentedCodePage);
+    environment.push_back(locale == Locale::kAccentedUtf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C");
+    return environment;
+}
 
 // The full path of a program found on PATH, or an empty text.
 std::string find_on_path(const std::string& program) {
@@ -117,23 +159,82 @@ Job quorvel_job(const Settings& settings, const std::string& name, const char* d
                 Expect expect) {
     arguments.insert(arguments.begin(), settings.program);
     const std::string folder = host_folder(settings, dos_directory);
-    return Job{name, Tool::kQuorvel, arguments, folder, sink, baseline, target, expect, 1,
-               kMemoryTargetMb};
+    Job job{name, Tool::kQuorvel, arguments, folder, sink, baseline, target, expect, 1,
+            kMemoryTargetMb};
+    job.environment = child_environment(settings, Locale::kPlain);
+    return job;
 }
 
-Job cat_job(const Settings& settings, const std::string& name, Sink sink, std::size_t baseline) {
+Job cat_job(const Settings& settings, const std::string& name, Sink sink, std::size_t baseline,
+            const char* label) {
     const std::vector<std::string> argv = {find_on_path("cat"), settings.file_index};
-    return Job{name, Tool::kCat, argv, settings.drive_c, sink, baseline, 0, Expect::kIndexBytes, 1};
+    Job job{name, Tool::kCat, argv, settings.drive_c, sink, baseline, 0, Expect::kIndexBytes, 1};
+    job.environment = child_environment(settings, Locale::kPlain);
+    job.label = label;
+    return job;
 }
 
-// The whole listing of C:\ with /S, in one layout, to a file and to the null device.
+// A listing of the accented world in the C locale, then the same in UTF-8 timed against it.
+void add_accented_pair(const Settings& settings, const std::string& name,
+                       const char* dos_directory, const std::vector<std::string>& arguments,
+                       Sink sink, Expect expect, std::vector<Job>* jobs) {
+    Job as_bytes = quorvel_job(settings, name + " C", dos_directory, arguments, sink, kCatToFile, 0,
+                               expect);
+    as_bytes.argv[0] = settings.accented_drive_c + "/" + bench_world::kProgramLink;
+    as_bytes.folder = settings.accented_drive_c + "/" + bench_world::below_root(dos_directory);
+    as_bytes.environment = child_environment(settings, Locale::kAccentedBytes);
+    as_bytes.label = "C";
+    Job converted = as_bytes;
+    converted.baseline = jobs->size();
+    converted.name = name + " UTF-8";
+    converted.target = kConvertedTarget;
+    converted.environment = child_environment(settings, Locale::kAccentedUtf8);
+    converted.label = "UTF-8";
+    jobs->push_back(as_bytes);
+    jobs->push_back(converted);
+}
+
+void add_accented_listings(const Settings& settings, std::vector<Job>* jobs) {
+    add_accented_pair(settings, "accented one dir", bench_world::kOneDirectory, {}, Sink::kFile,
+                      Expect::kOneDirectory, jobs);
+    for (const char* layout_switch : {"", "/D", "/A"}) {
+        std::vector<std::string> arguments = {"C:\\", "/S"};
+        if (*layout_switch) arguments.push_back(layout_switch);
+        const std::string name = std::string("accented /S") + (*layout_switch ? " " : "") +
+                                 layout_switch;
+        add_accented_pair(settings, name, "C:\\", arguments, Sink::kFile, Expect::kAllRecords,
+                          jobs);
+    }
+    add_accented_pair(settings, "accented *.TXT /S", "C:\\", {"C:\\*.TXT", "/S"}, Sink::kFile,
+                      Expect::kSome, jobs);
+}
+
+// The floor of a whole listing in one layout ("plain", "D" or "A"), its banner taken from
+// the program's output of the same listing.
+Job floor_job(const Settings& settings, const std::string& name, const char* layout) {
+    const std::string header = settings.out + ".header-" + layout;
+    const std::vector<std::string> argv = {settings.floor, settings.file_index, layout, header};
+    Job job{name, Tool::kFloor, argv, settings.drive_c, Sink::kFile, kCatToFile, 0,
+            Expect::kAllRecords, 1, kMemoryTargetMb};
+    job.environment = child_environment(settings, Locale::kPlain);
+    job.label = "floor";
+    job.same_as = settings.out + ".program";
+    job.header_file = header;
+    job.header_lines = std::strcmp(layout, "A") == 0 ? kBannerLines + 1 : kBannerLines;
+    return job;
+}
+
+// The whole listing of C:\ /S, in one layout, to a file (timed against its floor) and to the
+// null device.
 void add_whole_listings(const Settings& settings, const std::string& layout_switch,
                         std::vector<Job>* jobs) {
     std::vector<std::string> arguments = {"C:\\", "/S"};
     if (!layout_switch.empty()) arguments.push_back(layout_switch);
     const std::string name = "C:\\ /S" + (layout_switch.empty() ? "" : " " + layout_switch);
+    const char* layout = layout_switch.empty() ? "plain" : layout_switch.c_str() + 1;
     jobs->push_back(quorvel_job(settings, name + " > file", "C:\\", arguments, Sink::kFile,
-                                kCatToFile, kWholeListingTarget, Expect::kAllRecords));
+                                jobs->size() + 1, kFloorTarget, Expect::kAllRecords));
+    jobs->push_back(floor_job(settings, "floor " + name, layout));
     jobs->push_back(quorvel_job(settings, name + " > null", "C:\\", arguments, Sink::kNull,
                                 kCatToNull, kWholeListingTarget, Expect::kAllRecords));
 }
@@ -158,6 +259,7 @@ Job export_job(const Settings& settings, const char* format, std::size_t baselin
     // The last record is the last row, its number first.
     const std::string last = std::to_string(settings.records - 1);
     job.last_row_start = std::strcmp(format, "csv") == 0 ? last + "," : "{\"record\":" + last + ",";
+    job.environment = child_environment(settings, Locale::kPlain);
     return job;
 }
 
@@ -170,13 +272,16 @@ void add_lister(const Settings& settings, const std::string& program,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string name = program;
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) name += " " + arguments[i];
-    jobs->push_back(Job{name, Tool::kLister, argv, settings.drive_c, Sink::kFile, kCatToFile, 0,
-                        Expect::kAnything, kListerEvery});
+    Job job{name, Tool::kLister, argv, settings.drive_c, Sink::kFile, kCatToFile, 0,
+            Expect::kAnything, kListerEvery};
+    job.environment = child_environment(settings, Locale::kPlain);
+    jobs->push_back(job);
 }
 
 std::vector<Job> make_jobs(const Settings& settings) {
-    std::vector<Job> jobs = {cat_job(settings, "cat file index > null", Sink::kNull, kCatToNull),
-                             cat_job(settings, "cat file index > file", Sink::kFile, kCatToFile)};
+    std::vector<Job> jobs = {
+        cat_job(settings, "cat file index > null", Sink::kNull, kCatToNull, "null"),
+        cat_job(settings, "cat file index > file", Sink::kFile, kCatToFile, "file")};
     jobs.push_back(quorvel_job(settings, "one directory (no /S)", bench_world::kOneDirectory, {},
                                Sink::kFile, kCatToNull, kOneDirectoryTarget,
                                Expect::kOneDirectory));
@@ -187,6 +292,7 @@ std::vector<Job> make_jobs(const Settings& settings) {
     const std::size_t whole_listing = jobs.size();
     for (const char* layout_switch : {"", "/D", "/A"})
         add_whole_listings(settings, layout_switch, &jobs);
+    jobs[whole_listing].label = "/S";
     for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
         const std::string path = std::string("C:\\") + pattern;
         jobs.push_back(quorvel_job(settings, path + " /S", "C:\\", {path, "/S"}, Sink::kFile,
@@ -194,6 +300,7 @@ std::vector<Job> make_jobs(const Settings& settings) {
     }
     jobs.push_back(quorvel_job(settings, "C:\\ /S /L", "C:\\", {"C:\\", "/S", "/L"}, Sink::kFile,
                                kCatToNull, 0, Expect::kSome));
+    add_accented_listings(settings, &jobs);
     for (const char* format : {"csv", "jsonl", "sqlite"})
         jobs.push_back(export_job(settings, format, whole_listing));
     add_lister(settings, "unzip", {"-l", settings.zip}, &jobs);
@@ -211,21 +318,6 @@ struct Measurement {
     long max_rss_kb = 0;
     int wait_status = 0;
 };
-
-// The children see the host's environment without any QUORVEL variable, drive C set, and the
-// C locale so that the other listers' output does not depend on the host's language.
-std::vector<std::string> child_environment(const Settings& settings) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, "QUORVEL", 7) == 0 || std::strncmp(*entry, "LC_", 3) == 0 ||
-            std::strncmp(*entry, "LANG", 4) == 0)
-            continue;
-        environment.push_back(*entry);
-    }
-    environment.push_back("QUORVEL_DRIVE_C=" + settings.drive_c);
-    environment.push_back("LC_ALL=C");
-    return environment;
-}
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
@@ -252,10 +344,11 @@ int open_sink(Sink sink, const std::string& out) {
 
 // Everything the child needs is made before the clock starts; the child only moves its
 // descriptors, changes folder and execs.
-Measurement run_once(const Job& job, Sink sink, const Settings& settings,
-                     std::vector<char*>& environment) {
+Measurement run_once(const Job& job, Sink sink, const Settings& settings) {
     std::vector<std::string> argv_texts = job.argv;
     std::vector<char*> argv = pointers_to(argv_texts);
+    std::vector<std::string> environment_texts = job.environment;
+    std::vector<char*> environment = pointers_to(environment_texts);
     const std::string error_file = settings.out + ".err";
     const int input = open(kNullDevice, O_RDONLY);
     const int output = open_sink(sink, settings.out);
@@ -443,25 +536,63 @@ void append_result(std::FILE* results, long long records, int round, const Job& 
 
 // The untimed first pass: every job once to the output file, its output checked, its lines
 // counted. It also brings the index and the archives into the page cache.
-void check_round(const std::vector<Job>& jobs, const Settings& settings,
-                 std::vector<char*>& environment, std::vector<JobResults>* results) {
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const Sink sink = jobs[i].sink == Sink::kNull ? Sink::kFile : jobs[i].sink;
-        const Measurement run = run_once(jobs[i], sink, settings, environment);
-        check_or_stop(jobs[i], run, sink, settings);
-        (*results)[i].lines = count_lines(settings.out);
+// The program's output kept for the floor after it: the floor's banner is its first lines.
+void keep_for_floor(const Job& floor, const Settings& settings) {
+    std::ifstream program(settings.out, std::ios::binary);
+    std::ofstream header(floor.header_file, std::ios::binary | std::ios::trunc);
+    std::string line;
+    for (int i = 0; i < floor.header_lines && std::getline(program, line); ++i)
+        header << line << '\n';
+    program.close();
+    header.close();
+    if (!header || std::rename(settings.out.c_str(), floor.same_as.c_str()) != 0) {
+        std::fprintf(stderr, "bench_driver: cannot keep the output for %s\n", floor.name.c_str());
+        std::exit(kFailureStatus);
     }
 }
 
-void timed_rounds(const std::vector<Job>& jobs, const Settings& settings,
-                  std::vector<char*>& environment, std::FILE* results_file,
+bool same_bytes(const std::string& one, const std::string& other) {
+    std::ifstream a(one, std::ios::binary);
+    std::ifstream b(other, std::ios::binary);
+    std::vector<char> block_a(1 << 16), block_b(1 << 16);
+    for (;;) {
+        a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+        b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+        if (a.gcount() != b.gcount()) return false;
+        if (a.gcount() == 0) return true;
+        if (std::memcmp(block_a.data(), block_b.data(), static_cast<std::size_t>(a.gcount())))
+            return false;
+    }
+}
+
+void check_round(const std::vector<Job>& jobs, const Settings& settings,
+                 std::vector<JobResults>* results) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const Sink sink = jobs[i].sink == Sink::kNull ? Sink::kFile : jobs[i].sink;
+        const Measurement run = run_once(jobs[i], sink, settings);
+        check_or_stop(jobs[i], run, sink, settings);
+        (*results)[i].lines = count_lines(settings.out);
+        if (i + 1 < jobs.size() && !jobs[i + 1].same_as.empty())
+            keep_for_floor(jobs[i + 1], settings);
+        if (jobs[i].same_as.empty()) continue;
+        const bool same = same_bytes(settings.out, jobs[i].same_as);
+        std::remove(jobs[i].same_as.c_str());
+        if (!same) {
+            std::fprintf(stderr, "bench_driver: \"%s\" does not write what the program writes\n",
+                         jobs[i].name.c_str());
+            std::exit(kFailureStatus);
+        }
+    }
+}
+
+void timed_rounds(const std::vector<Job>& jobs, const Settings& settings, std::FILE* results_file,
                   std::vector<JobResults>* results) {
     for (int round = 0; round < settings.rounds; ++round) {
         for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
             const std::size_t i = (turn + static_cast<std::size_t>(round)) % jobs.size();
             const Job& job = jobs[i];
             if (round % job.every != 0) continue;
-            const Measurement run = run_once(job, job.sink, settings, environment);
+            const Measurement run = run_once(job, job.sink, settings);
             check_or_stop(job, run, job.sink, settings);
             (*results)[i].runs.push_back(run);
             append_result(results_file, settings.records, round + 1, job, run);
@@ -476,7 +607,7 @@ std::string verdict(bool meets) {
 std::string time_target_text(const Job& job, double ratio) {
     if (job.target <= 0) return "-";
     char text[64];
-    std::snprintf(text, sizeof text, "<= %4.1fx %-6s", job.target,
+    std::snprintf(text, sizeof text, "<= %5.2fx %-6s", job.target,
                   verdict(ratio <= job.target).c_str());
     return text;
 }
@@ -487,12 +618,6 @@ std::string memory_target_text(const Job& job, double rss_mb) {
     std::snprintf(text, sizeof text, "< %.0f MB %s", job.memory_target_mb,
                   verdict(rss_mb < job.memory_target_mb).c_str());
     return text;
-}
-
-// The baseline column: cat to the null device or to a file, or the whole listing to a file.
-const char* baseline_label(std::size_t baseline) {
-    if (baseline == kCatToNull) return "null";
-    return baseline == kCatToFile ? "file" : "/S";
 }
 
 void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& results,
@@ -513,12 +638,17 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
         const std::string lines = has_lines ? grouped(results[i].lines) : "-";
         std::printf("%-24s %5zu %10s %9.4f %9.4f %4.1f MB %7.2f %5s  %-16s %s\n", job.name.c_str(),
                     results[i].runs.size(), lines.c_str(), seconds, min_seconds(results[i]), rss,
-                    ratio, baseline_label(job.baseline), time_target_text(job, ratio).c_str(),
+                    ratio, jobs[job.baseline].label, time_target_text(job, ratio).c_str(),
                     memory_target_text(job, rss).c_str());
     }
     std::printf(
         "x base: the job's median over that of its baseline in the same run: cat of the file "
-        "index\nto the null device (null) or to a file (file), or C:\\ /S to a file (/S).\n");
+        "index\nto the null device (null) or to a file (file), C:\\ /S to a file (/S), for an "
+        "accented job\nin UTF-8 (code page %s converted) the same job in the C locale (C), for a "
+        "whole listing\nto a file its floor (floor): bench/floor_lister.c, a minimal lister in "
+        "plain C (large\nreads, one buffer, no formatting call per line) whose output the untimed "
+        "round found\nbyte for byte the program's.\n",
+        kAccentedCodePage);
 }
 
 std::FILE* open_results(const std::string& path) {
@@ -531,16 +661,14 @@ std::FILE* open_results(const std::string& path) {
 
 int run_jobs(const Settings& settings) {
     const std::vector<Job> jobs = make_jobs(settings);
-    std::vector<std::string> environment_texts = child_environment(settings);
-    std::vector<char*> environment = pointers_to(environment_texts);
     std::FILE* results_file = open_results(settings.results);
     if (!results_file) {
         std::fprintf(stderr, "bench_driver: cannot write %s\n", settings.results.c_str());
         return kFailureStatus;
     }
     std::vector<JobResults> results(jobs.size());
-    check_round(jobs, settings, environment, &results);
-    timed_rounds(jobs, settings, environment, results_file, &results);
+    check_round(jobs, settings, &results);
+    timed_rounds(jobs, settings, results_file, &results);
     if (std::fclose(results_file) != 0) return kFailureStatus;
     print_table(jobs, results, settings);
     return 0;
@@ -619,8 +747,10 @@ int print_scaling(const std::string& path) {
 
 bool read_settings(int argc, char** argv, Settings* settings) {
     std::map<std::string, std::string*> texts = {{"--drive-c", &settings->drive_c},
+                                                 {"--accented-drive-c", &settings->accented_drive_c},
                                                  {"--program", &settings->program},
                                                  {"--export", &settings->export_program},
+                                                 {"--floor", &settings->floor},
                                                  {"--file-index", &settings->file_index},
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
@@ -648,8 +778,9 @@ int run(int argc, char** argv) {
     Settings settings;
     if (mode == "run" && read_settings(argc, argv, &settings)) return run_jobs(settings);
     std::fprintf(stderr,
-                 "usage: bench_driver run --records N --rounds R --drive-c DIR --program LINK\n"
-                 "           --export PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
+                 "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
+                 "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
+                 "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
                  "           --results FILE\n"
                  "       bench_driver scaling --results FILE\n");
     return kUsageStatus;

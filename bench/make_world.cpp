@@ -3,7 +3,11 @@
 // writes a zip and a tar with the same entries, so that other listers can be timed on the same
 // names, paths and dates.
 //
-//     bench_world RECORDS DRIVE_C_FOLDER ZIP_FILE TAR_FILE
+//     bench_world [--accented] RECORDS DRIVE_C_FOLDER ZIP_FILE TAR_FILE
+//
+// --accented draws the same world with letters above 0x7F, stored in code page 850: a third of
+// the names and every description hold them, so that the listing's conversion to UTF-8 can be
+// timed against the same listing left as bytes.
 //
 // Everything is drawn from fixed seeds: the same RECORDS gives the same world byte for byte.
 // Each record has its own generator, so the zip's central directory is made by drawing the
@@ -170,6 +174,19 @@ const char* const kPhrases[] = {
     "Chapter text",        "Mailing labels",     "Game scores",       "Payroll run"};
 constexpr int kPhraseCount = sizeof kPhrases / sizeof kPhrases[0];
 
+// The accented world's names (at most eight letters, upper case as DOS keeps them) and
+// descriptions; every letter is in code page 850.
+const char* const kAccentedBases[] = {"RÉSUMÉ", "CAFÉ",   "ÄRGER",  "ÜBER",  "MÖBEL",
+                                      "GRÜSSE", "FRANÇAIS", "SEÑOR", "NIÑO", "ÅRSBOK"};
+constexpr int kAccentedBaseCount = sizeof kAccentedBases / sizeof kAccentedBases[0];
+const char* const kAccentedPhrases[] = {
+    "Entwürfe für den Vorstand", "Lettre à la banque", "Chiffres trimestriels, réévalués",
+    "Liste des clients fidèles", "Notes de réunion",   "Größe und Maße",
+    "Año fiscal, cuentas",       "Café crème à emporter"};
+constexpr int kAccentedPhraseCount = sizeof kAccentedPhrases / sizeof kAccentedPhrases[0];
+constexpr int kAccentedNameEvery = 3;
+constexpr char kAccentedCodePage[] = "850";
+
 constexpr int kDeletedPercent = 5;
 constexpr int kExpiredPercent = 3;
 constexpr int kExpiringPercent = 10;
@@ -274,6 +291,19 @@ Record make_record(long long number, const DirectoryTree& tree, std::uint8_t gro
     record.description =
         std::string(kPhrases[rng.below(kPhraseCount)]) + " " + numbered("", rng.below(100), 2);
     return record;
+}
+
+// The same record with accents: its base swapped for an accented one in every third record, its
+// description for an accented phrase. The plain world's draws are left as they are.
+void accent_record(long long number, Record* record) {
+    const std::size_t dot = record->name.find('.');
+    if (number % kAccentedNameEvery == 0) {
+        const std::string extension = dot == std::string::npos ? "" : record->name.substr(dot);
+        record->name = kAccentedBases[number / kAccentedNameEvery % kAccentedBaseCount] + extension;
+    }
+    const std::size_t last_blank = record->description.rfind(' ');
+    record->description = kAccentedPhrases[number % kAccentedPhraseCount] +
+                          record->description.substr(last_blank);
 }
 
 // --- The description ----------------------------------------------------------------------
@@ -490,16 +520,18 @@ bool fail(const std::string& message) {
     return false;
 }
 
-bool write_world(long long records, const std::string& drive_folder, Output& description,
-                 Output& zip, Output& tar) {
+bool write_world(long long records, bool accented, const std::string& drive_folder,
+                 Output& description, Output& zip, Output& tar) {
     const DirectoryTree tree = make_tree();
     if (!make_host_directories(tree, drive_folder))
         return fail("cannot make the directories under " + drive_folder);
     const std::vector<std::uint8_t> groups = make_placement(records);
     description.write("# The benchmark's world: " + std::to_string(records) +
                       " records, drawn by bench_world.\n");
+    if (accented) description.write(std::string("codepage = ") + kAccentedCodePage + "\n");
     for (long long number = 0; number < records; ++number) {
-        const Record record = make_record(number, tree, groups[number]);
+        Record record = make_record(number, tree, groups[number]);
+        if (accented) accent_record(number, &record);
         description.write(description_block(record));
         zip.write(zip_local_header(record));
         tar.write(tar_header(record));
@@ -507,7 +539,8 @@ bool write_world(long long records, const std::string& drive_folder, Output& des
     const std::uint64_t directory_start = zip.written();
     std::uint64_t local_offset = 0;
     for (long long number = 0; number < records; ++number) {
-        const Record record = make_record(number, tree, groups[number]);
+        Record record = make_record(number, tree, groups[number]);
+        if (accented) accent_record(number, &record);
         zip.write(zip_central_entry(record, local_offset));
         local_offset += zip_local_header(record).size();
     }
@@ -520,8 +553,14 @@ bool write_world(long long records, const std::string& drive_folder, Output& des
 }
 
 int run(int argc, char** argv) {
+    const bool accented = argc > 1 && std::strcmp(argv[1], "--accented") == 0;
+    if (accented) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_world RECORDS DRIVE_C_FOLDER ZIP_FILE TAR_FILE\n");
+        std::fprintf(stderr,
+                     "usage: bench_world [--accented] RECORDS DRIVE_C_FOLDER ZIP_FILE TAR_FILE\n");
         return kUsageStatus;
     }
     char* end = nullptr;
@@ -538,7 +577,7 @@ int run(int argc, char** argv) {
         fail(std::string("cannot create ") + (zip.opened() ? argv[4] : argv[3]));
         return kFailureStatus;
     }
-    return write_world(records, argv[2], description, zip, tar) ? 0 : kFailureStatus;
+    return write_world(records, accented, argv[2], description, zip, tar) ? 0 : kFailureStatus;
 }
 
 }  // namespace

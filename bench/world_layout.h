@@ -11,6 +11,8 @@ constexpr char kOneDirectory[] = "C:\\D0001\\SUB02\\";
 constexpr long long kOneDirectoryRecords = 500;
 constexpr char kSubtree[] = "C:\\D0007\\";
 constexpr long long kSubtreeRecords = 3000;
+// Where bench/run links the program in drive C's folder, beside the index set it lists.
+constexpr char kProgramLink[] = "VEX/quorvel";
 // The two fixed groups need room among the records spread over the other directories.
 constexpr long long kMinRecords = 2 * (kOneDirectoryRecords + kSubtreeRecords);
 

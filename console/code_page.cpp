@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/byte_words.h"
+
 namespace code_page {
 namespace {
 
@@ -97,6 +99,22 @@ bool is_high(char byte) {
     return static_cast<unsigned char>(byte) >= kFirstHighByte;
 }
 
+using console::first_marked_byte;
+using console::kHighBits;
+using console::Word;
+
+Word word_at(const char* bytes) {
+    return console::load_word(bytes);
+}
+
+// A high byte's UTF-8 form at `at`: all three bytes whatever its length, a fixed copy being
+// cheaper, and the bound holding as every byte before took at least one.
+char* put_host_form(char byte, char* at) {
+    const HostForm& form = host_forms[static_cast<unsigned char>(byte) - kFirstHighByte];
+    std::memcpy(at, form.bytes, kMostHostBytes);
+    return at + form.length;
+}
+
 }  // namespace
 
 bool choose(const char* setting, bool host_is_utf8) {
@@ -169,27 +187,44 @@ bool to_dos(const std::string& host, std::string* dos) {
 }
 
 std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
+    if (!chosen) {
+        std::memcpy(out, dos, count);
+        return count;
+    }
     char* at = out;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!chosen || !is_high(dos[i])) {
-            *at++ = dos[i];
+    std::size_t i = 0;
+    // A word at a time: stored whole, then kept up to its first high byte, which becomes its
+    // form. Every byte before `i` took at least one byte of `out`, and eight stay, so a whole
+    // word or a whole form always fits in the bound.
+    for (; i + sizeof(Word) <= count;) {
+        const Word word = word_at(dos + i);
+        std::memcpy(at, &word, sizeof word);
+        const Word high = word & kHighBits;
+        if (high == 0) {
+            at += sizeof(Word);
+            i += sizeof(Word);
             continue;
         }
-        const HostForm& form = host_forms[static_cast<unsigned char>(dos[i]) - kFirstHighByte];
-        std::memcpy(at, form.bytes, form.length);
-        at += form.length;
+        const std::size_t plain = first_marked_byte(high);
+        at += plain;
+        i += plain;
+        at = put_host_form(dos[i++], at);
+    }
+    for (; i < count; ++i) {
+        if (is_high(dos[i])) {
+            at = put_host_form(dos[i], at);
+        } else {
+            *at++ = dos[i];
+        }
     }
     return static_cast<std::size_t>(at - out);
 }
 
 bool needs_conversion(const char* bytes, std::size_t count) {
     if (!chosen) return false;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if (word & kHighBits) return true;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        if (word_at(bytes + i) & kHighBits) return true;
     }
     for (; i < count; ++i) {
         if (is_high(bytes[i])) return true;

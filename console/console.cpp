@@ -22,6 +22,9 @@ constexpr char kShownForControl = '?';
 constexpr unsigned char kDelete = 0x7F;
 
 char output_buffer[kOutputBufferSize];
+// The held bytes in the host's characters: room for a whole buffer, so that converted output
+// goes out in the same large writes as plain output.
+char host_buffer[kOutputBufferSize * code_page::kMostHostBytes];
 std::size_t held = 0;
 bool to_terminal = false;
 bool failed = false;
@@ -40,16 +43,9 @@ void report_failure(int error) {
     }
 }
 
-// The held bytes in the host's characters, a piece at a time.
 int write_converted() {
-    constexpr std::size_t kPiece = 4096;
-    char host_text[kPiece * code_page::kMostHostBytes];
-    for (std::size_t at = 0; at < held; at += kPiece) {
-        const std::size_t count = held - at < kPiece ? held - at : kPiece;
-        const std::size_t length = code_page::to_host_bytes(output_buffer + at, count, host_text);
-        if (const int error = host::write_output(host_text, length)) return error;
-    }
-    return 0;
+    const std::size_t length = code_page::to_host_bytes(output_buffer, held, host_buffer);
+    return host::write_output(host_buffer, length);
 }
 
 bool write_held() {

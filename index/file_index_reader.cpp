@@ -89,15 +89,26 @@ void refresh_file_index() {
     if (current_record > 0) seek_file_index(next_offset);
 }
 
+HeldRecords held_in_place() {
+    if (current_record <= 0) return {ahead, ahead};
+    return {ahead + ahead_next, ahead + ahead_filled};
+}
+
+void took_in_place(const unsigned char* upto, std::int64_t records) {
+    const std::size_t taken = static_cast<std::size_t>(upto - (ahead + ahead_next));
+    ahead_next += taken;
+    next_offset += static_cast<std::int64_t>(taken);
+    current_record += records;
+}
+
 namespace {
 
 // The whole record is in the read-ahead: one copy of its length word and body together. The
 // counts and messages are those of the two reads, which the other path makes.
 bool take_whole_record(FileIndexRecord& record) {
-    const std::size_t held = ahead_filled - ahead_next;
-    if (held < record_layout::kLengthSize) return false;
-    const std::size_t whole = record_layout::kLengthSize + get_u16(ahead + ahead_next);
-    if (whole > record_layout::kRecordSize || whole > held) return false;
+    const unsigned char* at = ahead + ahead_next;
+    if (!whole_record_at(at, ahead + ahead_filled)) return false;
+    const std::size_t whole = record_layout::kLengthSize + get_u16(at);
     std::memcpy(record.bytes, ahead + ahead_next, whole);
     ahead_next += whole;
     next_offset += static_cast<std::int64_t>(whole);

@@ -25,6 +25,28 @@ int IOMF(char operation, std::int64_t& number, FileIndexRecord& record);
 int IOMF(char operation, std::int32_t& number, FileIndexRecord& record);
 int RFR(FileIndexRecord& record);
 
+// The records the read-ahead holds at the reader's place, for a caller that walks them where
+// they lie instead of asking IOMF for each: [start, end) are the bytes not yet handed out. Only
+// after IOMF has delivered a record (and placed FILHAND); took_in_place() then moves the reader
+// past the `records` records that end at `upto`, as IOMF would have done, one by one.
+struct HeldRecords {
+    const unsigned char* start;
+    const unsigned char* end;
+};
+HeldRecords held_in_place();
+void took_in_place(const unsigned char* upto, std::int64_t records);
+
+// The record whose length word stands at `at`, when it lies whole before `end` and is no longer
+// than a record may be; else nullptr, and IOMF reads it (and reports what is wrong with it).
+inline const unsigned char* whole_record_at(const unsigned char* at, const unsigned char* end) {
+    const std::size_t held = static_cast<std::size_t>(end - at);
+    if (held < record_layout::kLengthSize) return nullptr;
+    const std::size_t length = get_u16(at);
+    if (length > record_layout::kMaxLength || held - record_layout::kLengthSize < length)
+        return nullptr;
+    return at;
+}
+
 // Drops the read-ahead and places FILHAND at the first unread record, so that what comes next
 // is read fresh from the file: the listing calls it after a pause, while which the file may
 // have changed.

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "listing/digit_pairs.h"
 #include "listing/stamp.h"
 #include "console/console.h"
 
@@ -17,20 +18,14 @@ constexpr std::size_t kColumnTextSize = 40;
 char* number_digits(std::int32_t value, char* end) {
     std::uint32_t magnitude =
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    // Two digits a step: half the divisions.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     while (magnitude >= 100) {
-        const std::uint32_t pair = (magnitude % 100) * 2;
+        end -= 2;
+        put_two_digits(magnitude % 100, end);
         magnitude /= 100;
-        *--end = kPairs[pair + 1];
-        *--end = kPairs[pair];
     }
     if (magnitude >= 10) {
-        *--end = kPairs[magnitude * 2 + 1];
-        *--end = kPairs[magnitude * 2];
+        end -= 2;
+        put_two_digits(magnitude, end);
     } else {
         *--end = static_cast<char>('0' + magnitude);
     }
@@ -38,12 +33,10 @@ char* number_digits(std::int32_t value, char* end) {
     return end;
 }
 
-// A text of the record: up to its NUL or its end, at most `most` characters.
+// A text of the record, at most `most` characters; the view's texts end before any NUL.
 std::size_t record_text(const RecordText& from, std::size_t most, const char** start) {
     *start = from.start;
-    const std::size_t room = most != 0 && from.length > most ? most : from.length;
-    const void* nul = std::memchr(from.start, '\0', room);
-    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - from.start) : room;
+    return most != 0 && from.length > most ? most : from.length;
 }
 
 struct ColumnText {
@@ -132,7 +125,7 @@ QUORVEL_INLINE char* put_column(const LineColumn& column, LineTexts& texts, bool
     ColumnText text = column_text(column, texts);
     if (column.field == LineField::kNameColumn) {
         // Written in place over the blanks, then made printable where it stands.
-        text.length = put_name_column(texts.view.name, at + column.blanks_before);
+        text.length = put_name_field(texts.view.name, at + column.blanks_before);
         text.start = at + column.blanks_before;
     }
     if (column.most != 0 && text.length > column.most) text.length = column.most;

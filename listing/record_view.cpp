@@ -1,6 +1,9 @@
 #include "listing/record_view.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "console/byte_words.h"
 
 namespace listing {
 namespace {
@@ -18,10 +21,9 @@ RecordText text_within(const char* start, const char* end) {
 
 }  // namespace
 
-bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
-    const std::size_t length = index_set::record_length(record);
+bool view_record(const unsigned char* bytes, RecordView* view) {
+    const std::size_t length = index_set::get_u16(bytes);
     if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
-    const unsigned char* bytes = record.bytes;
     std::memcpy(view->name, bytes + layout::kName, layout::kNameSize);
     view->name[layout::kNameSize] = '\0';
     view->status = bytes[layout::kStatus];
@@ -92,6 +94,43 @@ std::size_t put_name_column(const char* name, char* at) {
     std::memcpy(at, name, dot);
     std::memcpy(at + base_column + 1, name + dot + 1, extension);
     return base_column + 1 + (extension > kExtensionWidth ? extension : kExtensionWidth);
+}
+
+namespace {
+
+using console::Word;
+
+// The first byte of the word that is `a` or `b`, or sizeof(Word) when there is none.
+std::size_t first_of(Word word, char a, char b) {
+    return console::first_marked_byte(console::marked_bytes(word, a) |
+                                      console::marked_bytes(word, b));
+}
+
+}  // namespace
+
+std::size_t put_name_field(const char* name, char* at) {
+    const Word base = console::load_word(name);
+    const std::size_t stop = first_of(base, '.', '\0');
+    // A base of eight letters ends at the byte after the word.
+    if (stop < sizeof(Word) || name[stop] == '\0' || name[stop] == '.') {
+        // Where the name ends, or the extension begins, the column's blanks are written over
+        // by blanks.
+        if (name[stop] == '\0') {
+            const Word word = console::kept_bytes(base, stop, ' ');
+            std::memcpy(at, &word, sizeof word);
+            return stop;
+        }
+        const Word extension = console::load_four(name + stop + 1);
+        const std::size_t length = first_of(extension, '\0', '\0');
+        if (length <= kExtensionWidth) {
+            const Word word = console::kept_bytes(base, stop, ' ');
+            std::memcpy(at, &word, sizeof word);
+            const Word tail = console::kept_bytes(extension, length, ' ');
+            std::memcpy(at + kBaseWidth + 1, &tail, kExtensionWidth);
+            return kBaseWidth + 1 + kExtensionWidth;
+        }
+    }
+    return put_name_column(name, at);
 }
 
 std::size_t make_name_column(const char* name, char* column) {

@@ -29,18 +29,25 @@ struct RecordView {
     const char* end;  // the record's end
 };
 
-// false when the record is too short to hold the fields the listing reads.
-bool view_record(const index_set::FileIndexRecord& record, RecordView* view);
+// false when the record is too short to hold the fields the listing reads. `record` is the
+// record's bytes, its length word first, wherever they lie: only those bytes are read.
+bool view_record(const unsigned char* record, RecordView* view);
+inline bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
+    return view_record(record.bytes, view);
+}
 // The description: it starts after the directory's NUL, and is empty when the record ends
 // first. Looked for only by the layout that shows it.
 RecordText view_description(const RecordView& view);
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
 // long enough to be listed.
-inline RecordText directory_room(const index_set::FileIndexRecord& record) {
-    return {reinterpret_cast<const char*>(record.bytes + index_set::record_layout::kDirectory),
-            index_set::record_layout::kLengthSize + index_set::record_length(record) -
+inline RecordText directory_room(const unsigned char* record) {
+    return {reinterpret_cast<const char*>(record + index_set::record_layout::kDirectory),
+            index_set::record_layout::kLengthSize + index_set::get_u16(record) -
                 index_set::record_layout::kDirectory};
+}
+inline RecordText directory_room(const index_set::FileIndexRecord& record) {
+    return directory_room(record.bytes);
 }
 
 // The statuses as the listing prints them.
@@ -86,5 +93,8 @@ std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
 std::size_t put_name_column(const char* name, char* at);
+// The same from a RecordView's name (kNameSize + 1 bytes), which lets the common 8.3 name be
+// placed a word at a time.
+std::size_t put_name_field(const char* name, char* at);
 
 }  // namespace listing

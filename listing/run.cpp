@@ -28,6 +28,7 @@ struct RunPlan {
     match::PreparedPattern pattern;
     const LineLayout* layout;
     bool printable;
+    bool status_filtered;  // a status switch is given
 };
 
 void plan_run(const ListingRequest& request, RunPlan* plan) {
@@ -37,18 +38,21 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
     match::prepare_pattern(request.pattern, &plan->pattern);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
+    const ListingSwitches& switches = request.switches;
+    plan->status_filtered =
+        switches.show_deleted || switches.show_expired || switches.show_active;
 }
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
 // cheapest comes first.
-bool is_selected(const RunPlan& plan, const index_set::FileIndexRecord& record) {
-    if (index_set::record_length(record) < layout::kMinListedLength) return false;
+bool is_selected(const RunPlan& plan, const unsigned char* record) {
+    if (index_set::get_u16(record) < layout::kMinListedLength) return false;
     if (!passes_directory_test(directory_room(record), plan.directory, plan.directory_length,
                                plan.subtree)) {
         return false;
     }
     return plan.pattern.every_name ||
-           match::match_prepared(reinterpret_cast<const char*>(record.bytes + layout::kName),
+           match::match_prepared(reinterpret_cast<const char*>(record + layout::kName),
                                  plan.pattern) == 0;
 }
 
@@ -61,13 +65,69 @@ void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus&
 // may have changed during the wait, so what follows is read afresh.
 void pause_after_screenful(const RecordText& directory, int* line_count) {
     if (*line_count <= kScreenLines) return;
+    // The directory may lie in the read-ahead, which the fresh read drops.
+    char shown[layout::kRecordSize];
+    console::printable_copy(directory.start, directory.length, shown, sizeof shown);
     console::print("%s", messages::kPausePrompt);
     if (dos::read_key() == dos::kCtrlC) end_program(Ending::kNormal);
     index_set::refresh_file_index();
-    char shown[layout::kRecordSize];
-    console::printable_copy(directory.start, directory.length, shown, sizeof shown);
     console::print(messages::kContinuing, shown);
     *line_count = 0;
+}
+
+// Where a run stands between records.
+struct RunState {
+    const RunPlan& plan;
+    const ListingSwitches& switches;
+    std::uint16_t today;
+    ListingTotals totals;
+    int line_count;
+    RecordText last_directory;  // of the last record listed
+};
+
+// A record that passed the name and directory tests: true when it was listed and fills a
+// screenful that is to be paused after.
+bool list_selected(const unsigned char* record, RunState* state) {
+    RecordView view;
+    if (!view_record(record, &view)) return false;
+    const RecordStatus status = derive_status(view.status, view.expiry_date, state->today);
+    if (state->plan.status_filtered && !passes_status_filter(state->switches, status)) {
+        return false;
+    }
+    print_line(state->plan, view, status);
+    state->totals.listed_count += 1;
+    state->totals.total_bytes += view.file_size;
+    state->line_count += 1;
+    state->last_directory = view.directory;
+    return state->switches.pause && state->line_count > kScreenLines;
+}
+
+// One record, its bytes wherever they lie. Most records of a run are passed over: the tests
+// that pass over them stand in the loop, and only a listed record costs a call.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool list_record(const unsigned char* record, RunState* state) {
+    return is_selected(state->plan, record) && list_selected(record, state);
+}
+
+// The whole records that follow in the read-ahead, listed where they lie with no call to the
+// reader for each; the reader is told how far the run got before a pause reads afresh.
+void list_held_records(RunState* state, std::int64_t* record_number) {
+    const index_set::HeldRecords held = index_set::held_in_place();
+    const unsigned char* at = held.start;
+    std::int64_t taken = 0;
+    bool screenful = false;
+    while (!screenful) {
+        const unsigned char* record = index_set::whole_record_at(at, held.end);
+        if (!record) break;
+        at += layout::kLengthSize + index_set::get_u16(record);
+        ++taken;
+        screenful = list_record(record, state);
+    }
+    index_set::took_in_place(at, taken);
+    *record_number += taken;
+    if (screenful) pause_after_screenful(state->last_directory, &state->line_count);
 }
 
 }  // namespace
@@ -81,25 +141,19 @@ void print_banner(const ListingRequest& request) {
 }
 
 ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
-    const ListingSwitches& switches = request.switches;
     RunPlan plan;
     plan_run(request, &plan);
-    ListingTotals totals;
+    RunState state{plan, request.switches, today, ListingTotals{}, kBannerLines, {"", 0}};
     index_set::FileIndexRecord record;
-    RecordView view;
     std::int64_t record_number = 0;
-    int line_count = kBannerLines;
+    // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
+    // listed in place.
     while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
-        if (!is_selected(plan, record) || !view_record(record, &view)) continue;
-        const RecordStatus status = derive_status(view.status, view.expiry_date, today);
-        if (!passes_status_filter(switches, status)) continue;
-        print_line(plan, view, status);
-        totals.listed_count += 1;
-        totals.total_bytes += view.file_size;
-        line_count += 1;
-        if (switches.pause) pause_after_screenful(view.directory, &line_count);
+        if (list_record(record.bytes, &state))
+            pause_after_screenful(state.last_directory, &state.line_count);
+        list_held_records(&state, &record_number);
     }
-    return totals;
+    return state.totals;
 }
 
 void print_totals(const ListingTotals& totals) {

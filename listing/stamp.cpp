@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "listing/digit_pairs.h"
 
 namespace listing {
 namespace {
@@ -16,37 +17,55 @@ bool month_and_day_in_range(int month, int day) {
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// "%2d:%02d" and the suffix, digit by digit.
+// The hour field's 32 values as the time column shows them: "%2d" of the twelve-hour clock
+// and the suffix, made once at compile time.
+struct HourText {
+    char text[3];
+};
+constexpr std::size_t kHourValues = 32;
+
+struct HourTable {
+    HourText hours[kHourValues];
+    constexpr HourTable() : hours() {
+        for (unsigned hour = 0; hour < kHourValues; ++hour) {
+            unsigned shown = hour;
+            char suffix = 'a';
+            if (hour == 12) {
+                suffix = 'p';
+            } else if (hour == 0) {
+                shown = 12;
+            }
+            if (shown > 12) {
+                shown -= 12;
+                suffix = 'p';
+            }
+            hours[hour].text[0] = shown >= 10 ? static_cast<char>('0' + shown / 10) : ' ';
+            hours[hour].text[1] = static_cast<char>('0' + shown % 10);
+            hours[hour].text[2] = suffix;
+        }
+    }
+};
+constexpr HourTable kHours;
+
+// "%2d:%02d" and the suffix.
 void render_time(std::uint16_t time, char* time_text) {
-    unsigned hour = (time >> 11) & 0x1F;
-    const unsigned minute = (time >> 5) & 0x3F;
-    char suffix = 'a';
-    if (hour == 12) {
-        suffix = 'p';
-    } else if (hour == 0) {
-        hour = 12;
-    }
-    if (hour > 12) {
-        hour -= 12;
-        suffix = 'p';
-    }
-    time_text[0] = hour >= 10 ? static_cast<char>('0' + hour / 10) : ' ';
-    time_text[1] = static_cast<char>('0' + hour % 10);
+    const HourText& hour = kHours.hours[(time >> 11) & 0x1F];
+    time_text[0] = hour.text[0];
+    time_text[1] = hour.text[1];
     time_text[2] = ':';
-    time_text[3] = static_cast<char>('0' + minute / 10);
-    time_text[4] = static_cast<char>('0' + minute % 10);
-    time_text[5] = suffix;
+    put_two_digits((time >> 5) & 0x3F, time_text + 3);
+    time_text[5] = hour.text[2];
     time_text[6] = '\0';
 }
 
 // "MM-DD-YY" from numbers of 0 to 99.
 void write_month_day_year(unsigned month, unsigned day, unsigned year, char* text) {
-    const unsigned parts[] = {month % 100, day % 100, year % 100};
-    for (int i = 0; i < 3; ++i) {
-        text[3 * i] = static_cast<char>('0' + parts[i] / 10);
-        text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
-        text[3 * i + 2] = i < 2 ? '-' : '\0';
-    }
+    put_two_digits(month % 100, text);
+    text[2] = '-';
+    put_two_digits(day % 100, text + 3);
+    text[5] = '-';
+    put_two_digits(year % 100, text + 6);
+    text[8] = '\0';
 }
 
 // The value of the decimal digits in text[from, to), blanks skipped; 0 to 99.

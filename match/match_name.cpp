@@ -1,7 +1,9 @@
 #include "match/match_name.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "console/byte_words.h"
 #include "dos/dos_limits.h"
 
 using dos::dos_upper;
@@ -16,6 +18,9 @@ constexpr int kNoFit = 1;
 constexpr int kLastFieldPosition = kNameFieldSize - 1;
 
 constexpr char kNoCode = '0';
+
+// An extension of the 8.3 form: with its NUL, four bytes.
+constexpr std::size_t kShortExtension = 3;
 
 // Appends one character when there is room for it and the closing NUL; drops it otherwise.
 void append_bounded(char* buffer, int size, int& length, char c) {
@@ -350,20 +355,44 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
         make_pattern_form(prepared->working_copy, prepared->pattern_form);
     }
     prepared->extension_only = nullptr;
-    if (is_star_dot_plain(prepared->working_copy))
+    prepared->extension_word = 0;
+    prepared->extension_mask = 0;
+    if (is_star_dot_plain(prepared->working_copy)) {
         prepared->extension_only = prepared->working_copy + 2;
-    prepared->first_in_order = '\0';
+        const std::size_t length = std::strlen(prepared->extension_only);
+        if (length <= kShortExtension) {
+            prepared->extension_mask = console::kept_bytes(~console::Word{0}, length + 1, '\0');
+            prepared->extension_word =
+                console::load_four(prepared->extension_only) & prepared->extension_mask;
+        }
+    }
+    prepared->in_order_need_count = 0;
     if (mode == kInOrderMode || mode == kCombinedMode) {
-        for (const char* c = prepared->working_copy + 1; *c != '\0'; ++c) {
-            if (*c != '*' && *c != '?' && *c != '.') {
-                prepared->first_in_order = *c;
-                break;
+        for (const char* c = prepared->working_copy + 1;
+             *c != '\0' && prepared->in_order_need_count < kInOrderNeeds; ++c) {
+            if (*c == '*' || *c == '?' || *c == '.') continue;
+            char* const needs = prepared->in_order_needs;
+            const int count = prepared->in_order_need_count;
+            if (std::find(needs, needs + count, *c) == needs + count) {
+                needs[prepared->in_order_need_count++] = *c;
             }
         }
     }
 }
 
 namespace {
+
+// The first dot of a name whose base has at most eight characters, found a word at a time:
+// its place, or kNameFieldSize for a name without one; -1 for a longer base.
+int first_dot(const char* field) {
+    const console::Word base = console::load_word(field);
+    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
+                                                        console::marked_bytes(base, '\0'));
+    const std::size_t at = stop < sizeof base ? stop : sizeof base;
+    if (field[at] == '.') return static_cast<int>(at);
+    if (field[at] == '\0') return kNameFieldSize;
+    return -1;
+}
 
 // The star takes the base, which holds no dot, and the plain text after the pattern's dot must
 // then be the whole rest of the name. Read straight from the 13-byte field, which ends at its
@@ -380,27 +409,83 @@ int fits_extension_only(const char* field, const char* extension) {
     }
 }
 
-// Every plain character of an in-order pattern must be found in the name before its end, the
-// first one too, within the field (wildcards may carry the walk past the NUL): a field without
-// it cannot fit.
+// Every plain character of an in-order pattern must be found somewhere in the 13-byte field
+// (wildcards may carry the walk past the NUL): two words that overlap cover it, and a field
+// that lacks one cannot fit.
 int in_order_fits(const char* name, const PreparedPattern& prepared) {
-    const char first = prepared.first_in_order;
-    if (first != '\0' && !std::memchr(name, first, kNameFieldSize)) return kNoFit;
+    const console::Word head = console::load_word(name);
+    const console::Word tail = console::load_word(name + kNameFieldSize - sizeof tail);
+    for (int i = 0; i < prepared.in_order_need_count; ++i) {
+        const char need = prepared.in_order_needs[i];
+        if ((console::marked_bytes(head, need) | console::marked_bytes(tail, need)) == 0) {
+            return kNoFit;
+        }
+    }
     return match_in_order(name, prepared.working_copy);
 }
 
 }  // namespace
 
+// A short EXT is compared at once with the four bytes after an early dot: the EXT and the
+// NUL after it lie within the field.
+int fits_short_extension(const char* field, const PreparedPattern& prepared) {
+    const int dot = first_dot(field);
+    if (dot < 0) return fits_extension_only(field, prepared.extension_only);
+    if (dot == kNameFieldSize) return kNoFit;
+    const console::Word extension = console::load_four(field + dot + 1);
+    return (extension & prepared.extension_mask) == prepared.extension_word ? kFits : kNoFit;
+}
+
+// Most names begin with an upper-case letter, which is then the first character of the key
+// (a digit too) and, a consonant, of the vowel-less form: one byte rejects them. Run for every
+// record, so inline.
+#if defined(__GNUC__)
+#define QUORVEL_MATCH_INLINE inline __attribute__((always_inline))
+#else
+#define QUORVEL_MATCH_INLINE inline
+#endif
+
+QUORVEL_MATCH_INLINE bool key_rejects_at_once(const char* name, const KeyPattern& key) {
+    const char c = name[0];
+    return ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != key.base_key[0];
+}
+
+QUORVEL_MATCH_INLINE bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
+    const char c = name[0];
+    return c >= 'A' && c <= 'Z' && !is_vowel(c) && !is_wildcard_or_separator(pattern_form[0]) &&
+           c != pattern_form[0];
+}
+
 int match_prepared(const char* name, const PreparedPattern& prepared) {
     // The two commonest patterns need no copy of the name.
     if (prepared.every_name) return kFits;
     if (prepared.extension_only && name[0] != '*') {
-        return fits_extension_only(name, prepared.extension_only);
+        return prepared.extension_mask != 0 ? fits_short_extension(name, prepared)
+                                            : fits_extension_only(name, prepared.extension_only);
+    }
+    const char* pattern = prepared.working_copy;
+    // What each form needs of the name's first byte or of its bytes at all, before the copy.
+    switch (pattern[0]) {
+        case kKeyMode:
+            if (key_rejects_at_once(name, prepared.key)) return kNoFit;
+            break;
+        case kVowellessMode:
+            if (vowelless_rejects_at_once(name, prepared.pattern_form)) return kNoFit;
+            break;
+        case kInOrderMode:
+            return in_order_fits(name, prepared);
+        case kCombinedMode:
+            if (key_rejects_at_once(name, prepared.key) &&
+                vowelless_rejects_at_once(name, prepared.pattern_form)) {
+                return in_order_fits(name, prepared);
+            }
+            break;
+        default:
+            break;
     }
     char name_text[kNameFieldSize + 1];
     std::memcpy(name_text, name, kNameFieldSize);
     name_text[kNameFieldSize] = '\0';
-    const char* pattern = prepared.working_copy;
     switch (pattern[0]) {
         case kKeyMode:
             return key_fits(name_text, prepared.key);

@@ -5,6 +5,8 @@
 // Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.
 #pragma once
 
+#include <cstdint>
+
 #include "dos/dos_limits.h"
 
 namespace match {
@@ -19,6 +21,7 @@ constexpr int kWorkingCopySize = 68;
 constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL
 constexpr int kKeyTextSize = 16;  // base and extension texts of a key pattern
 constexpr int kKeySize = 10;      // a key: at most 9 characters and the NUL
+constexpr int kInOrderNeeds = 4;
 
 // The pattern's side of key matching: the extension test and the key of the base text.
 struct KeyPattern {
@@ -34,9 +37,16 @@ struct PreparedPattern {
     bool every_name;  // "*.*"
     KeyPattern key;
     char pattern_form[kFormSize];
-    char first_in_order;  // the first character in-order matching looks for; NUL if none
+    // The plain characters in-order matching looks for, each once, the first kInOrderNeeds of
+    // them: a name field that lacks one cannot fit.
+    char in_order_needs[kInOrderNeeds];
+    int in_order_need_count;
     // For "*.EXT" with a plain EXT: the EXT, which must follow the name's first dot and end it.
     const char* extension_only;
+    // An EXT of at most three characters and its NUL as the bytes of a word, and the mask of
+    // those bytes; the mask is 0 for a longer EXT.
+    std::uint64_t extension_word;
+    std::uint64_t extension_mask;
 };
 void prepare_pattern(const char* pattern, PreparedPattern* prepared);
 int match_prepared(const char* name, const PreparedPattern& prepared);

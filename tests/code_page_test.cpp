@@ -48,6 +48,28 @@ TEST_F(CodePage, EveryByteOfEveryTableComesBackAsItWent) {
     }
 }
 
+// Plain bytes go through whole words at a time: a high byte must turn into its character at
+// every place in and across those words, alone, in pairs and at either end.
+TEST_F(CodePage, HighBytesAmongPlainOnesBecomeTheirCharactersWhereverTheyStand) {
+    ASSERT_TRUE(code_page::choose("850", true));
+    const std::string u_umlaut = "\xC3\x9C";  // 0x9A in code page 850
+    const std::string box = "\xE2\x95\x90";  // 0xCD, three bytes in UTF-8
+    for (std::size_t length = 0; length <= 27; ++length) {
+        for (std::size_t high = 0; high <= length; ++high) {
+            std::string dos;
+            std::string expected;
+            for (std::size_t i = 0; i < length; ++i) {
+                const char plain = static_cast<char>('A' + i % 26);
+                const bool is_high = i == high || (high % 3 == 0 && i == high + 1);
+                dos += is_high ? (i % 2 ? '\xCD' : '\x9A') : plain;
+                expected += is_high ? (i % 2 ? box : u_umlaut) : std::string(1, plain);
+            }
+            SCOPED_TRACE(::testing::Message() << "length " << length << ", high at " << high);
+            EXPECT_EQ(code_page::to_host(dos), expected);
+        }
+    }
+}
+
 #ifndef _WIN32
 // What the host's iconv makes of one byte, or "" when it has no such code page.
 std::string iconv_to_utf8(const char* page, int byte) {

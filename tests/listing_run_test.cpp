@@ -96,4 +96,91 @@ TEST_F(PauseReading, ASeekThatFailsAfterThePauseEndsTheProgram) {
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - tail.size()), tail);
 }
 
+// The run lists the records that lie whole in the read-ahead where they lie, and reads the one
+// cut by its end through IOMF: with records of many lengths over several refills, every record
+// is listed once and in order, with and without pauses between screenfuls.
+std::string record_of_length(int number, std::size_t length) {
+    const std::string name = "F" + std::to_string(10000 + number) + ".TXT";
+    std::string bytes = record_of(name);
+    bytes.resize(record_layout::kLengthSize + length, '\0');
+    put_u16(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<std::uint16_t>(length));
+    return bytes;
+}
+
+// Lists C:\WP\ of a file index holding `content`, every key at a pause going on.
+Outcome list_file_index(const std::string& content, bool pause, listing::ListingTotals* totals) {
+    TempWorld world;
+    world.write_file("FILIX.DAT", content);
+    const int fd = open(world.path("FILIX.DAT").c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    ListingRequest request;
+    std::strcpy(request.directory, "C:\\WP\\");
+    request.switches.pause = pause;
+    HostFaults faults({});
+    HostFaults::on_key([] { return 'k'; });
+    attach_file_index(fd);
+    const Outcome outcome = run_captured([&] { *totals = list_records(request, 0); });
+    close(fd);
+    return outcome;
+}
+
+TEST(ListingInPlace, EveryRecordOverManyRefillsIsListedOnceInOrder) {
+    // Room for the directory C:\WP\ and its NUL.
+    constexpr std::size_t kShortest = record_layout::kDirectory - record_layout::kLengthSize + 7;
+    struct Case {
+        const char* what;
+        std::size_t first_length;  // then growing by `step`, wrapping within the legal lengths
+        std::size_t step;
+        bool pause;
+    };
+    const Case cases[] = {
+        {"all of one length", 100, 0, false},
+        {"the longest records", record_layout::kMaxLength, 0, false},
+        {"lengths that vary", kShortest, 37, false},
+        {"lengths that vary, with pauses", kShortest, 37, true},
+    };
+    constexpr int kRecords = 1500;  // several times the read-ahead
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content;
+        std::size_t length = c.first_length;
+        for (int i = 0; i < kRecords; ++i) {
+            content += record_of_length(i, length);
+            length += c.step;
+            if (length > record_layout::kMaxLength) length -= record_layout::kMaxLength - kShortest;
+        }
+        ASSERT_GT(content.size(), 2 * index_set::kReadAheadSize);
+        listing::ListingTotals totals;
+        const Outcome outcome = list_file_index(content, c.pause, &totals);
+        EXPECT_EQ(outcome.status, -1);
+        EXPECT_EQ(totals.listed_count, kRecords);
+        std::size_t at = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string column = "F" + std::to_string(10000 + i) + "   TXT";
+            const std::size_t found = outcome.output.find(column, at);
+            ASSERT_NE(found, std::string::npos) << "record " << i;
+            at = found + column.size();
+        }
+        EXPECT_EQ(outcome.output.find("F1", at), std::string::npos);
+    }
+}
+
+// A record too long to be one, met among those listed in place, is reported as the reader
+// reports it.
+TEST(ListingInPlace, AnOverLongRecordAmongThoseListedInPlaceEndsTheRunWithTheReadersMessage) {
+    std::string content;
+    for (int i = 0; i < 30; ++i) content += record_of_length(i, 100);
+    std::string over_long = record_of_length(30, 100);
+    put_u16(reinterpret_cast<unsigned char*>(&over_long[0]), 600);
+    content += over_long;
+    listing::ListingTotals totals;
+    const Outcome outcome = list_file_index(content, false, &totals);
+    EXPECT_EQ(outcome.status, 8);
+    const std::string tail = "F10029   TXT";
+    EXPECT_NE(outcome.output.find(tail), std::string::npos);
+    const std::string message = "RFR-Record length 600 is over the limit of 576\n";
+    ASSERT_GE(outcome.output.size(), message.size());
+    EXPECT_EQ(outcome.output.substr(outcome.output.size() - message.size()), message);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/match_name.h"
+#include "tests/support/match_reference.h"
 
 using match::make_name_key;
 using match::make_vowelless_form;
@@ -295,6 +296,10 @@ TEST(MatchPrepared, DecidesAsMatchNameOverRandomNamesAndPatterns) {
             const std::size_t nul = random() % (field.size() + 1);  // 13: no NUL at all
             if (nul < field.size()) field[nul] = '\0';
             ASSERT_EQ(match_prepared(field.data(), prepared), match_name(field.data(), pattern.c_str()))
+                << "pattern " << pattern << ", name " << std::string(field.data(), field.size());
+            // And as the step functions decide, whatever the prepared form rejects early.
+            ASSERT_EQ(match_prepared(field.data(), prepared),
+                      support::reference_match(field.data(), pattern.c_str()))
                 << "pattern " << pattern << ", name " << std::string(field.data(), field.size());
         }
     }

@@ -1,0 +1,83 @@
+// Eight bytes at a time: the listing's texts are short and mostly plain, and a 64-bit word
+// tells at once whether it holds a byte, where the first is, or whether any is high. Bytes are
+// taken in memory order; on a host that is not little-endian a plain loop stands in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define QUORVEL_WORDS_LITTLE_ENDIAN 1
+#endif
+
+namespace console {
+
+using Word = std::uint64_t;
+constexpr Word kLowBits = 0x0101010101010101ULL;
+constexpr Word kHighBits = 0x8080808080808080ULL;
+
+inline Word load_word(const char* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Four bytes as the first of a word whose others are NULs.
+inline Word load_four(const char* bytes) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    std::uint32_t four;
+    std::memcpy(&four, bytes, sizeof four);
+    return four;
+#else
+    char word_bytes[sizeof(Word)] = {};
+    std::memcpy(word_bytes, bytes, sizeof(std::uint32_t));
+    return load_word(word_bytes);
+#endif
+}
+
+// The high bit of each byte of `word` that is `byte`: not 0 exactly when there is one, and
+// exact up to the first such byte, which is all that first_marked_byte reads of it.
+inline Word marked_bytes(Word word, char byte) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    const Word bits = word ^ (kLowBits * static_cast<unsigned char>(byte));
+    return (bits - kLowBits) & ~bits & kHighBits;
+#else
+    unsigned char bytes[sizeof word];
+    std::memcpy(bytes, &word, sizeof word);
+    for (unsigned char& each : bytes) each = each == static_cast<unsigned char>(byte) ? 0x80 : 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+#endif
+}
+
+// The place of the first byte whose high bit `marks` holds; sizeof(Word) when it holds none.
+inline std::size_t first_marked_byte(Word marks) {
+    if (marks == 0) return sizeof(Word);
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#else
+    unsigned char bytes[sizeof marks];
+    std::memcpy(bytes, &marks, sizeof marks);
+    std::size_t at = 0;
+    while ((bytes[at] & 0x80) == 0) ++at;
+    return at;
+#endif
+}
+
+// The first `count` bytes of `word` kept, `fill` bytes after them.
+inline Word kept_bytes(Word word, std::size_t count, char fill) {
+    if (count >= sizeof(Word)) return word;
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    const Word kept = (Word{1} << (8 * count)) - 1;
+    return (word & kept) | (kLowBits * static_cast<unsigned char>(fill) & ~kept);
+#else
+    unsigned char bytes[sizeof word];
+    std::memcpy(bytes, &word, sizeof word);
+    std::memset(bytes + count, fill, sizeof word - count);
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+#endif
+}
+
+}  // namespace console
