@@ -10,8 +10,6 @@ namespace {
 
 namespace layout = index_set::record_layout;
 
-constexpr int kFirstYear = 1980;
-
 bool is_leap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -26,7 +24,7 @@ struct Date {
 };
 
 bool unpack_date(std::uint16_t date, Date* out) {
-    out->year = kFirstYear + ((date >> 9) & 0x7f);
+    out->year = index_set::kFirstPackedYear + ((date >> 9) & 0x7f);
     out->month = (date >> 5) & 0x0f;
     out->day = date & 0x1f;
     return out->month >= 1 && out->month <= 12 && out->day >= 1 &&

@@ -14,8 +14,6 @@ namespace {
 
 namespace layout = index_set::record_layout;
 
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
 
 // The user's text in the code page, upper-cased as DOS upper-cases.
 bool to_dos_upper(const std::string& text, std::string* dos) {
@@ -75,18 +73,18 @@ bool read_today(const std::string& text, std::uint16_t* today) {
     int year = 0;
     int month = 0;
     int day = 0;
-    if (!has_iso_date_form(text) ||
-        std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3 || year < kFirstYear ||
-        year > kLastYear || month < 1 || month > 12 || day < 1 || day > 31) {
+    // Each field within what its bits hold, then the date itself a real one (no 30 February).
+    const bool fields_fit = has_iso_date_form(text) &&
+                            std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &day) == 3 &&
+                            year >= index_set::kFirstPackedYear &&
+                            year <= index_set::kLastPackedYear && month >= 1 && month <= 12 &&
+                            day >= 1 && day <= 31;
+    char real[kIsoDateSize];
+    if (!fields_fit || !iso_date(index_set::make_packed_date(year, month, day), real)) {
         report(messages::kBadToday, text.c_str());
         return false;
     }
     *today = index_set::make_packed_date(year, month, day);
-    char real[kIsoDateSize];
-    if (!iso_date(*today, real)) {
-        report(messages::kBadToday, text.c_str());
-        return false;
-    }
     return true;
 }
 

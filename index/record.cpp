@@ -16,7 +16,7 @@ PackedStamp make_packed_stamp(std::uint16_t date, std::uint16_t time) {
 }
 
 std::uint16_t make_packed_date(int year, int month, int day) {
-    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+    return static_cast<std::uint16_t>(((year - kFirstPackedYear) << 9) | (month << 5) | day);
 }
 
 std::uint16_t make_packed_time(int hour, int minute, int second) {

@@ -30,6 +30,10 @@ constexpr std::size_t kMinListedLength = kDirectory - kLengthSize + 2;  // 74
 constexpr unsigned char kDeletedStatus = 'D';
 }  // namespace record_layout
 
+// The years a packed date holds: seven bits counted from 1980.
+constexpr int kFirstPackedYear = 1980;
+constexpr int kLastPackedYear = kFirstPackedYear + 127;
+
 // Low 16 bits: MS-DOS packed date; high 16 bits: MS-DOS packed time.
 using PackedStamp = std::uint32_t;
 

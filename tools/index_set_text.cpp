@@ -30,8 +30,8 @@ constexpr unsigned char kActiveStatus = 'A';
 constexpr std::size_t kLongestName = layout::kNameSize - 1;  // room for the NUL
 // Directory and description with their NULs, in a record of the greatest length.
 constexpr std::size_t kTextsCapacity = layout::kRecordSize - layout::kDirectory;  // 504
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 1980 + 127;
+constexpr int kFirstYear = index_set::kFirstPackedYear;
+constexpr int kLastYear = index_set::kLastPackedYear;
 constexpr long kLongestDayOffset = 100000;
 constexpr std::size_t kLargestOptionsFile = 1 << 20;
 constexpr long long kIntegerCeiling = 1LL << 40;
