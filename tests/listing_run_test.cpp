@@ -139,7 +139,7 @@ TEST(ListingInPlace, EveryRecordOverManyRefillsIsListedOnceInOrder) {
         {"lengths that vary", kShortest, 37, false},
         {"lengths that vary, with pauses", kShortest, 37, true},
     };
-    constexpr int kRecords = 1500;  // several times the read-ahead
+    constexpr int kRecords = 6000;  // several times the read-ahead
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string content;
