@@ -97,6 +97,8 @@ bool make_selection(const ExportOptions& options, Selection* selection) {
         return false;
     }
     selection->subtree = options.subtree;
+    selection->directory_test = listing::prepare_directory_test(
+        selection->directory, selection->directory_length, selection->subtree);
     if (!options.pattern.empty() && !read_pattern(options.pattern, selection)) return false;
     selection->statuses.show_active = options.show_active;
     selection->statuses.show_deleted = options.show_deleted;
@@ -115,8 +117,8 @@ bool make_selection(const ExportOptions& options, Selection* selection) {
 bool is_selected(const Selection& selection, const index_set::FileIndexRecord& record,
                  listing::RecordStatus* status) {
     if (!selection.any_directory &&
-        !listing::passes_directory_test(listing::directory_room(record), selection.directory,
-                                        selection.directory_length, selection.subtree)) {
+        !listing::passes_directory_test(selection.directory_test,
+                                        listing::directory_room(record))) {
         return false;
     }
     if (!selection.any_name &&

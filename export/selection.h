@@ -13,11 +13,17 @@
 
 namespace exporter {
 
+// Made in place by make_selection and not copied: its directory test points into `directory`.
 struct Selection {
+    Selection() = default;
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
     bool any_directory = true;
     char directory[index_set::record_layout::kRecordSize] = {};  // in the code page
     std::size_t directory_length = 0;
     bool subtree = false;
+    listing::DirectoryTest directory_test{};
     bool any_name = true;
     match::PreparedPattern pattern{};
     listing::ListingSwitches statuses;  // the show_ flags alone

@@ -43,6 +43,19 @@ RecordText view_description(const RecordView& view) {
     return after < view.end ? text_within(after, view.end) : RecordText{"", 0};
 }
 
+DirectoryTest prepare_directory_test(const char* requested, std::size_t length, bool subtree) {
+    DirectoryTest test{requested, length, subtree, 0, 0};
+    // In memory order, whatever the host's byte order.
+    unsigned char head[sizeof test.head] = {};
+    unsigned char mask[sizeof test.head_mask] = {};
+    const std::size_t filled = length < sizeof head ? length : sizeof head;
+    std::memcpy(head, requested, filled);
+    std::memset(mask, 0xFF, filled);
+    std::memcpy(&test.head, head, sizeof head);
+    std::memcpy(&test.head_mask, mask, sizeof mask);
+    return test;
+}
+
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today) {
     RecordStatus result;
     if (status == index_set::record_layout::kDeletedStatus) {

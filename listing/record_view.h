@@ -64,26 +64,33 @@ struct RecordStatus {
 
 RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);
 bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
-// `room` as directory_room gives it; `requested` has `requested_length` characters and ends
-// with a backslash. Whole, or with `subtree` as a prefix. Run for every record, so inline.
-inline bool passes_directory_test(const RecordText& room, const char* requested,
-                                  std::size_t requested_length, bool subtree) {
-    if (room.length < requested_length) return false;
-    // Directories are short and differ early: eight bytes at a time, then a plain loop, beat a
-    // call per record. The requested text holds no NUL, so equal bytes are the record's own
-    // text, not past it.
+// The requested directory, made ready once for a run: it ends with a backslash and holds no
+// NUL. Its first eight bytes are compared as one word, which turns away most records at once.
+struct DirectoryTest {
+    const char* requested;
+    std::size_t length;
+    bool subtree;  // with the requested directory as a prefix, not only whole
+    std::uint64_t head;
+    std::uint64_t head_mask;  // the bytes of `head` that the requested text fills
+};
+DirectoryTest prepare_directory_test(const char* requested, std::size_t length, bool subtree);
+
+// `room` as directory_room gives it. Run for every record, so inline.
+inline bool passes_directory_test(const DirectoryTest& test, const RecordText& room) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    if (room.length < test.length) return false;
     std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= requested_length; i += sizeof(std::uint64_t)) {
-        std::uint64_t record_bytes;
-        std::uint64_t requested_bytes;
-        std::memcpy(&record_bytes, room.start + i, sizeof record_bytes);
-        std::memcpy(&requested_bytes, requested + i, sizeof requested_bytes);
-        if (record_bytes != requested_bytes) return false;
+    if (room.length >= kWord) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, room.start, sizeof bytes);
+        if (((bytes ^ test.head) & test.head_mask) != 0) return false;
+        i = kWord;
     }
-    for (; i < requested_length; ++i) {
-        if (room.start[i] != requested[i]) return false;
+    // The requested text holds no NUL, so equal bytes are the record's own text, not past it.
+    for (; i < test.length; ++i) {
+        if (room.start[i] != test.requested[i]) return false;
     }
-    return subtree || room.length == requested_length || room.start[requested_length] == '\0';
+    return test.subtree || room.length == test.length || room.start[test.length] == '\0';
 }
 
 // "BASE     EXT" for a name with a dot, else the name as it is, and its length. `column` has

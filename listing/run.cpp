@@ -22,9 +22,7 @@ namespace layout = index_set::record_layout;
 
 // What a run decides once, before its first record.
 struct RunPlan {
-    const char* directory;
-    std::size_t directory_length;
-    bool subtree;
+    DirectoryTest directory;
     match::PreparedPattern pattern;
     const LineLayout* layout;
     bool printable;
@@ -32,9 +30,8 @@ struct RunPlan {
 };
 
 void plan_run(const ListingRequest& request, RunPlan* plan) {
-    plan->directory = request.directory;
-    plan->directory_length = std::strlen(request.directory);
-    plan->subtree = request.switches.subtree != 0;
+    plan->directory = prepare_directory_test(request.directory, std::strlen(request.directory),
+                                             request.switches.subtree != 0);
     match::prepare_pattern(request.pattern, &plan->pattern);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
@@ -43,14 +40,17 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
         switches.show_deleted || switches.show_expired || switches.show_active;
 }
 
+#if defined(__GNUC__)
+#define QUORVEL_RUN_INLINE inline __attribute__((always_inline))
+#else
+#define QUORVEL_RUN_INLINE inline
+#endif
+
 // The record's directory, name and status decide; the order of the tests is not seen, so the
-// cheapest comes first.
-bool is_selected(const RunPlan& plan, const unsigned char* record) {
+// cheapest comes first. Run for every record, so inline.
+QUORVEL_RUN_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
     if (index_set::get_u16(record) < layout::kMinListedLength) return false;
-    if (!passes_directory_test(directory_room(record), plan.directory, plan.directory_length,
-                               plan.subtree)) {
-        return false;
-    }
+    if (!passes_directory_test(plan.directory, directory_room(record))) return false;
     return plan.pattern.every_name ||
            match::match_prepared(reinterpret_cast<const char*>(record + layout::kName),
                                  plan.pattern) == 0;
@@ -104,10 +104,7 @@ bool list_selected(const unsigned char* record, RunState* state) {
 
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
 // that pass over them stand in the loop, and only a listed record costs a call.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline bool list_record(const unsigned char* record, RunState* state) {
+QUORVEL_RUN_INLINE bool list_record(const unsigned char* record, RunState* state) {
     return is_selected(state->plan, record) && list_selected(record, state);
 }
 

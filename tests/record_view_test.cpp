@@ -12,6 +12,7 @@ using listing::kNameColumnSize;
 using listing::ListingSwitches;
 using listing::make_name_column;
 using listing::passes_directory_test;
+using listing::prepare_directory_test;
 using listing::passes_status_filter;
 using listing::RecordStatus;
 using listing::RecordText;
@@ -147,26 +148,43 @@ TEST(StatusFilter, EveryCombinationAgainstTheFourKindsOfRecord) {
 }
 
 TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
-    // The room runs to the record's end: the directory's NUL and what follows it included.
+    // The room runs to the record's end: the directory's NUL and what follows it included. A
+    // short requested text is decided by its first word alone, a long one by words and bytes.
+    const std::string wp = "C:\\WP\\";
+    const std::string sub = "C:\\D0001\\SUB02\\";
+    const std::string deep = "C:\\LONGER\\FOLDERS\\";
     struct Case {
-        std::string room;
+        std::string requested, room;
         bool plain, subtree;
     } cases[] = {
-        {"C:\\WP\\", true, true},
-        {std::string("C:\\WP\\\0Its description", 22), true, true},
-        {"C:\\WP\\SUB\\", false, true},
-        {std::string("C:\\WP\\SUB\\\0", 11), false, true},
-        {"C:\\WPX\\", false, false},
-        {"C:\\wp\\", false, false},  // case matters
-        {"C:\\WP", false, false},
-        {std::string("C:\\WP\0\\", 7), false, false},
-        {"", false, false},
+        {wp, "C:\\WP\\", true, true},
+        {wp, std::string("C:\\WP\\\0Its description", 22), true, true},
+        {wp, "C:\\WP\\SUB\\", false, true},
+        {wp, std::string("C:\\WP\\SUB\\\0", 11), false, true},
+        {wp, "C:\\WPX\\", false, false},
+        {wp, "C:\\wp\\", false, false},  // case matters
+        {wp, "C:\\WP", false, false},
+        {wp, std::string("C:\\WP\0\\", 7), false, false},
+        {wp, "", false, false},
+        {sub, sub, true, true},
+        {sub, sub + std::string("\0A description", 15), true, true},
+        {sub, sub + "DEEPER\\", false, true},
+        {sub, "C:\\D0002\\SUB02\\", false, false},  // differs in the first word
+        {sub, "C:\\D0001\\SUB03\\", false, false},  // in the bytes after it
+        {sub, "C:\\D0001\\SUB02", false, false},
+        {sub, std::string("C:\\D0001\0SUB02\\", 15), false, false},
+        {sub, "C:\\D0001", false, false},
+        {deep, deep, true, true},
+        {deep, deep + "X\\", false, true},
+        {deep, "C:\\LONGER\\FOLDIRS\\", false, false},  // in its second word
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.room);
+        SCOPED_TRACE(c.requested + " against " + c.room);
         RecordText room{c.room.data(), c.room.size()};
-        EXPECT_EQ(passes_directory_test(room, "C:\\WP\\", 6, false), c.plain);
-        EXPECT_EQ(passes_directory_test(room, "C:\\WP\\", 6, true), c.subtree);
+        const auto plain = prepare_directory_test(c.requested.c_str(), c.requested.size(), false);
+        const auto subtree = prepare_directory_test(c.requested.c_str(), c.requested.size(), true);
+        EXPECT_EQ(passes_directory_test(plain, room), c.plain);
+        EXPECT_EQ(passes_directory_test(subtree, room), c.subtree);
     }
 }
 
