@@ -1,7 +1,10 @@
 #include "match/match_name.h"
 
-#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/byte_words.h"
 #include "dos/dos_limits.h"
@@ -36,6 +39,13 @@ void copy_bounded(char* buffer, int size, const char* text) {
     }
     buffer[length] = '\0';
 }
+
+// The in-order walk's wildcards, each of which takes one position unseen; prepared, each is
+// kAnyPosition (a NUL, which no pattern character is).
+bool is_in_order_wildcard(char c) {
+    return c == '*' || c == '?' || c == '.';
+}
+constexpr char kAnyPosition = '\0';
 
 bool is_vowel(char c) {
     return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
@@ -267,7 +277,7 @@ int match_in_order(const char* name, const char* pattern) {
     int p = 1;
     for (int n = 0; n <= kLastFieldPosition; ++n) {
         const char pattern_char = pattern[p];
-        if (pattern_char == '*' || pattern_char == '?' || pattern_char == '.') {
+        if (is_in_order_wildcard(pattern_char)) {
             // Takes this position unseen, even the name's NUL or the bytes after it.
             ++p;
             continue;
@@ -366,33 +376,22 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
                 console::load_four(prepared->extension_only) & prepared->extension_mask;
         }
     }
-    prepared->in_order_need_count = 0;
+    prepared->in_order_step_count = 0;
     if (mode == kInOrderMode || mode == kCombinedMode) {
-        for (const char* c = prepared->working_copy + 1;
-             *c != '\0' && prepared->in_order_need_count < kInOrderNeeds; ++c) {
-            if (*c == '*' || *c == '?' || *c == '.') continue;
-            char* const needs = prepared->in_order_needs;
-            const int count = prepared->in_order_need_count;
-            if (std::find(needs, needs + count, *c) == needs + count) {
-                needs[prepared->in_order_need_count++] = *c;
+        const char* const steps = prepared->working_copy + 1;
+        const std::size_t count = std::strlen(steps);
+        if (count < static_cast<std::size_t>(kNameFieldSize)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                prepared->in_order_steps[i] = is_in_order_wildcard(steps[i]) ? kAnyPosition : steps[i];
             }
+            prepared->in_order_step_count = static_cast<int>(count);
+        } else {
+            prepared->in_order_step_count = -1;
         }
     }
 }
 
 namespace {
-
-// The first dot of a name whose base has at most eight characters, found a word at a time:
-// its place, or kNameFieldSize for a name without one; -1 for a longer base.
-int first_dot(const char* field) {
-    const console::Word base = console::load_word(field);
-    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
-                                                        console::marked_bytes(base, '\0'));
-    const std::size_t at = stop < sizeof base ? stop : sizeof base;
-    if (field[at] == '.') return static_cast<int>(at);
-    if (field[at] == '\0') return kNameFieldSize;
-    return -1;
-}
 
 // The star takes the base, which holds no dot, and the plain text after the pattern's dot must
 // then be the whole rest of the name. Read straight from the 13-byte field, which ends at its
@@ -409,32 +408,78 @@ int fits_extension_only(const char* field, const char* extension) {
     }
 }
 
-// Every plain character of an in-order pattern must be found somewhere in the 13-byte field
-// (wildcards may carry the walk past the NUL): two words that overlap cover it, and a field
-// that lacks one cannot fit.
-int in_order_fits(const char* name, const PreparedPattern& prepared) {
-    const console::Word head = console::load_word(name);
-    const console::Word tail = console::load_word(name + kNameFieldSize - sizeof tail);
-    for (int i = 0; i < prepared.in_order_need_count; ++i) {
-        const char need = prepared.in_order_needs[i];
-        if ((console::marked_bytes(head, need) | console::marked_bytes(tail, need)) == 0) {
-            return kNoFit;
-        }
+// Bit i set where byte i of the 13-byte name field is a given byte: the in-order walk then
+// finds the next place of a character in one step.
+constexpr unsigned kEveryPosition = (1u << kNameFieldSize) - 1;
+
+#if defined(__SSE2__)
+// The field as the lanes of one vector: bytes 0-7, then bytes 5-12 (two loads that stay within
+// the field).
+struct FieldBytes {
+    __m128i lanes;
+};
+FieldBytes load_field(const char* field) {
+    const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field));
+    const __m128i tail = _mm_loadl_epi64(
+        reinterpret_cast<const __m128i*>(field + kNameFieldSize - sizeof(std::uint64_t)));
+    return {_mm_unpacklo_epi64(head, tail)};
+}
+unsigned positions_of(const FieldBytes& bytes, char c) {
+    const unsigned lanes = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes.lanes, _mm_set1_epi8(c))));
+    constexpr unsigned kTailStart = kNameFieldSize - sizeof(std::uint64_t);
+    return (lanes & 0xFFu) | ((lanes >> 8) << kTailStart);
+}
+#else
+struct FieldBytes {
+    const char* field;
+};
+FieldBytes load_field(const char* field) {
+    return {field};
+}
+unsigned positions_of(const FieldBytes& bytes, char c) {
+    unsigned positions = 0;
+    for (int i = 0; i < kNameFieldSize; ++i) {
+        if (bytes.field[i] == c) positions |= 1u << i;
     }
-    return match_in_order(name, prepared.working_copy);
+    return positions;
+}
+#endif
+
+unsigned lowest_position(unsigned positions) {
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctz(positions));
+#else
+    unsigned at = 0;
+    while ((positions & (1u << at)) == 0) ++at;
+    return at;
+#endif
+}
+
+// match_in_order's walk a character at a time: a wildcard takes the next position unseen; a
+// plain character is found at its next place unless the name's NUL comes first; the pattern's
+// end needs a NUL still ahead.
+int in_order_fits(const char* name, const PreparedPattern& prepared) {
+    if (prepared.in_order_step_count < 0) return kNoFit;
+    const FieldBytes bytes = load_field(name);
+    const unsigned nul = positions_of(bytes, '\0');
+    unsigned from = 0;
+    for (int i = 0; i < prepared.in_order_step_count; ++i) {
+        const char c = prepared.in_order_steps[i];
+        if (c == kAnyPosition) {
+            ++from;
+            continue;
+        }
+        const unsigned ahead = (positions_of(bytes, c) | nul) & (kEveryPosition << from);
+        if (ahead == 0) return kNoFit;
+        const unsigned at = lowest_position(ahead);
+        if ((nul >> at) & 1u) return kNoFit;
+        from = at + 1;
+    }
+    return (nul & (kEveryPosition << from)) != 0 ? kFits : kNoFit;
 }
 
 }  // namespace
-
-// A short EXT is compared at once with the four bytes after an early dot: the EXT and the
-// NUL after it lie within the field.
-int fits_short_extension(const char* field, const PreparedPattern& prepared) {
-    const int dot = first_dot(field);
-    if (dot < 0) return fits_extension_only(field, prepared.extension_only);
-    if (dot == kNameFieldSize) return kNoFit;
-    const console::Word extension = console::load_four(field + dot + 1);
-    return (extension & prepared.extension_mask) == prepared.extension_word ? kFits : kNoFit;
-}
 
 // Most names begin with an upper-case letter, which is then the first character of the key
 // (a digit too) and, a consonant, of the vowel-less form: one byte rejects them. Run for every
@@ -456,16 +501,43 @@ QUORVEL_MATCH_INLINE bool vowelless_rejects_at_once(const char* name, const char
            c != pattern_form[0];
 }
 
-int match_prepared(const char* name, const PreparedPattern& prepared) {
-    // The two commonest patterns need no copy of the name.
-    if (prepared.every_name) return kFits;
-    if (prepared.extension_only && name[0] != '*') {
-        return prepared.extension_mask != 0 ? fits_short_extension(name, prepared)
-                                            : fits_extension_only(name, prepared.extension_only);
-    }
+#if defined(__GNUC__)
+#define QUORVEL_MATCH_OUT_OF_LINE __attribute__((noinline))
+#else
+#define QUORVEL_MATCH_OUT_OF_LINE
+#endif
+
+// Out of line: its copy of the name costs a stack guard, which the quick decisions of
+// match_prepared_form should not pay for every record.
+QUORVEL_MATCH_OUT_OF_LINE int match_copied(const char* name, const PreparedPattern& prepared) {
+    char name_text[kNameFieldSize + 1];
+    std::memcpy(name_text, name, kNameFieldSize);
+    name_text[kNameFieldSize] = '\0';
     const char* pattern = prepared.working_copy;
-    // What each form needs of the name's first byte or of its bytes at all, before the copy.
     switch (pattern[0]) {
+        case kKeyMode:
+            return key_fits(name_text, prepared.key);
+        case kVowellessMode:
+            return vowelless_fits(name_text, prepared.pattern_form);
+        case kInOrderMode:
+            return in_order_fits(name_text, prepared);
+        case kCombinedMode:
+            if (key_fits(name_text, prepared.key) == kFits) return kFits;
+            if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
+            return in_order_fits(name_text, prepared) == kFits ? kFits : kNoFit;
+        default:
+            return match_wildcard(name_text, pattern);
+    }
+}
+
+int match_prepared_form(const char* name, const PreparedPattern& prepared) {
+    if (prepared.every_name) return kFits;
+    // A plain EXT needs no copy of the name.
+    if (prepared.extension_only && name[0] != '*') {
+        return fits_extension_only(name, prepared.extension_only);
+    }
+    // What each form needs of the name's first byte or of its bytes at all, before the copy.
+    switch (prepared.working_copy[0]) {
         case kKeyMode:
             if (key_rejects_at_once(name, prepared.key)) return kNoFit;
             break;
@@ -483,23 +555,7 @@ int match_prepared(const char* name, const PreparedPattern& prepared) {
         default:
             break;
     }
-    char name_text[kNameFieldSize + 1];
-    std::memcpy(name_text, name, kNameFieldSize);
-    name_text[kNameFieldSize] = '\0';
-    switch (pattern[0]) {
-        case kKeyMode:
-            return key_fits(name_text, prepared.key);
-        case kVowellessMode:
-            return vowelless_fits(name_text, prepared.pattern_form);
-        case kInOrderMode:
-            return in_order_fits(name_text, prepared);
-        case kCombinedMode:
-            if (key_fits(name_text, prepared.key) == kFits) return kFits;
-            if (vowelless_fits(name_text, prepared.pattern_form) == kFits) return kFits;
-            return in_order_fits(name_text, prepared) == kFits ? kFits : kNoFit;
-        default:
-            return match_wildcard(name_text, pattern);
-    }
+    return match_copied(name, prepared);
 }
 
 }  // namespace match

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "console/byte_words.h"
 #include "dos/dos_limits.h"
 
 namespace match {
@@ -21,7 +22,6 @@ constexpr int kWorkingCopySize = 68;
 constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL
 constexpr int kKeyTextSize = 16;  // base and extension texts of a key pattern
 constexpr int kKeySize = 10;      // a key: at most 9 characters and the NUL
-constexpr int kInOrderNeeds = 4;
 
 // The pattern's side of key matching: the extension test and the key of the base text.
 struct KeyPattern {
@@ -37,10 +37,11 @@ struct PreparedPattern {
     bool every_name;  // "*.*"
     KeyPattern key;
     char pattern_form[kFormSize];
-    // The plain characters in-order matching looks for, each once, the first kInOrderNeeds of
-    // them: a name field that lacks one cannot fit.
-    char in_order_needs[kInOrderNeeds];
-    int in_order_need_count;
+    // An in-order pattern's characters after its mode character, its wildcards as NULs: its
+    // walk takes a position for each, so a name field has room for kNameFieldSize - 1 of them
+    // at most. A count of -1: more than that, and no name fits.
+    char in_order_steps[kNameFieldSize];
+    int in_order_step_count;
     // For "*.EXT" with a plain EXT: the EXT, which must follow the name's first dot and end it.
     const char* extension_only;
     // An EXT of at most three characters and its NUL as the bytes of a word, and the mask of
@@ -49,7 +50,9 @@ struct PreparedPattern {
     std::uint64_t extension_mask;
 };
 void prepare_pattern(const char* pattern, PreparedPattern* prepared);
-int match_prepared(const char* name, const PreparedPattern& prepared);
+inline int match_prepared(const char* name, const PreparedPattern& prepared);
+// match_prepared for the forms that need more than a glance at the name.
+int match_prepared_form(const char* name, const PreparedPattern& prepared);
 
 // `name` is the whole 13-byte name field of a record; it need not hold a NUL.
 int match_name(const char* name, const char* pattern);
@@ -64,5 +67,35 @@ int match_vowelless(const char* name, const char* pattern);
 int match_in_order(const char* name, const char* pattern);
 void make_vowelless_form(const char* text, int start, char* form);
 void make_name_key(char* key, const char* text);
+
+// The run asks for every record, so the two commonest patterns are decided inline.
+
+// The first dot of a name whose base has at most eight characters, found a word at a time:
+// its place, or kNameFieldSize for a name without one; -1 for a longer base.
+inline int first_dot(const char* field) {
+    const console::Word base = console::load_word(field);
+    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
+                                                        console::marked_bytes(base, '\0'));
+    const std::size_t at = stop < sizeof base ? stop : sizeof base;
+    if (field[at] == '.') return static_cast<int>(at);
+    if (field[at] == '\0') return kNameFieldSize;
+    return -1;
+}
+
+// "*.EXT" with a short EXT, compared at once with the four bytes after an early dot: the EXT
+// and the NUL after it lie within the field. A name that begins with "*" meets the pattern's
+// star as a plain character first, and a longer base is walked: the form decides those.
+inline int match_prepared(const char* name, const PreparedPattern& prepared) {
+    if (prepared.every_name) return 0;
+    if (prepared.extension_mask != 0 && name[0] != '*') {
+        const int dot = first_dot(name);
+        if (dot >= 0) {
+            if (dot == kNameFieldSize) return 1;
+            const console::Word extension = console::load_four(name + dot + 1);
+            return (extension & prepared.extension_mask) == prepared.extension_word ? 0 : 1;
+        }
+    }
+    return match_prepared_form(name, prepared);
+}
 
 }  // namespace match

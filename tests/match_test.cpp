@@ -251,6 +251,9 @@ TEST(MatchName, OverLongPatternIsCutShort) {
         {"README.TXT", ";RDM.TXT" + q100, kNoFit},
         {"README.TXT", "!" + std::string(100, '?'), kNoFit},
         {"README.TXT", "!RDM" + q100, kNoFit},
+        {"ABCDEFGH.TXT", "!ABCDEFGH.TXT", kFits},  // a step for each of the field's places
+        {"ABCDEFGH.TXT", "!ABCDEFGH.TX?", kFits},
+        {"ABCDEFGH.TXT", "!ABCDEFGH.TXT?", kNoFit},  // one step more than there are places
         {"README.TXT", "^RDM.TXT?????" + q100, kFits},
         {"README.TXT", "^" + q100, kNoFit},
     };
@@ -287,7 +290,7 @@ TEST(MatchPrepared, DecidesAsMatchNameOverRandomNamesAndPatterns) {
     };
     for (int i = 0; i < 20000; ++i) {
         // Every other one "*." and a few characters, the form the listing decides on its own.
-        const std::string pattern = i % 2 ? text(12) : "*." + text(4);
+        const std::string pattern = i % 2 ? text(15) : "*." + text(4);
         PreparedPattern prepared;
         prepare_pattern(pattern.c_str(), &prepared);
         for (int j = 0; j < 20; ++j) {
