@@ -41,6 +41,10 @@ void took_in_place(const unsigned char* upto, std::int64_t records);
 // than a record may be; else nullptr, and IOMF reads it (and reports what is wrong with it).
 inline const unsigned char* whole_record_at(const unsigned char* at, const unsigned char* end) {
     const std::size_t held = static_cast<std::size_t>(end - at);
+    // Most records lie far from the end, where only the length word needs a look.
+    if (held >= record_layout::kRecordSize) {
+        return get_u16(at) <= record_layout::kMaxLength ? at : nullptr;
+    }
     if (held < record_layout::kLengthSize) return nullptr;
     const std::size_t length = get_u16(at);
     if (length > record_layout::kMaxLength || held - record_layout::kLengthSize < length)

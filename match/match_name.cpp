@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/byte_words.h"
 #include "dos/dos_limits.h"
 
@@ -14,8 +10,6 @@ using dos::dos_upper;
 namespace match {
 namespace {
 
-constexpr int kFits = 0;
-constexpr int kNoFit = 1;
 
 // Vowel-less and in-order matching look at no position beyond the name field's last.
 constexpr int kLastFieldPosition = kNameFieldSize - 1;
@@ -40,12 +34,10 @@ void copy_bounded(char* buffer, int size, const char* text) {
     buffer[length] = '\0';
 }
 
-// The in-order walk's wildcards, each of which takes one position unseen; prepared, each is
-// kAnyPosition (a NUL, which no pattern character is).
+// The in-order walk's wildcards, each of which takes one position unseen.
 bool is_in_order_wildcard(char c) {
     return c == '*' || c == '?' || c == '.';
 }
-constexpr char kAnyPosition = '\0';
 
 bool is_vowel(char c) {
     return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
@@ -408,76 +400,6 @@ int fits_extension_only(const char* field, const char* extension) {
     }
 }
 
-// Bit i set where byte i of the 13-byte name field is a given byte: the in-order walk then
-// finds the next place of a character in one step.
-constexpr unsigned kEveryPosition = (1u << kNameFieldSize) - 1;
-
-#if defined(__SSE2__)
-// The field as the lanes of one vector: bytes 0-7, then bytes 5-12 (two loads that stay within
-// the field).
-struct FieldBytes {
-    __m128i lanes;
-};
-FieldBytes load_field(const char* field) {
-    const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field));
-    const __m128i tail = _mm_loadl_epi64(
-        reinterpret_cast<const __m128i*>(field + kNameFieldSize - sizeof(std::uint64_t)));
-    return {_mm_unpacklo_epi64(head, tail)};
-}
-unsigned positions_of(const FieldBytes& bytes, char c) {
-    const unsigned lanes = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes.lanes, _mm_set1_epi8(c))));
-    constexpr unsigned kTailStart = kNameFieldSize - sizeof(std::uint64_t);
-    return (lanes & 0xFFu) | ((lanes >> 8) << kTailStart);
-}
-#else
-struct FieldBytes {
-    const char* field;
-};
-FieldBytes load_field(const char* field) {
-    return {field};
-}
-unsigned positions_of(const FieldBytes& bytes, char c) {
-    unsigned positions = 0;
-    for (int i = 0; i < kNameFieldSize; ++i) {
-        if (bytes.field[i] == c) positions |= 1u << i;
-    }
-    return positions;
-}
-#endif
-
-unsigned lowest_position(unsigned positions) {
-#if defined(__GNUC__)
-    return static_cast<unsigned>(__builtin_ctz(positions));
-#else
-    unsigned at = 0;
-    while ((positions & (1u << at)) == 0) ++at;
-    return at;
-#endif
-}
-
-// match_in_order's walk a character at a time: a wildcard takes the next position unseen; a
-// plain character is found at its next place unless the name's NUL comes first; the pattern's
-// end needs a NUL still ahead.
-int in_order_fits(const char* name, const PreparedPattern& prepared) {
-    if (prepared.in_order_step_count < 0) return kNoFit;
-    const FieldBytes bytes = load_field(name);
-    const unsigned nul = positions_of(bytes, '\0');
-    unsigned from = 0;
-    for (int i = 0; i < prepared.in_order_step_count; ++i) {
-        const char c = prepared.in_order_steps[i];
-        if (c == kAnyPosition) {
-            ++from;
-            continue;
-        }
-        const unsigned ahead = (positions_of(bytes, c) | nul) & (kEveryPosition << from);
-        if (ahead == 0) return kNoFit;
-        const unsigned at = lowest_position(ahead);
-        if ((nul >> at) & 1u) return kNoFit;
-        from = at + 1;
-    }
-    return (nul & (kEveryPosition << from)) != 0 ? kFits : kNoFit;
-}
 
 }  // namespace
 

@@ -2,22 +2,24 @@
 //
 // Whether an archived file's name fits the user's pattern: DOS wildcards, and the four forms
 // chosen by a leading "~" (key), ";" (vowel-less), "!" (in order) or "^" (all three in turn).
-// Pure: no state, no output, no allocation. Results: 0 fits, 1 does not.
+// Pure: no state, no output, no allocation. Results: kFits (0) or kNoFit (1).
 #pragma once
 
 #include <cstdint>
 
 #include "console/byte_words.h"
 #include "dos/dos_limits.h"
+#include "match/name_bytes.h"
 
 namespace match {
+constexpr int kFits = 0;
+constexpr int kNoFit = 1;
 constexpr char kKeyMode = '~';
 constexpr char kVowellessMode = ';';
 constexpr char kInOrderMode = '!';
 constexpr char kCombinedMode = '^';
 // The pattern every name fits, and the one a run without a pattern uses.
 constexpr char kEveryName[] = "*.*";
-constexpr int kNameFieldSize = static_cast<int>(dos::kDosNameSize);
 constexpr int kWorkingCopySize = 68;
 constexpr int kFormSize = 16;     // a vowel-less form: at most 15 characters and the NUL
 constexpr int kKeyTextSize = 16;  // base and extension texts of a key pattern
@@ -68,15 +70,39 @@ int match_in_order(const char* name, const char* pattern);
 void make_vowelless_form(const char* text, int start, char* form);
 void make_name_key(char* key, const char* text);
 
-// The run asks for every record, so the two commonest patterns are decided inline.
+// The run asks for every record, so the commonest patterns are decided inline.
 
-// The first dot of a name whose base has at most eight characters, found a word at a time:
+// A wildcard of an in-order pattern as PreparedPattern holds it: a NUL, which no pattern
+// character is.
+constexpr char kAnyPosition = '\0';
+
+// match_in_order's walk a character at a time: a wildcard takes the next position unseen; a
+// plain character is found at its next place unless the name's NUL comes first; the pattern's
+// end needs a NUL still ahead.
+inline int in_order_fits(const char* name, const PreparedPattern& prepared) {
+    if (prepared.in_order_step_count < 0) return kNoFit;
+    const FieldBytes bytes = load_field(name);
+    const unsigned nul = places_of(bytes, '\0');
+    unsigned from = 0;
+    for (int i = 0; i < prepared.in_order_step_count; ++i) {
+        const char c = prepared.in_order_steps[i];
+        if (c == kAnyPosition) {
+            ++from;
+            continue;
+        }
+        const unsigned ahead = (places_of(bytes, c) | nul) & (kEveryPlace << from);
+        if (ahead == 0) return kNoFit;
+        const unsigned at = lowest_place(ahead);
+        if ((nul >> at) & 1u) return kNoFit;
+        from = at + 1;
+    }
+    return (nul & (kEveryPlace << from)) != 0 ? kFits : kNoFit;
+}
+
+// The first dot of a name whose base has at most eight characters, found at once:
 // its place, or kNameFieldSize for a name without one; -1 for a longer base.
 inline int first_dot(const char* field) {
-    const console::Word base = console::load_word(field);
-    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
-                                                        console::marked_bytes(base, '\0'));
-    const std::size_t at = stop < sizeof base ? stop : sizeof base;
+    const std::size_t at = first_of_eight(field, '.', '\0');
     if (field[at] == '.') return static_cast<int>(at);
     if (field[at] == '\0') return kNameFieldSize;
     return -1;
@@ -86,15 +112,16 @@ inline int first_dot(const char* field) {
 // and the NUL after it lie within the field. A name that begins with "*" meets the pattern's
 // star as a plain character first, and a longer base is walked: the form decides those.
 inline int match_prepared(const char* name, const PreparedPattern& prepared) {
-    if (prepared.every_name) return 0;
+    if (prepared.every_name) return kFits;
     if (prepared.extension_mask != 0 && name[0] != '*') {
         const int dot = first_dot(name);
         if (dot >= 0) {
-            if (dot == kNameFieldSize) return 1;
+            if (dot == kNameFieldSize) return kNoFit;
             const console::Word extension = console::load_four(name + dot + 1);
-            return (extension & prepared.extension_mask) == prepared.extension_word ? 0 : 1;
+            return (extension & prepared.extension_mask) == prepared.extension_word ? kFits : kNoFit;
         }
     }
+    if (prepared.working_copy[0] == kInOrderMode) return in_order_fits(name, prepared);
     return match_prepared_form(name, prepared);
 }
 

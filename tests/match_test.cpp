@@ -18,12 +18,12 @@ using match::match_prepared;
 using match::match_vowelless;
 using match::match_wildcard;
 using match::prepare_pattern;
+using match::kFits;
+using match::kNoFit;
 using match::PreparedPattern;
 
 namespace {
 
-constexpr int kFits = 0;
-constexpr int kNoFit = 1;
 constexpr char kJunk = 'Z';
 
 // A record's name field: the name, its NUL, then zeros or (with junk) non-zero bytes up to the
