@@ -47,13 +47,13 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
 #endif
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
-// cheapest comes first. Run for every record, so inline.
+// cheapest comes first. Run for every record, so inline, and made for each pattern form.
+template <match::PatternForm kForm>
 QUORVEL_RUN_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
     if (index_set::get_u16(record) < layout::kMinListedLength) return false;
     if (!passes_directory_test(plan.directory, directory_room(record))) return false;
-    return plan.pattern.every_name ||
-           match::match_prepared(reinterpret_cast<const char*>(record + layout::kName),
-                                 plan.pattern) == 0;
+    return match::match_as<kForm>(reinterpret_cast<const char*>(record + layout::kName),
+                                  plan.pattern) == match::kFits;
 }
 
 void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
@@ -104,12 +104,14 @@ bool list_selected(const unsigned char* record, RunState* state) {
 
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
 // that pass over them stand in the loop, and only a listed record costs a call.
+template <match::PatternForm kForm>
 QUORVEL_RUN_INLINE bool list_record(const unsigned char* record, RunState* state) {
-    return is_selected(state->plan, record) && list_selected(record, state);
+    return is_selected<kForm>(state->plan, record) && list_selected(record, state);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
 // reader for each; the reader is told how far the run got before a pause reads afresh.
+template <match::PatternForm kForm>
 void list_held_records(RunState* state, std::int64_t* record_number) {
     const index_set::HeldRecords held = index_set::held_in_place();
     const unsigned char* at = held.start;
@@ -120,11 +122,26 @@ void list_held_records(RunState* state, std::int64_t* record_number) {
         if (!record) break;
         at += layout::kLengthSize + index_set::get_u16(record);
         ++taken;
-        screenful = list_record(record, state);
+        screenful = list_record<kForm>(record, state);
     }
     index_set::took_in_place(at, taken);
     *record_number += taken;
     if (screenful) pause_after_screenful(state->last_directory, &state->line_count);
+}
+
+void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
+    using match::PatternForm;
+    switch (state->plan.pattern.form) {
+        case PatternForm::kEveryName:
+            return list_held_records<PatternForm::kEveryName>(state, record_number);
+        case PatternForm::kShortExtension:
+            return list_held_records<PatternForm::kShortExtension>(state, record_number);
+        case PatternForm::kInOrder:
+            return list_held_records<PatternForm::kInOrder>(state, record_number);
+        case PatternForm::kOther:
+            break;
+    }
+    list_held_records<PatternForm::kOther>(state, record_number);
 }
 
 }  // namespace
@@ -146,9 +163,9 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
     // listed in place.
     while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
-        if (list_record(record.bytes, &state))
+        if (list_record<match::PatternForm::kOther>(record.bytes, &state))
             pause_after_screenful(state.last_directory, &state.line_count);
-        list_held_records(&state, &record_number);
+        list_held_records_of_form(&state, &record_number);
     }
     return state.totals;
 }

@@ -381,6 +381,14 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
             prepared->in_order_step_count = -1;
         }
     }
+    prepared->form = PatternForm::kOther;
+    if (prepared->every_name) {
+        prepared->form = PatternForm::kEveryName;
+    } else if (prepared->extension_mask != 0) {
+        prepared->form = PatternForm::kShortExtension;
+    } else if (mode == kInOrderMode) {
+        prepared->form = PatternForm::kInOrder;
+    }
 }
 
 namespace {

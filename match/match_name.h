@@ -32,10 +32,20 @@ struct KeyPattern {
     char base_key[kKeySize];
 };
 
+// How a prepared pattern decides, known once it is prepared: a run's loop is made for each
+// (match_as), so that its records meet no choice among forms.
+enum class PatternForm : std::uint8_t {
+    kEveryName,       // "*.*"
+    kShortExtension,  // "*.EXT" with a plain EXT of at most three characters
+    kInOrder,         // "!..."
+    kOther,
+};
+
 // A pattern made ready once for the names of a whole run: what each form derives from the
 // pattern alone is derived here, once. match_prepared decides as match_name does.
 struct PreparedPattern {
     char working_copy[kWorkingCopySize];
+    PatternForm form;
     bool every_name;  // "*.*"
     KeyPattern key;
     char pattern_form[kFormSize];
@@ -53,6 +63,9 @@ struct PreparedPattern {
 };
 void prepare_pattern(const char* pattern, PreparedPattern* prepared);
 inline int match_prepared(const char* name, const PreparedPattern& prepared);
+// match_prepared for a pattern of the form kForm, the choice made by the caller.
+template <PatternForm kForm>
+inline int match_as(const char* name, const PreparedPattern& prepared);
 // match_prepared for the forms that need more than a glance at the name.
 int match_prepared_form(const char* name, const PreparedPattern& prepared);
 
@@ -111,18 +124,44 @@ inline int first_dot(const char* field) {
 // "*.EXT" with a short EXT, compared at once with the four bytes after an early dot: the EXT
 // and the NUL after it lie within the field. A name that begins with "*" meets the pattern's
 // star as a plain character first, and a longer base is walked: the form decides those.
-inline int match_prepared(const char* name, const PreparedPattern& prepared) {
-    if (prepared.every_name) return kFits;
-    if (prepared.extension_mask != 0 && name[0] != '*') {
+inline int fits_short_extension(const char* name, const PreparedPattern& prepared) {
+    if (name[0] != '*') {
         const int dot = first_dot(name);
+        if (dot == kNameFieldSize) return kNoFit;
         if (dot >= 0) {
-            if (dot == kNameFieldSize) return kNoFit;
             const console::Word extension = console::load_four(name + dot + 1);
-            return (extension & prepared.extension_mask) == prepared.extension_word ? kFits : kNoFit;
+            return (extension & prepared.extension_mask) == prepared.extension_word ? kFits
+                                                                                   : kNoFit;
         }
     }
-    if (prepared.working_copy[0] == kInOrderMode) return in_order_fits(name, prepared);
     return match_prepared_form(name, prepared);
+}
+
+template <PatternForm kForm>
+inline int match_as(const char* name, const PreparedPattern& prepared) {
+    if constexpr (kForm == PatternForm::kEveryName) {
+        return kFits;
+    } else if constexpr (kForm == PatternForm::kShortExtension) {
+        return fits_short_extension(name, prepared);
+    } else if constexpr (kForm == PatternForm::kInOrder) {
+        return in_order_fits(name, prepared);
+    } else {
+        return match_prepared_form(name, prepared);
+    }
+}
+
+inline int match_prepared(const char* name, const PreparedPattern& prepared) {
+    switch (prepared.form) {
+        case PatternForm::kEveryName:
+            return match_as<PatternForm::kEveryName>(name, prepared);
+        case PatternForm::kShortExtension:
+            return match_as<PatternForm::kShortExtension>(name, prepared);
+        case PatternForm::kInOrder:
+            return match_as<PatternForm::kInOrder>(name, prepared);
+        case PatternForm::kOther:
+            break;
+    }
+    return match_as<PatternForm::kOther>(name, prepared);
 }
 
 }  // namespace match
