@@ -130,18 +130,9 @@ void list_held_records(RunState* state, std::int64_t* record_number) {
 }
 
 void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
-    using match::PatternForm;
-    switch (state->plan.pattern.form) {
-        case PatternForm::kEveryName:
-            return list_held_records<PatternForm::kEveryName>(state, record_number);
-        case PatternForm::kShortExtension:
-            return list_held_records<PatternForm::kShortExtension>(state, record_number);
-        case PatternForm::kInOrder:
-            return list_held_records<PatternForm::kInOrder>(state, record_number);
-        case PatternForm::kOther:
-            break;
-    }
-    list_held_records<PatternForm::kOther>(state, record_number);
+    match::with_form(state->plan.pattern.form, [&](auto form) {
+        list_held_records<decltype(form)::value>(state, record_number);
+    });
 }
 
 }  // namespace

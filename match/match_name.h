@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "console/byte_words.h"
 #include "dos/dos_limits.h"
@@ -150,18 +151,30 @@ inline int match_as(const char* name, const PreparedPattern& prepared) {
     }
 }
 
-inline int match_prepared(const char* name, const PreparedPattern& prepared) {
-    switch (prepared.form) {
+// Calls `visit` with the form as a compile-time value (std::integral_constant), so that the
+// caller's code is made once for each form and chosen once.
+template <typename Visit>
+inline decltype(auto) with_form(PatternForm form, Visit&& visit) {
+    using Every = std::integral_constant<PatternForm, PatternForm::kEveryName>;
+    using Short = std::integral_constant<PatternForm, PatternForm::kShortExtension>;
+    using InOrder = std::integral_constant<PatternForm, PatternForm::kInOrder>;
+    using Other = std::integral_constant<PatternForm, PatternForm::kOther>;
+    switch (form) {
         case PatternForm::kEveryName:
-            return match_as<PatternForm::kEveryName>(name, prepared);
+            return visit(Every{});
         case PatternForm::kShortExtension:
-            return match_as<PatternForm::kShortExtension>(name, prepared);
+            return visit(Short{});
         case PatternForm::kInOrder:
-            return match_as<PatternForm::kInOrder>(name, prepared);
+            return visit(InOrder{});
         case PatternForm::kOther:
             break;
     }
-    return match_as<PatternForm::kOther>(name, prepared);
+    return visit(Other{});
+}
+
+inline int match_prepared(const char* name, const PreparedPattern& prepared) {
+    return with_form(prepared.form,
+                     [&](auto form) { return match_as<decltype(form)::value>(name, prepared); });
 }
 
 }  // namespace match
