@@ -113,27 +113,19 @@ inline int in_order_fits(const char* name, const PreparedPattern& prepared) {
     return (nul & (kEveryPlace << from)) != 0 ? kFits : kNoFit;
 }
 
-// The first dot of a name whose base has at most eight characters, found at once:
-// its place, or kNameFieldSize for a name without one; -1 for a longer base.
-inline int first_dot(const char* field) {
-    const std::size_t at = first_of_eight(field, '.', '\0');
-    if (field[at] == '.') return static_cast<int>(at);
-    if (field[at] == '\0') return kNameFieldSize;
-    return -1;
-}
-
-// "*.EXT" with a short EXT, compared at once with the four bytes after an early dot: the EXT
-// and the NUL after it lie within the field. A name that begins with "*" meets the pattern's
-// star as a plain character first, and a longer base is walked: the form decides those.
+// "*.EXT" with a short EXT, compared at once with the four bytes after an early dot (one of
+// the first eight bytes): the EXT and the NUL after it lie within the field. A name that
+// begins with "*" meets the pattern's star as a plain character first, and a longer base is
+// walked: the form decides those.
 inline int fits_short_extension(const char* name, const PreparedPattern& prepared) {
     if (name[0] != '*') {
-        const int dot = first_dot(name);
-        if (dot == kNameFieldSize) return kNoFit;
-        if (dot >= 0) {
-            const console::Word extension = console::load_four(name + dot + 1);
+        const std::size_t stop = first_of_eight(name, '.', '\0');
+        if (name[stop] == '.') {
+            const console::Word extension = console::load_four(name + stop + 1);
             return (extension & prepared.extension_mask) == prepared.extension_word ? kFits
                                                                                    : kNoFit;
         }
+        if (name[stop] == '\0') return kNoFit;
     }
     return match_prepared_form(name, prepared);
 }
