@@ -119,6 +119,51 @@ char sound_code(char letter) {
     return kCodes[letter - 'A'];
 }
 
+// The characters of a name's key in order (see make_name_key), each handed to `take` until it
+// returns false: matching stops at the first that differs.
+template <typename Take>
+void each_key_character(const char* text, Take take) {
+    bool first = true;
+    char previous_code = kNoCode;
+    for (int i = 0; text[i] != '\0' && text[i] != '.'; ++i) {
+        const char c = dos_upper(text[i]);
+        const bool is_letter = c >= 'A' && c <= 'Z';
+        const bool is_digit = c >= '0' && c <= '9';
+        if (!is_letter && !is_digit) continue;
+        char put = '\0';
+        if (first) {
+            put = c;
+            previous_code = is_letter ? sound_code(c) : kNoCode;
+            first = false;
+        } else if (is_digit) {
+            put = c;
+            previous_code = kNoCode;
+        } else if (c == 'H' || c == 'W') {
+            continue;
+        } else {
+            const char code = sound_code(c);
+            if (code != kNoCode && code != previous_code) put = code;
+            previous_code = code;
+        }
+        if (put != '\0' && !take(put)) return;
+    }
+}
+
+// Whether the key of `text` is `key`, found without making it.
+bool has_key(const char* text, const char* key) {
+    int length = 0;
+    bool equal = true;
+    each_key_character(text, [&](char c) {
+        if (key[length] != c) {
+            equal = false;
+            return false;
+        }
+        ++length;
+        return length < kKeySize - 1;
+    });
+    return equal && key[length] == '\0';
+}
+
 // The pattern's side of vowel-less matching: its form from position 1, "*.*" when empty.
 void make_pattern_form(const char* pattern, char* form) {
     make_vowelless_form(pattern, 1, form);
@@ -169,22 +214,9 @@ void make_key_pattern(const char* pattern, KeyPattern* key) {
     make_name_key(key->base_key, base);
 }
 
-// The first character of the name's key, without making the key: NUL when it is empty.
-char first_of_key(const char* name) {
-    for (int i = 0; name[i] != '\0' && name[i] != '.'; ++i) {
-        const char c = dos_upper(name[i]);
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
-    }
-    return '\0';
-}
-
 int key_fits(const char* name, const KeyPattern& key) {
     if (key.has_extension && match_wildcard(name, key.extension_pattern) != kFits) return kNoFit;
-    // A key begins with the name's first letter or digit, as it stands.
-    if (first_of_key(name) != key.base_key[0]) return kNoFit;
-    char name_key[kKeySize];
-    make_name_key(name_key, name);
-    return std::strcmp(name_key, key.base_key) == 0 ? kFits : kNoFit;
+    return has_key(name, key.base_key) ? kFits : kNoFit;
 }
 
 }  // namespace
@@ -297,33 +329,10 @@ int match_by_key(const char* name, const char* pattern) {
 // always written as itself and ends the run.
 void make_name_key(char* key, const char* text) {
     int length = 0;
-    char previous_code = kNoCode;
-    for (int i = 0; text[i] != '\0' && text[i] != '.'; ++i) {
-        const char c = dos_upper(text[i]);
-        const bool is_letter = c >= 'A' && c <= 'Z';
-        const bool is_digit = c >= '0' && c <= '9';
-        if (!is_letter && !is_digit) {
-            continue;
-        }
-        if (length == 0) {
-            append_bounded(key, kKeySize, length, c);
-            previous_code = is_letter ? sound_code(c) : kNoCode;
-            continue;
-        }
-        if (is_digit) {
-            append_bounded(key, kKeySize, length, c);
-            previous_code = kNoCode;
-            continue;
-        }
-        if (c == 'H' || c == 'W') {
-            continue;
-        }
-        const char code = sound_code(c);
-        if (code != kNoCode && code != previous_code) {
-            append_bounded(key, kKeySize, length, code);
-        }
-        previous_code = code;
-    }
+    each_key_character(text, [&](char c) {
+        append_bounded(key, kKeySize, length, c);
+        return length < kKeySize - 1;  // what follows would be dropped
+    });
     key[length] = '\0';
 }
 
@@ -412,8 +421,8 @@ int fits_extension_only(const char* field, const char* extension) {
 }  // namespace
 
 // Most names begin with an upper-case letter, which is then the first character of the key
-// (a digit too) and, a consonant, of the vowel-less form: one byte rejects them. Run for every
-// record, so inline.
+// (a digit too): one byte rejects them. The vowel-less form's first character is found
+// without making the form. Run for every record, so inline.
 #if defined(__GNUC__)
 #define QUORVEL_MATCH_INLINE inline __attribute__((always_inline))
 #else
@@ -426,9 +435,9 @@ QUORVEL_MATCH_INLINE bool key_rejects_at_once(const char* name, const KeyPattern
 }
 
 QUORVEL_MATCH_INLINE bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
-    const char c = name[0];
-    return c >= 'A' && c <= 'Z' && !is_vowel(c) && !is_wildcard_or_separator(pattern_form[0]) &&
-           c != pattern_form[0];
+    if (is_wildcard_or_separator(pattern_form[0])) return false;
+    const char first = first_of_vowelless_form(name);
+    return first != '\0' && first != pattern_form[0];
 }
 
 #if defined(__GNUC__)
