@@ -384,6 +384,7 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
         if (count < static_cast<std::size_t>(kNameFieldSize)) {
             for (std::size_t i = 0; i < count; ++i) {
                 prepared->in_order_steps[i] = is_in_order_wildcard(steps[i]) ? kAnyPosition : steps[i];
+                prepared->in_order_lanes[i] = lanes_of(steps[i]);
             }
             prepared->in_order_step_count = static_cast<int>(count);
         } else {

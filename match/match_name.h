@@ -54,6 +54,7 @@ struct PreparedPattern {
     // walk takes a position for each, so a name field has room for kNameFieldSize - 1 of them
     // at most. A count of -1: more than that, and no name fits.
     char in_order_steps[kNameFieldSize];
+    ByteLanes in_order_lanes[kNameFieldSize];  // each step's character, for the search
     int in_order_step_count;
     // For "*.EXT" with a plain EXT: the EXT, which must follow the name's first dot and end it.
     const char* extension_only;
@@ -96,7 +97,7 @@ constexpr char kAnyPosition = '\0';
 inline int in_order_fits(const char* name, const PreparedPattern& prepared) {
     if (prepared.in_order_step_count < 0) return kNoFit;
     const FieldBytes bytes = load_field(name);
-    const unsigned nul = places_of(bytes, '\0');
+    const unsigned nul = places_of(bytes, lanes_of('\0'));
     unsigned from = 0;
     for (int i = 0; i < prepared.in_order_step_count; ++i) {
         const char c = prepared.in_order_steps[i];
@@ -104,7 +105,8 @@ inline int in_order_fits(const char* name, const PreparedPattern& prepared) {
             ++from;
             continue;
         }
-        const unsigned ahead = (places_of(bytes, c) | nul) & (kEveryPlace << from);
+        const unsigned ahead = (places_of(bytes, prepared.in_order_lanes[i]) | nul) &
+                               (kEveryPlace << from);
         if (ahead == 0) return kNoFit;
         const unsigned at = lowest_place(ahead);
         if ((nul >> at) & 1u) return kNoFit;

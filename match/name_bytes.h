@@ -19,22 +19,28 @@ constexpr int kNameFieldSize = static_cast<int>(dos::kDosNameSize);
 constexpr unsigned kEveryPlace = (1u << kNameFieldSize) - 1;
 
 #if defined(__SSE2__)
-// The field as the lanes of one vector: bytes 0-7, then bytes 5-12 (two loads that stay within
-// the field).
+// The field as the first 13 lanes of one vector, NULs after them: bytes 0-7, then bytes 8-12
+// taken from a load of bytes 5-12 (two loads that stay within the field).
 struct FieldBytes {
     __m128i lanes;
 };
 inline FieldBytes load_field(const char* field) {
+    constexpr int kTailStart = kNameFieldSize - static_cast<int>(sizeof(std::uint64_t));
     const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field));
-    const __m128i tail = _mm_loadl_epi64(
-        reinterpret_cast<const __m128i*>(field + kNameFieldSize - sizeof(std::uint64_t)));
-    return {_mm_unpacklo_epi64(head, tail)};
+    const __m128i tail =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(field + kTailStart));
+    return {_mm_unpacklo_epi64(head, _mm_srli_si128(tail, sizeof(std::uint64_t) - kTailStart))};
 }
-inline unsigned places_of(const FieldBytes& bytes, char c) {
-    const unsigned lanes = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes.lanes, _mm_set1_epi8(c))));
-    constexpr unsigned kTailStart = kNameFieldSize - sizeof(std::uint64_t);
-    return (lanes & 0xFFu) | ((lanes >> 8) << kTailStart);
+// A byte in every lane, made once for a pattern's character.
+struct ByteLanes {
+    __m128i lanes;
+};
+inline ByteLanes lanes_of(char c) {
+    return {_mm_set1_epi8(c)};
+}
+inline unsigned places_of(const FieldBytes& bytes, const ByteLanes& c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.lanes, c.lanes))) &
+           kEveryPlace;
 }
 // The first of the field's first eight bytes that is `a` or `b`; 8 when there is none.
 inline std::size_t first_of_eight(const char* field, char a, char b) {
@@ -52,10 +58,16 @@ struct FieldBytes {
 inline FieldBytes load_field(const char* field) {
     return {field};
 }
-inline unsigned places_of(const FieldBytes& bytes, char c) {
+struct ByteLanes {
+    char c;
+};
+inline ByteLanes lanes_of(char c) {
+    return {c};
+}
+inline unsigned places_of(const FieldBytes& bytes, const ByteLanes& c) {
     unsigned places = 0;
     for (int i = 0; i < kNameFieldSize; ++i) {
-        if (bytes.field[i] == c) places |= 1u << i;
+        if (bytes.field[i] == c.c) places |= 1u << i;
     }
     return places;
 }
