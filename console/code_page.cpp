@@ -5,6 +5,10 @@
 
 #include "console/byte_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace code_page {
 namespace {
 
@@ -193,9 +197,26 @@ std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
     }
     char* at = out;
     std::size_t i = 0;
-    // A word at a time: stored whole, then kept up to its first high byte, which becomes its
-    // form. Every byte before `i` took at least one byte of `out`, and eight stay, so a whole
-    // word or a whole form always fits in the bound.
+    // Sixteen bytes at a time, then a word at a time: stored whole, then kept up to the first
+    // high byte, which becomes its form. Every byte before `i` took at least one byte of
+    // `out`, and sixteen stay, so a whole piece or a whole form always fits in the bound.
+#if defined(__SSE2__)
+    constexpr std::size_t kPiece = sizeof(__m128i);
+    for (; i + kPiece <= count;) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dos + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), piece);
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(piece));
+        if (high == 0) {
+            at += kPiece;
+            i += kPiece;
+            continue;
+        }
+        const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(high));
+        at += plain;
+        i += plain;
+        at = put_host_form(dos[i++], at);
+    }
+#endif
     for (; i + sizeof(Word) <= count;) {
         const Word word = word_at(dos + i);
         std::memcpy(at, &word, sizeof word);
