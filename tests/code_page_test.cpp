@@ -54,7 +54,7 @@ TEST_F(CodePage, HighBytesAmongPlainOnesBecomeTheirCharactersWhereverTheyStand) 
     ASSERT_TRUE(code_page::choose("850", true));
     const std::string u_umlaut = "\xC3\x9C";  // 0x9A in code page 850
     const std::string box = "\xE2\x95\x90";  // 0xCD, three bytes in UTF-8
-    for (std::size_t length = 0; length <= 27; ++length) {
+    for (std::size_t length = 0; length <= 40; ++length) {  // past two strokes of sixteen
         for (std::size_t high = 0; high <= length; ++high) {
             std::string dos;
             std::string expected;
