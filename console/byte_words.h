@@ -80,4 +80,33 @@ inline Word kept_bytes(Word word, std::size_t count, char fill) {
 #endif
 }
 
+// The first `count` bytes of `word` as `fill`, the others kept; `count` below sizeof(Word).
+inline Word filled_front(Word word, std::size_t count, char fill) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    const Word filled = (Word{1} << (8 * count)) - 1;
+    return (word & ~filled) | (kLowBits * static_cast<unsigned char>(fill) & filled);
+#else
+    unsigned char bytes[sizeof word];
+    std::memcpy(bytes, &word, sizeof word);
+    std::memset(bytes, fill, count);
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+#endif
+}
+
+// A word built by arithmetic with its first byte lowest, as it is to lie in memory.
+inline Word in_memory_order(Word lowest_first) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    return lowest_first;
+#else
+    unsigned char bytes[sizeof lowest_first];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<unsigned char>(lowest_first >> (8 * i));
+    }
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+#endif
+}
+
 }  // namespace console

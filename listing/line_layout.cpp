@@ -1,68 +1,19 @@
 #include "listing/line_layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
+#include "console/byte_words.h"
+#include "console/console.h"
 #include "listing/digit_pairs.h"
 #include "listing/stamp.h"
-#include "console/console.h"
 
 namespace listing {
 namespace {
 
-// What a column holds before it is placed: at most a 32-bit number or a name column.
-constexpr std::size_t kColumnTextSize = 40;
-
-// The decimal digits of a signed 32-bit number, written back from `end`; where they start.
-char* number_digits(std::int32_t value, char* end) {
-    std::uint32_t magnitude =
-        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    while (magnitude >= 100) {
-        end -= 2;
-        put_two_digits(magnitude % 100, end);
-        magnitude /= 100;
-    }
-    if (magnitude >= 10) {
-        end -= 2;
-        put_two_digits(magnitude, end);
-    } else {
-        *--end = static_cast<char>('0' + magnitude);
-    }
-    if (value < 0) *--end = '-';
-    return end;
-}
-
-// A text of the record, at most `most` characters; the view's texts end before any NUL.
-std::size_t record_text(const RecordText& from, std::size_t most, const char** start) {
-    *start = from.start;
-    return most != 0 && from.length > most ? most : from.length;
-}
-
-struct ColumnText {
-    const char* start;
-    std::size_t length;
-    bool from_record;  // names and texts of the record, which may hold control bytes
-};
-
-// The texts of one line that more than one column may need: a stamp is rendered once for its
-// date and its time column.
-struct LineTexts {
-    LineTexts(const RecordView& line_view, const char* status)
-        : view(line_view), status_text(status) {}
-    const RecordView& view;
-    const char* status_text;
-    char number[kColumnTextSize] = {};
-    char date[stamp::kDateTextSize] = {};
-    char time[stamp::kTimeTextSize] = {};
-    const index_set::PackedStamp* rendered = nullptr;
-};
-
-void render_once(LineTexts& texts, const index_set::PackedStamp& value) {
-    if (texts.rendered == &value) return;
-    render_stamp(value, texts.date, texts.time);
-    texts.rendered = &value;
-}
+using console::Word;
 
 // Each layout's writer is made from its columns at compile time (below), so that these are
 // inlined with the column known and no choice among fields is left for the run.
@@ -72,87 +23,223 @@ void render_once(LineTexts& texts, const index_set::PackedStamp& value) {
 #define QUORVEL_INLINE inline
 #endif
 
-QUORVEL_INLINE ColumnText column_text(const LineColumn& column, LineTexts& texts) {
-    const RecordView& view = texts.view;
+// What a line is made of besides its columns.
+struct LineInput {
+    const RecordView& view;
+    const char* status_text;  // readable for a word
+    std::size_t status_length;
+    bool printable;
+};
+
+constexpr std::size_t kLongestNumber = 11;  // "-2147483648"
+// Numbers below this have at most a word's digits, which are made in one stroke.
+constexpr std::uint32_t kWordOfDigits = 100000000;
+// A record's text in a last column is copied in one stroke of this many bytes, when the
+// record holds them.
+constexpr std::size_t kTextStroke = 32;
+
+// The longest text a column can hold, its `most` counted.
+constexpr std::size_t longest_text(const LineColumn& column) {
     switch (column.field) {
         case LineField::kNameColumn:
-            return {view.name, 0, true};  // put in place by write_line
+            return kNameColumnSize;
         case LineField::kFileSize:
-        case LineField::kCompressedSize: {
-            const std::int32_t value =
-                column.field == LineField::kFileSize ? view.file_size : view.compressed_size;
-            char* end = texts.number + sizeof texts.number;
-            char* start = number_digits(value, end);
-            return {start, static_cast<std::size_t>(end - start), false};
-        }
+        case LineField::kCompressedSize:
+            return kLongestNumber;
         case LineField::kFileDate:
-            render_once(texts, view.file_stamp);
-            return {texts.date, stamp::kDateTextSize - 1, false};
-        case LineField::kFileTime:
-            render_once(texts, view.file_stamp);
-            return {texts.time, stamp::kTimeTextSize - 1, false};
         case LineField::kArchiveDate:
-            render_once(texts, view.archive_stamp);
-            return {texts.date, stamp::kDateTextSize - 1, false};
+            return stamp::kDateLength;
+        case LineField::kFileTime:
         case LineField::kArchiveTime:
-            render_once(texts, view.archive_stamp);
-            return {texts.time, stamp::kTimeTextSize - 1, false};
+            return stamp::kTimeLength;
         case LineField::kStatus:
-            return {texts.status_text, std::strlen(texts.status_text), false};
+            return sizeof(Word);
         case LineField::kDirectory:
-        case LineField::kDescription: {
-            const RecordText& text =
-                column.field == LineField::kDirectory ? view.directory : view_description(view);
-            const char* start = nullptr;
-            const std::size_t length = record_text(text, column.most, &start);
-            return {start, length, true};
+        case LineField::kDescription:
+            return column.most != 0 ? column.most : index_set::record_layout::kMaxLength;
+    }
+    return 0;
+}
+
+// The widest line the columns make, its line end counted: the blanks laid before the columns
+// are written need go no further.
+template <const auto& Columns>
+constexpr std::size_t widest_line() {
+    std::size_t width = 1;
+    for (const LineColumn& column : Columns) {
+        width += column.blanks_before + std::max<std::size_t>(column.width, longest_text(column));
+    }
+    return width;
+}
+
+// Where a text of `length` characters starts in a column that starts at `start`.
+constexpr std::size_t text_offset(const LineColumn& column, std::size_t length) {
+    return column.left || length >= column.width ? 0 : column.width - length;
+}
+constexpr std::size_t column_length(const LineColumn& column, std::size_t length) {
+    return std::max<std::size_t>(column.width, length);
+}
+
+std::size_t digit_count(std::uint32_t value) {
+    if (value < 10000) return value < 100 ? (value < 10 ? 1 : 2) : (value < 1000 ? 3 : 4);
+    if (value < kWordOfDigits) {
+        return value < 1000000 ? (value < 100000 ? 5 : 6) : (value < 10000000 ? 7 : 8);
+    }
+    return value < 1000000000 ? 9 : 10;
+}
+
+// The decimal digits of `magnitude`, written back from `end`.
+void put_digits(std::uint32_t magnitude, char* end) {
+    while (magnitude >= 100) {
+        const std::uint32_t rest = magnitude / 100;
+        end -= 2;
+        put_two_digits(magnitude - rest * 100, end);
+        magnitude = rest;
+    }
+    if (magnitude >= 10) {
+        put_two_digits(magnitude, end - 2);
+    } else {
+        end[-1] = static_cast<char>('0' + magnitude);
+    }
+}
+
+// The eight digits of `value` (below kWordOfDigits), leading zeros kept: the number is cut in
+// halves of four digits, each half in pairs, each pair in digits, all lanes of one word at
+// once, each step's quotient by a multiplication and a shift that is exact in its range.
+Word eight_digits(std::uint32_t value) {
+    const std::uint64_t halves =
+        (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    return console::in_memory_order(digits + console::kLowBits * '0');
+}
+
+// "%ld" of `value` in its column from `start`; where the column ends.
+template <const auto& Columns, std::size_t I>
+QUORVEL_INLINE char* put_number(std::int32_t value, char* start) {
+    constexpr const LineColumn& Column = Columns[I];
+    static_assert(Column.most == 0, "a number is shown whole");
+    const std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::size_t digits = digit_count(magnitude);
+    if constexpr (!Column.left && Column.blanks_before + Column.width >= sizeof(Word)) {
+        // The common size, with the column's blanks before it, in one word that ends where
+        // the column does.
+        if (value >= 0 && magnitude < kWordOfDigits) {
+            char* end = start + column_length(Column, digits);
+            const Word word =
+                console::filled_front(eight_digits(magnitude), sizeof(Word) - digits, ' ');
+            std::memcpy(end - sizeof word, &word, sizeof word);
+            return end;
         }
     }
-    return {"", 0, false};
+    const std::size_t length = digits + (value < 0 ? 1 : 0);
+    char* text = start + text_offset(Column, length);
+    if (value < 0) text[0] = '-';
+    put_digits(magnitude, text + length);
+    return start + column_length(Column, length);
 }
 
-QUORVEL_INLINE char* put_text(char* at, const ColumnText& text, bool printable) {
-    if (!(printable && text.from_record)) {
-        if (text.start != at) std::memcpy(at, text.start, text.length);
-        return at + text.length;
-    }
-    console::put_printable(text.start, text.length, at);
-    return at + text.length;
+// A text of the program's own, readable for a word: placed with one store, the blanks after it
+// falling where blanks stand.
+template <const auto& Columns, std::size_t I>
+QUORVEL_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
+    constexpr const LineColumn& Column = Columns[I];
+    static_assert(Column.most == 0, "a short text is shown whole");
+    const Word word = console::kept_bytes(console::load_word(text), length, ' ');
+    std::memcpy(start + text_offset(Column, length), &word, sizeof word);
+    return start + column_length(Column, length);
 }
 
-QUORVEL_INLINE char* put_column(const LineColumn& column, LineTexts& texts, bool printable,
-                                char* at) {
-    ColumnText text = column_text(column, texts);
-    if (column.field == LineField::kNameColumn) {
-        // Written in place over the blanks, then made printable where it stands.
-        text.length = put_name_field(texts.view.name, at + column.blanks_before);
-        text.start = at + column.blanks_before;
+// A text of the record, at most the column's `most` characters of it.
+template <const auto& Columns, std::size_t I>
+QUORVEL_INLINE char* put_record_text(const RecordText& text, const LineInput& input,
+                                     char* start) {
+    constexpr const LineColumn& Column = Columns[I];
+    const std::size_t length =
+        Column.most != 0 && text.length > Column.most ? Column.most : text.length;
+    char* place = start + text_offset(Column, length);
+    if (input.printable) {
+        console::put_printable(text.start, length, place);
+    } else if (I + 1 == std::size(Columns) && Column.left && Column.most != 0 && Column.most <= kTextStroke &&
+               input.view.end - text.start >= static_cast<std::ptrdiff_t>(kTextStroke)) {
+        // What is copied past the text lies after the line's end.
+        std::memcpy(place, text.start, kTextStroke);
+    } else {
+        std::memcpy(place, text.start, length);
     }
-    if (column.most != 0 && text.length > column.most) text.length = column.most;
-    const std::size_t fill = text.length < column.width ? column.width - text.length : 0;
-    at += column.blanks_before;
-    if (!column.left) at += fill;
-    at = put_text(at, text, printable);
-    if (column.left) at += fill;
-    return at;
+    return start + column_length(Column, length);
+}
+
+template <const auto& Columns, std::size_t I>
+QUORVEL_INLINE char* put_stamp_text(index_set::PackedStamp value, char* start) {
+    constexpr const LineColumn& Column = Columns[I];
+    constexpr bool kDate =
+        Column.field == LineField::kFileDate || Column.field == LineField::kArchiveDate;
+    constexpr std::size_t kLength = kDate ? stamp::kDateLength : stamp::kTimeLength;
+    static_assert(Column.most == 0 || Column.most >= kLength, "a stamp is shown whole");
+    char* place = start + text_offset(Column, kLength);
+    if constexpr (kDate) {
+        put_date(static_cast<std::uint16_t>(value & 0xFFFF), place);
+    } else {
+        put_time(static_cast<std::uint16_t>(value >> 16), place);
+    }
+    return start + column_length(Column, kLength);
+}
+
+// One column at `at`, blanks before it included; where it ends.
+template <const auto& Columns, std::size_t I>
+QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
+    constexpr const LineColumn& column = Columns[I];
+    const RecordView& view = input.view;
+    char* start = at + column.blanks_before;
+    if constexpr (column.field == LineField::kNameColumn) {
+        static_assert(column.left, "the name column is built where it starts");
+        std::size_t length = put_name_field(view.name, start);
+        if (column.most != 0 && length > column.most) length = column.most;
+        if (input.printable) console::put_printable(start, length, start);
+        return start + column_length(column, length);
+    } else if constexpr (column.field == LineField::kFileSize) {
+        return put_number<Columns, I>(view.file_size, start);
+    } else if constexpr (column.field == LineField::kCompressedSize) {
+        return put_number<Columns, I>(view.compressed_size, start);
+    } else if constexpr (column.field == LineField::kFileDate ||
+                         column.field == LineField::kFileTime) {
+        return put_stamp_text<Columns, I>(view.file_stamp, start);
+    } else if constexpr (column.field == LineField::kArchiveDate ||
+                         column.field == LineField::kArchiveTime) {
+        return put_stamp_text<Columns, I>(view.archive_stamp, start);
+    } else if constexpr (column.field == LineField::kStatus) {
+        return put_short_text<Columns, I>(input.status_text, input.status_length, start);
+    } else if constexpr (column.field == LineField::kDirectory) {
+        return put_record_text<Columns, I>(view.directory, input, start);
+    } else {
+        return put_record_text<Columns, I>(view_description(view), input, start);
+    }
 }
 
 template <const auto& Columns, std::size_t... I>
-std::size_t write_columns(const RecordView& view, const char* status_text, bool printable,
-                          char* out, std::index_sequence<I...>) {
-    // Blanks first, in one stroke: each column then only steps over the ones it keeps.
-    std::memset(out, ' ', kLongestLine);
+std::size_t write_columns(const RecordView& view, const char* status_text,
+                          std::size_t status_length, bool printable, char* out,
+                          std::index_sequence<I...>) {
+    // Blanks first, as far as the widest line goes: each column then writes only its text,
+    // and what it writes past the text is blanks, or past the line's end.
+    constexpr std::size_t kBlanks = widest_line<Columns>();
+    static_assert(kBlanks + kTextStroke <= kLongestLine, "every line fits kLongestLine");
+    std::memset(out, ' ', kBlanks);
+    const LineInput input{view, status_text, status_length, printable};
     char* at = out;
-    LineTexts texts(view, status_text);
-    ((at = put_column(Columns[I], texts, printable, at)), ...);
+    ((at = put_column<Columns, I>(input, at)), ...);
     *at++ = '\n';
     return static_cast<std::size_t>(at - out);
 }
 
 template <const auto& Columns>
-std::size_t write_layout(const RecordView& view, const char* status_text, bool printable,
-                         char* out) {
-    return write_columns<Columns>(view, status_text, printable, out,
+std::size_t write_layout(const RecordView& view, const char* status_text,
+                         std::size_t status_length, bool printable, char* out) {
+    return write_columns<Columns>(view, status_text, status_length, printable, out,
                                   std::make_index_sequence<std::size(Columns)>{});
 }
 
@@ -189,7 +276,11 @@ const LineLayout& layout_for(const ListingSwitches& switches) {
 
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out) {
-    return layout.write(view, status_text, printable, out);
+    // The column takes a word of the text: a status text is never longer.
+    char word[sizeof(Word)] = {};
+    const std::size_t length = std::min(std::strlen(status_text), sizeof word);
+    std::memcpy(word, status_text, length);
+    return layout.write(view, word, length, printable, out);
 }
 
 }  // namespace listing

@@ -35,9 +35,10 @@ struct LineColumn {
 struct LineLayout {
     const LineColumn* columns;
     std::size_t count;
-    // The writer made from these columns: see write_line.
-    std::size_t (*write)(const RecordView& view, const char* status_text, bool printable,
-                         char* out);
+    // The writer made from these columns: see write_line. `status_text` is readable for a
+    // word's bytes (console::Word) and holds `status_length` characters, at most that many.
+    std::size_t (*write)(const RecordView& view, const char* status_text,
+                         std::size_t status_length, bool printable, char* out);
 };
 
 // The layout of the one format flag that is on.
@@ -51,5 +52,10 @@ constexpr std::size_t kLongestLine = 160;
 // terminal is to get them (console::put_printable): their controls as '?'.
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out);
+// The same with the status as derive_status gives it, its text's length known.
+inline std::size_t write_line(const LineLayout& layout, const RecordView& view,
+                              const RecordStatus& status, bool printable, char* out) {
+    return layout.write(view, status.text, status.length, printable, out);
+}
 
 }  // namespace listing

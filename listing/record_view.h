@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "console/byte_words.h"
 #include "index/record.h"
 #include "listing/request.h"
 
@@ -29,9 +31,39 @@ struct RecordView {
     const char* end;  // the record's end
 };
 
+// The text from `start` to its NUL or to `end`.
+inline RecordText text_within(const char* start, const char* end) {
+    const void* nul = std::memchr(start, '\0', static_cast<std::size_t>(end - start));
+    const char* stop = nul ? static_cast<const char*>(nul) : end;
+    return {start, static_cast<std::size_t>(stop - start)};
+}
+
 // false when the record is too short to hold the fields the listing reads. `record` is the
-// record's bytes, its length word first, wherever they lie: only those bytes are read.
-bool view_record(const unsigned char* record, RecordView* view);
+// record's bytes, its length word first, wherever they lie: only those bytes are read. Inline:
+// every listed record is viewed.
+inline bool view_record(const unsigned char* bytes, RecordView* view) {
+    namespace layout = index_set::record_layout;
+    const std::size_t length = index_set::get_u16(bytes);
+    if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
+    // The name field in two overlapping words: the record is long enough for both.
+    static_assert(layout::kNameSize <= 2 * sizeof(std::uint64_t), "the name in two words");
+    constexpr std::size_t kSecondWord = layout::kNameSize - sizeof(std::uint64_t);
+    std::memcpy(view->name, bytes + layout::kName, sizeof(std::uint64_t));
+    std::memcpy(view->name + kSecondWord, bytes + layout::kName + kSecondWord,
+                sizeof(std::uint64_t));
+    view->name[layout::kNameSize] = '\0';
+    view->status = bytes[layout::kStatus];
+    view->file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
+    view->file_size = static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kFileSize));
+    view->compressed_size =
+        static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kCompressedSize));
+    view->archive_stamp = index_set::get_u32(bytes + layout::kArchiveStamp);
+    view->expiry_date = index_set::get_u16(bytes + layout::kExpiryDate);
+    view->end = reinterpret_cast<const char*>(bytes + layout::kLengthSize + length);
+    view->directory =
+        text_within(reinterpret_cast<const char*>(bytes + layout::kDirectory), view->end);
+    return true;
+}
 inline bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
     return view_record(record.bytes, view);
 }
@@ -50,19 +82,36 @@ inline RecordText directory_room(const index_set::FileIndexRecord& record) {
     return directory_room(record.bytes);
 }
 
-// The statuses as the listing prints them.
-constexpr const char* kActiveText = "Active";
-constexpr const char* kDeletedText = "Deleted";
-constexpr const char* kExpiredText = "Expired";
+// The statuses as the listing prints them. Each is held in a word's room, so that a line can
+// take it with one load.
+inline constexpr char kActiveText[8] = "Active";
+inline constexpr char kDeletedText[8] = "Deleted";
+inline constexpr char kExpiredText[8] = "Expired";
 
 struct RecordStatus {
     bool deleted = false;
     bool expired = false;
     bool active = true;
-    const char* text = kActiveText;
+    const char* text = kActiveText;  // readable for 8 bytes
+    std::size_t length = std::char_traits<char>::length(kActiveText);
 };
 
-RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);
+// Inline: it runs for every listed record.
+inline RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date,
+                                  std::uint16_t today) {
+    RecordStatus result;
+    result.deleted = status == index_set::record_layout::kDeletedStatus;
+    result.expired = expiry_date != 0 && expiry_date < today;
+    result.active = !result.deleted && !result.expired;
+    if (result.expired) {
+        result.text = kExpiredText;
+        result.length = std::char_traits<char>::length(kExpiredText);
+    } else if (result.deleted) {
+        result.text = kDeletedText;
+        result.length = std::char_traits<char>::length(kDeletedText);
+    }
+    return result;
+}
 bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
 // `room` as directory_room gives it; `requested` has `requested_length` characters and ends
 // with a backslash. Whole, or with `subtree` as a prefix. Run for every record, so inline.
@@ -93,8 +142,36 @@ std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
 std::size_t put_name_column(const char* name, char* at);
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
 // The same from a RecordView's name (kNameSize + 1 bytes), which lets the common 8.3 name be
-// placed a word at a time.
-std::size_t put_name_field(const char* name, char* at);
+// placed a word at a time; it may write blanks up to kNameFieldReach bytes from `at`. Inline:
+// it runs for every listed record.
+constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(console::Word);
+inline std::size_t put_name_field(const char* name, char* at) {
+    using console::Word;
+    const Word base = console::load_word(name);
+    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
+                                                        console::marked_bytes(base, '\0'));
+    // A base of eight letters ends at the byte after the word.
+    if (stop < sizeof(Word) || name[stop] == '\0' || name[stop] == '.') {
+        // Where the name ends, or the extension begins, the column's blanks are written over
+        // by blanks.
+        const Word shown_base = console::kept_bytes(base, stop, ' ');
+        if (name[stop] == '\0') {
+            std::memcpy(at, &shown_base, sizeof shown_base);
+            return stop;
+        }
+        const Word extension = console::load_four(name + stop + 1);
+        const std::size_t length = console::first_marked_byte(console::marked_bytes(extension, '\0'));
+        if (length <= kExtensionWidth) {
+            std::memcpy(at, &shown_base, sizeof shown_base);
+            const Word shown_extension = console::kept_bytes(extension, length, ' ');
+            std::memcpy(at + kBaseWidth + 1, &shown_extension, sizeof shown_extension);
+            return kBaseWidth + 1 + kExtensionWidth;
+        }
+    }
+    return put_name_column(name, at);
+}
 
 }  // namespace listing

@@ -58,7 +58,7 @@ bool is_selected(const RunPlan& plan, const unsigned char* record) {
 
 void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
     char* line = console::reserve(kLongestLine);
-    console::commit(write_line(*plan.layout, view, status.text, plan.printable, line));
+    console::commit(write_line(*plan.layout, view, status, plan.printable, line));
 }
 
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
