@@ -80,6 +80,17 @@ inline Word kept_bytes(Word word, std::size_t count, char fill) {
 #endif
 }
 
+// The bytes of `word` before the first that `marks` marks (marked_bytes), `fill` from there
+// on; all of `word` when `marks` marks none.
+inline Word before_first_mark(Word word, Word marks, char fill) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    const Word kept = ((marks & (0 - marks)) >> 7) - 1;
+    return (word & kept) | (kLowBits * static_cast<unsigned char>(fill) & ~kept);
+#else
+    return kept_bytes(word, first_marked_byte(marks), fill);
+#endif
+}
+
 // The first `count` bytes of `word` as `fill`, the others kept; `count` below sizeof(Word).
 inline Word filled_front(Word word, std::size_t count, char fill) {
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
@@ -91,6 +102,18 @@ inline Word filled_front(Word word, std::size_t count, char fill) {
     std::memset(bytes, fill, count);
     std::memcpy(&word, bytes, sizeof word);
     return word;
+#endif
+}
+
+// The place of the lowest byte of `value` that is not 0, its lowest byte counted first; `value`
+// is not 0.
+inline std::size_t lowest_nonzero_byte(Word value) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_ctzll(value)) / 8;
+#else
+    std::size_t at = 0;
+    while (((value >> (8 * at)) & 0xFF) == 0) ++at;
+    return at;
 #endif
 }
 

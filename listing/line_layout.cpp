@@ -23,12 +23,13 @@ using console::Word;
 #define QUORVEL_INLINE inline
 #endif
 
-// What a line is made of besides its columns.
+namespace layout = index_set::record_layout;
+
+// What a line is made of: the record's fields are read where they lie.
 struct LineInput {
-    const RecordView& view;
-    const char* status_text;  // readable for a word
+    const unsigned char* record;  // listable
+    const char* status_text;      // readable for a word
     std::size_t status_length;
-    bool printable;
 };
 
 constexpr std::size_t kLongestNumber = 11;  // "-2147483648"
@@ -103,17 +104,25 @@ void put_digits(std::uint32_t magnitude, char* end) {
     }
 }
 
-// The eight digits of `value` (below kWordOfDigits), leading zeros kept: the number is cut in
-// halves of four digits, each half in pairs, each pair in digits, all lanes of one word at
-// once, each step's quotient by a multiplication and a shift that is exact in its range.
-Word eight_digits(std::uint32_t value) {
+// The eight digits of `value` (below kWordOfDigits), leading zeros as blanks, and how many
+// digits there are: the number is cut in halves of four digits, each half in pairs, each pair
+// in digits, all lanes of one word at once, each step's quotient by a multiplication and a
+// shift that is exact in its range.
+struct DigitWord {
+    Word digits;
+    std::size_t count;
+};
+DigitWord eight_digits(std::uint32_t value) {
     const std::uint64_t halves =
         (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
     const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
     const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
     const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
     const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    return console::in_memory_order(digits + console::kLowBits * '0');
+    // The last digit is shown even when it is 0.
+    const std::size_t zeros = console::lowest_nonzero_byte(digits | (Word{1} << 56));
+    const Word text = console::in_memory_order(digits + console::kLowBits * '0');
+    return {console::filled_front(text, zeros, ' '), sizeof(Word) - zeros};
 }
 
 // "%ld" of `value` in its column from `start`; where the column ends.
@@ -123,19 +132,17 @@ QUORVEL_INLINE char* put_number(std::int32_t value, char* start) {
     static_assert(Column.most == 0, "a number is shown whole");
     const std::uint32_t magnitude =
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    const std::size_t digits = digit_count(magnitude);
     if constexpr (!Column.left && Column.blanks_before + Column.width >= sizeof(Word)) {
         // The common size, with the column's blanks before it, in one word that ends where
         // the column does.
         if (value >= 0 && magnitude < kWordOfDigits) {
-            char* end = start + column_length(Column, digits);
-            const Word word =
-                console::filled_front(eight_digits(magnitude), sizeof(Word) - digits, ' ');
-            std::memcpy(end - sizeof word, &word, sizeof word);
+            const DigitWord word = eight_digits(magnitude);
+            char* end = start + column_length(Column, word.count);
+            std::memcpy(end - sizeof word.digits, &word.digits, sizeof word.digits);
             return end;
         }
     }
-    const std::size_t length = digits + (value < 0 ? 1 : 0);
+    const std::size_t length = digit_count(magnitude) + (value < 0 ? 1 : 0);
     char* text = start + text_offset(Column, length);
     if (value < 0) text[0] = '-';
     put_digits(magnitude, text + length);
@@ -153,18 +160,24 @@ QUORVEL_INLINE char* put_short_text(const char* text, std::size_t length, char* 
     return start + column_length(Column, length);
 }
 
+// The first characters of a record's text, at most `most`: it ends at its NUL or at `end`.
+RecordText text_start(const char* start, const char* end, std::size_t most) {
+    const std::size_t room = static_cast<std::size_t>(end - start);
+    return text_within(start, start + (room < most ? room : most));
+}
+
 // A text of the record, at most the column's `most` characters of it.
-template <const auto& Columns, std::size_t I>
-QUORVEL_INLINE char* put_record_text(const RecordText& text, const LineInput& input,
-                                     char* start) {
+template <const auto& Columns, std::size_t I, bool Printable>
+QUORVEL_INLINE char* put_record_text(const RecordText& text, const char* end, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     const std::size_t length =
         Column.most != 0 && text.length > Column.most ? Column.most : text.length;
     char* place = start + text_offset(Column, length);
-    if (input.printable) {
+    if (Printable) {
         console::put_printable(text.start, length, place);
-    } else if (I + 1 == std::size(Columns) && Column.left && Column.most != 0 && Column.most <= kTextStroke &&
-               input.view.end - text.start >= static_cast<std::ptrdiff_t>(kTextStroke)) {
+    } else if (I + 1 == std::size(Columns) && Column.left && Column.most != 0 &&
+               Column.most <= kTextStroke &&
+               end - text.start >= static_cast<std::ptrdiff_t>(kTextStroke)) {
         // What is copied past the text lies after the line's end.
         std::memcpy(place, text.start, kTextStroke);
     } else {
@@ -189,58 +202,69 @@ QUORVEL_INLINE char* put_stamp_text(index_set::PackedStamp value, char* start) {
     return start + column_length(Column, kLength);
 }
 
+std::int32_t number_at(const unsigned char* record, std::size_t offset) {
+    return static_cast<std::int32_t>(index_set::get_u32(record + offset));
+}
+
 // One column at `at`, blanks before it included; where it ends.
-template <const auto& Columns, std::size_t I>
+template <const auto& Columns, std::size_t I, bool Printable>
 QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
     constexpr const LineColumn& column = Columns[I];
-    const RecordView& view = input.view;
+    const unsigned char* record = input.record;
     char* start = at + column.blanks_before;
     if constexpr (column.field == LineField::kNameColumn) {
         static_assert(column.left, "the name column is built where it starts");
-        std::size_t length = put_name_field(view.name, start);
+        std::size_t length =
+            put_name_field(reinterpret_cast<const char*>(record + layout::kName), start);
         if (column.most != 0 && length > column.most) length = column.most;
-        if (input.printable) console::put_printable(start, length, start);
+        if (Printable) console::put_printable(start, length, start);
         return start + column_length(column, length);
     } else if constexpr (column.field == LineField::kFileSize) {
-        return put_number<Columns, I>(view.file_size, start);
+        return put_number<Columns, I>(number_at(record, layout::kFileSize), start);
     } else if constexpr (column.field == LineField::kCompressedSize) {
-        return put_number<Columns, I>(view.compressed_size, start);
+        return put_number<Columns, I>(number_at(record, layout::kCompressedSize), start);
     } else if constexpr (column.field == LineField::kFileDate ||
                          column.field == LineField::kFileTime) {
-        return put_stamp_text<Columns, I>(view.file_stamp, start);
+        return put_stamp_text<Columns, I>(index_set::get_u32(record + layout::kFileStamp),
+                                          start);
     } else if constexpr (column.field == LineField::kArchiveDate ||
                          column.field == LineField::kArchiveTime) {
-        return put_stamp_text<Columns, I>(view.archive_stamp, start);
+        return put_stamp_text<Columns, I>(index_set::get_u32(record + layout::kArchiveStamp),
+                                          start);
     } else if constexpr (column.field == LineField::kStatus) {
         return put_short_text<Columns, I>(input.status_text, input.status_length, start);
     } else if constexpr (column.field == LineField::kDirectory) {
-        return put_record_text<Columns, I>(view.directory, input, start);
+        // Only as far as the column shows: the directory's end is not looked for.
+        const char* end = record_end(record);
+        const RecordText text = column.most != 0
+                                    ? text_start(directory_start(record), end, column.most)
+                                    : record_directory(record);
+        return put_record_text<Columns, I, Printable>(text, end, start);
     } else {
-        return put_record_text<Columns, I>(view_description(view), input, start);
+        const char* end = record_end(record);
+        return put_record_text<Columns, I, Printable>(
+            record_description(record_directory(record), end), end, start);
     }
 }
 
-template <const auto& Columns, std::size_t... I>
-std::size_t write_columns(const RecordView& view, const char* status_text,
-                          std::size_t status_length, bool printable, char* out,
-                          std::index_sequence<I...>) {
+template <const auto& Columns, bool Printable, std::size_t... I>
+std::size_t write_columns(const LineInput& input, char* out, std::index_sequence<I...>) {
     // Blanks first, as far as the widest line goes: each column then writes only its text,
     // and what it writes past the text is blanks, or past the line's end.
     constexpr std::size_t kBlanks = widest_line<Columns>();
     static_assert(kBlanks + kTextStroke <= kLongestLine, "every line fits kLongestLine");
     std::memset(out, ' ', kBlanks);
-    const LineInput input{view, status_text, status_length, printable};
     char* at = out;
-    ((at = put_column<Columns, I>(input, at)), ...);
+    ((at = put_column<Columns, I, Printable>(input, at)), ...);
     *at++ = '\n';
     return static_cast<std::size_t>(at - out);
 }
 
-template <const auto& Columns>
-std::size_t write_layout(const RecordView& view, const char* status_text,
-                         std::size_t status_length, bool printable, char* out) {
-    return write_columns<Columns>(view, status_text, status_length, printable, out,
-                                  std::make_index_sequence<std::size(Columns)>{});
+template <const auto& Columns, bool Printable>
+std::size_t write_layout(const unsigned char* record, const char* status_text,
+                         std::size_t status_length, char* out) {
+    return write_columns<Columns, Printable>(LineInput{record, status_text, status_length}, out,
+                                             std::make_index_sequence<std::size(Columns)>{});
 }
 
 constexpr LineColumn kDescriptionColumns[] = {
@@ -259,12 +283,14 @@ constexpr LineColumn kArchiveColumns[] = {
     {LineField::kStatus, 1, 8, false, 0},
 };
 
-constexpr LineLayout kDescriptionLayout = {kDescriptionColumns, std::size(kDescriptionColumns),
-                                           write_layout<kDescriptionColumns>};
-constexpr LineLayout kPlainLayout = {kPlainColumns, std::size(kPlainColumns),
-                                     write_layout<kPlainColumns>};
-constexpr LineLayout kArchiveLayout = {kArchiveColumns, std::size(kArchiveColumns),
-                                       write_layout<kArchiveColumns>};
+template <const auto& Columns>
+constexpr LineLayout layout_of() {
+    return {Columns, std::size(Columns), write_layout<Columns, false>,
+            write_layout<Columns, true>};
+}
+constexpr LineLayout kDescriptionLayout = layout_of<kDescriptionColumns>();
+constexpr LineLayout kPlainLayout = layout_of<kPlainColumns>();
+constexpr LineLayout kArchiveLayout = layout_of<kArchiveColumns>();
 
 }  // namespace
 
@@ -280,7 +306,7 @@ std::size_t write_line(const LineLayout& layout, const RecordView& view, const c
     char word[sizeof(Word)] = {};
     const std::size_t length = std::min(std::strlen(status_text), sizeof word);
     std::memcpy(word, status_text, length);
-    return layout.write(view, word, length, printable, out);
+    return write_line(layout, view.record, word, length, printable, out);
 }
 
 }  // namespace listing

@@ -5,11 +5,6 @@
 
 namespace listing {
 
-RecordText view_description(const RecordView& view) {
-    const char* after = view.directory.start + view.directory.length + 1;
-    return after < view.end ? text_within(after, view.end) : RecordText{"", 0};
-}
-
 bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
     if (s.show_deleted) {
         const bool pass = (s.show_expired && r.expired) || (s.show_active && r.active);
@@ -46,6 +41,12 @@ std::size_t put_name_column(const char* name, char* at) {
     std::memcpy(at, name, dot);
     std::memcpy(at + base_column + 1, name + dot + 1, extension);
     return base_column + 1 + (extension > kExtensionWidth ? extension : kExtensionWidth);
+}
+
+std::size_t put_any_name_field(const char* field, char* at) {
+    char name[index_set::record_layout::kNameSize + 1] = {};
+    std::memcpy(name, field, index_set::record_layout::kNameSize);
+    return put_name_column(name, at);
 }
 
 std::size_t make_name_column(const char* name, char* column) {

@@ -29,6 +29,7 @@ struct RecordView {
     std::uint16_t expiry_date;
     RecordText directory;
     const char* end;  // the record's end
+    const unsigned char* record;  // the bytes viewed, its length word first
 };
 
 // The text from `start` to its NUL or to `end`.
@@ -38,13 +39,38 @@ inline RecordText text_within(const char* start, const char* end) {
     return {start, static_cast<std::size_t>(stop - start)};
 }
 
+// Whether the record's length holds the fields the listing reads, and no more than a record
+// can.
+inline bool is_listable(const unsigned char* bytes) {
+    const std::size_t length = index_set::get_u16(bytes);
+    return length >= index_set::record_layout::kMinListedLength &&
+           length <= index_set::record_layout::kMaxLength;
+}
+
+// The record's end, its directory's start, and its directory; the record is listable.
+inline const char* record_end(const unsigned char* bytes) {
+    return reinterpret_cast<const char*>(bytes + index_set::record_layout::kLengthSize +
+                                         index_set::get_u16(bytes));
+}
+inline const char* directory_start(const unsigned char* bytes) {
+    return reinterpret_cast<const char*>(bytes + index_set::record_layout::kDirectory);
+}
+inline RecordText record_directory(const unsigned char* bytes) {
+    return text_within(directory_start(bytes), record_end(bytes));
+}
+// The description: it starts after the directory's NUL, and is empty when the record ends
+// first.
+inline RecordText record_description(const RecordText& directory, const char* end) {
+    const char* after = directory.start + directory.length + 1;
+    return after < end ? text_within(after, end) : RecordText{"", 0};
+}
+
 // false when the record is too short to hold the fields the listing reads. `record` is the
 // record's bytes, its length word first, wherever they lie: only those bytes are read. Inline:
 // every listed record is viewed.
 inline bool view_record(const unsigned char* bytes, RecordView* view) {
     namespace layout = index_set::record_layout;
-    const std::size_t length = index_set::get_u16(bytes);
-    if (length < layout::kMinListedLength || length > layout::kMaxLength) return false;
+    if (!is_listable(bytes)) return false;
     // The name field in two overlapping words: the record is long enough for both.
     static_assert(layout::kNameSize <= 2 * sizeof(std::uint64_t), "the name in two words");
     constexpr std::size_t kSecondWord = layout::kNameSize - sizeof(std::uint64_t);
@@ -59,17 +85,19 @@ inline bool view_record(const unsigned char* bytes, RecordView* view) {
         static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kCompressedSize));
     view->archive_stamp = index_set::get_u32(bytes + layout::kArchiveStamp);
     view->expiry_date = index_set::get_u16(bytes + layout::kExpiryDate);
-    view->end = reinterpret_cast<const char*>(bytes + layout::kLengthSize + length);
-    view->directory =
-        text_within(reinterpret_cast<const char*>(bytes + layout::kDirectory), view->end);
+    view->end = record_end(bytes);
+    view->directory = record_directory(bytes);
+    view->record = bytes;
     return true;
 }
 inline bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
     return view_record(record.bytes, view);
 }
-// The description: it starts after the directory's NUL, and is empty when the record ends
-// first. Looked for only by the layout that shows it.
-RecordText view_description(const RecordView& view);
+// The description, as record_description finds it. Looked for only by the layout that shows
+// it.
+inline RecordText view_description(const RecordView& view) {
+    return record_description(view.directory, view.end);
+}
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
 // long enough to be listed.
@@ -144,34 +172,36 @@ std::size_t make_name_column(const char* name, char* column);
 std::size_t put_name_column(const char* name, char* at);
 constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
-// The same from a RecordView's name (kNameSize + 1 bytes), which lets the common 8.3 name be
-// placed a word at a time; it may write blanks up to kNameFieldReach bytes from `at`. Inline:
-// it runs for every listed record.
+// The same from the record's name field (kNameSize bytes, a NUL in them or not), which lets
+// the common 8.3 name be placed a word at a time; it may write blanks up to kNameFieldReach
+// bytes from `at`. Inline: it runs for every listed record.
 constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(console::Word);
-inline std::size_t put_name_field(const char* name, char* at) {
+std::size_t put_any_name_field(const char* field, char* at);
+inline std::size_t put_name_field(const char* field, char* at) {
     using console::Word;
-    const Word base = console::load_word(name);
-    const std::size_t stop = console::first_marked_byte(console::marked_bytes(base, '.') |
-                                                        console::marked_bytes(base, '\0'));
+    const Word base = console::load_word(field);
+    const Word marks = console::marked_bytes(base, '.') | console::marked_bytes(base, '\0');
+    const std::size_t stop = console::first_marked_byte(marks);
     // A base of eight letters ends at the byte after the word.
-    if (stop < sizeof(Word) || name[stop] == '\0' || name[stop] == '.') {
+    if (stop < sizeof(Word) || field[stop] == '\0' || field[stop] == '.') {
         // Where the name ends, or the extension begins, the column's blanks are written over
         // by blanks.
-        const Word shown_base = console::kept_bytes(base, stop, ' ');
-        if (name[stop] == '\0') {
+        const Word shown_base = console::before_first_mark(base, marks, ' ');
+        if (field[stop] == '\0') {
             std::memcpy(at, &shown_base, sizeof shown_base);
             return stop;
         }
-        const Word extension = console::load_four(name + stop + 1);
-        const std::size_t length = console::first_marked_byte(console::marked_bytes(extension, '\0'));
-        if (length <= kExtensionWidth) {
+        // Within the field: the dot is at most its ninth byte.
+        const Word extension = console::load_four(field + stop + 1);
+        const Word ends = console::marked_bytes(extension, '\0');
+        if (console::first_marked_byte(ends) <= kExtensionWidth) {
             std::memcpy(at, &shown_base, sizeof shown_base);
-            const Word shown_extension = console::kept_bytes(extension, length, ' ');
+            const Word shown_extension = console::before_first_mark(extension, ends, ' ');
             std::memcpy(at + kBaseWidth + 1, &shown_extension, sizeof shown_extension);
             return kBaseWidth + 1 + kExtensionWidth;
         }
     }
-    return put_name_column(name, at);
+    return put_any_name_field(field, at);
 }
 
 }  // namespace listing
