@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define QUORVEL_WORDS_LITTLE_ENDIAN 1
 #endif
@@ -114,6 +118,24 @@ inline std::size_t lowest_nonzero_byte(Word value) {
     std::size_t at = 0;
     while (((value >> (8 * at)) & 0xFF) == 0) ++at;
     return at;
+#endif
+}
+
+// The place of the first NUL among the kStrokeSize bytes at `bytes`, or kStrokeSize when they
+// hold none: two 16-byte compares where the host has them.
+constexpr std::size_t kStrokeSize = 32;
+inline std::size_t first_nul_of_stroke(const char* bytes) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    const unsigned marks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))) |
+        (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero))) << 16);
+    return marks == 0 ? kStrokeSize : static_cast<std::size_t>(__builtin_ctz(marks));
+#else
+    const void* nul = std::memchr(bytes, '\0', kStrokeSize);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : kStrokeSize;
 #endif
 }
 

@@ -35,9 +35,9 @@ struct LineInput {
 constexpr std::size_t kLongestNumber = 11;  // "-2147483648"
 // Numbers below this have at most a word's digits, which are made in one stroke.
 constexpr std::uint32_t kWordOfDigits = 100000000;
-// A record's text in a last column is copied in one stroke of this many bytes, when the
-// record holds them.
-constexpr std::size_t kTextStroke = 32;
+// A record's text of at most this many characters is looked at, and in a last column copied,
+// in one stroke, when the record holds as many bytes.
+constexpr std::size_t kTextStroke = console::kStrokeSize;
 
 // The longest text a column can hold, its `most` counted.
 constexpr std::size_t longest_text(const LineColumn& column) {
@@ -168,22 +168,42 @@ RecordText text_start(const char* start, const char* end, std::size_t most) {
 
 // A text of the record, at most the column's `most` characters of it.
 template <const auto& Columns, std::size_t I, bool Printable>
-QUORVEL_INLINE char* put_record_text(const RecordText& text, const char* end, char* start) {
+QUORVEL_INLINE char* put_shown_text(const RecordText& text, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     const std::size_t length =
         Column.most != 0 && text.length > Column.most ? Column.most : text.length;
     char* place = start + text_offset(Column, length);
     if (Printable) {
         console::put_printable(text.start, length, place);
-    } else if (I + 1 == std::size(Columns) && Column.left && Column.most != 0 &&
-               Column.most <= kTextStroke &&
-               end - text.start >= static_cast<std::ptrdiff_t>(kTextStroke)) {
-        // What is copied past the text lies after the line's end.
-        std::memcpy(place, text.start, kTextStroke);
     } else {
         std::memcpy(place, text.start, length);
     }
     return start + column_length(Column, length);
+}
+
+// The same from the text's start: only as far as the column shows is looked at.
+template <const auto& Columns, std::size_t I, bool Printable>
+QUORVEL_INLINE char* put_record_text(const char* text, const char* end, char* start) {
+    constexpr const LineColumn& Column = Columns[I];
+    if constexpr (Column.most != 0 && Column.most <= kTextStroke) {
+        if (end - text >= static_cast<std::ptrdiff_t>(kTextStroke)) {
+            const std::size_t nul = console::first_nul_of_stroke(text);
+            const std::size_t length = nul < Column.most ? nul : Column.most;
+            char* place = start + text_offset(Column, length);
+            if (Printable) {
+                console::put_printable(text, length, place);
+            } else if (I + 1 == std::size(Columns) && Column.left) {
+                // What is copied past the text lies after the line's end.
+                std::memcpy(place, text, kTextStroke);
+            } else {
+                std::memcpy(place, text, length);
+            }
+            return start + column_length(Column, length);
+        }
+        return put_shown_text<Columns, I, Printable>(text_start(text, end, Column.most), start);
+    } else {
+        return put_shown_text<Columns, I, Printable>(text_within(text, end), start);
+    }
 }
 
 template <const auto& Columns, std::size_t I>
@@ -235,15 +255,14 @@ QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
         return put_short_text<Columns, I>(input.status_text, input.status_length, start);
     } else if constexpr (column.field == LineField::kDirectory) {
         // Only as far as the column shows: the directory's end is not looked for.
-        const char* end = record_end(record);
-        const RecordText text = column.most != 0
-                                    ? text_start(directory_start(record), end, column.most)
-                                    : record_directory(record);
-        return put_record_text<Columns, I, Printable>(text, end, start);
+        return put_record_text<Columns, I, Printable>(directory_start(record), record_end(record),
+                                                      start);
     } else {
+        // After the directory's NUL; empty when the record ends first.
         const char* end = record_end(record);
-        return put_record_text<Columns, I, Printable>(
-            record_description(record_directory(record), end), end, start);
+        const RecordText directory = record_directory(record);
+        const char* after = directory.start + directory.length + 1;
+        return put_record_text<Columns, I, Printable>(after < end ? after : end, end, start);
     }
 }
 

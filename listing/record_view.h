@@ -196,7 +196,11 @@ inline std::size_t put_name_field(const char* field, char* at) {
         const Word ends = console::marked_bytes(extension, '\0');
         if (console::first_marked_byte(ends) <= kExtensionWidth) {
             std::memcpy(at, &shown_base, sizeof shown_base);
-            const Word shown_extension = console::before_first_mark(extension, ends, ' ');
+            // The common extension of three letters has its NUL where the blanks begin.
+            const Word shown_extension =
+                console::first_marked_byte(ends) == kExtensionWidth
+                    ? extension | console::kept_bytes(0, kExtensionWidth, ' ')
+                    : console::before_first_mark(extension, ends, ' ');
             std::memcpy(at + kBaseWidth + 1, &shown_extension, sizeof shown_extension);
             return kBaseWidth + 1 + kExtensionWidth;
         }
