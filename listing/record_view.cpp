@@ -5,22 +5,6 @@
 
 namespace listing {
 
-bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
-    if (s.show_deleted) {
-        const bool pass = (s.show_expired && r.expired) || (s.show_active && r.active);
-        if (!pass && (r.expired || r.active)) return false;
-    }
-    if (s.show_expired) {
-        const bool pass = (s.show_deleted && r.deleted) || (s.show_active && r.active);
-        if (!pass && (r.deleted || r.active)) return false;
-    }
-    if (s.show_active) {
-        const bool pass = (s.show_deleted && r.deleted) || (s.show_expired && r.expired);
-        if (!pass && (r.deleted || r.expired)) return false;
-    }
-    return true;
-}
-
 std::size_t put_name_column(const char* name, char* at) {
     // One pass for the first dot and the end.
     std::size_t length = 0;

@@ -140,7 +140,22 @@ inline RecordStatus derive_status(unsigned char status, std::uint16_t expiry_dat
     }
     return result;
 }
-bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
+// Inline, so that a listed record's status stays in registers.
+inline bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
+    if (s.show_deleted) {
+        const bool pass = (s.show_expired && r.expired) || (s.show_active && r.active);
+        if (!pass && (r.expired || r.active)) return false;
+    }
+    if (s.show_expired) {
+        const bool pass = (s.show_deleted && r.deleted) || (s.show_active && r.active);
+        if (!pass && (r.deleted || r.active)) return false;
+    }
+    if (s.show_active) {
+        const bool pass = (s.show_deleted && r.deleted) || (s.show_expired && r.expired);
+        if (!pass && (r.deleted || r.expired)) return false;
+    }
+    return true;
+}
 // `room` as directory_room gives it; `requested` has `requested_length` characters and ends
 // with a backslash. Whole, or with `subtree` as a prefix. Run for every record, so inline.
 inline bool passes_directory_test(const RecordText& room, const char* requested,
