@@ -95,6 +95,16 @@ inline Word before_first_mark(Word word, Word marks, char fill) {
 #endif
 }
 
+// `word` with its NULs as blanks, where every byte after its first NUL is a NUL too: those are
+// all marked, the borrow running through them.
+inline Word nuls_as_blanks(Word word) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    return word | (marked_bytes(word, '\0') >> 2);
+#else
+    return kept_bytes(word, first_marked_byte(marked_bytes(word, '\0')), ' ');
+#endif
+}
+
 // The first `count` bytes of `word` as `fill`, the others kept; `count` below sizeof(Word).
 inline Word filled_front(Word word, std::size_t count, char fill) {
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN

@@ -43,7 +43,7 @@ constexpr std::size_t kTextStroke = console::kStrokeSize;
 constexpr std::size_t longest_text(const LineColumn& column) {
     switch (column.field) {
         case LineField::kNameColumn:
-            return kNameColumnSize;
+            return kLongestNameColumn;
         case LineField::kFileSize:
         case LineField::kCompressedSize:
             return kLongestNumber;
@@ -149,13 +149,13 @@ QUORVEL_INLINE char* put_number(std::int32_t value, char* start) {
     return start + column_length(Column, length);
 }
 
-// A text of the program's own, readable for a word: placed with one store, the blanks after it
-// falling where blanks stand.
+// A text of the program's own, readable for a word and NULs after it: placed with one store,
+// its NULs as blanks, which fall where blanks stand.
 template <const auto& Columns, std::size_t I>
 QUORVEL_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a short text is shown whole");
-    const Word word = console::kept_bytes(console::load_word(text), length, ' ');
+    const Word word = console::nuls_as_blanks(console::load_word(text));
     std::memcpy(start + text_offset(Column, length), &word, sizeof word);
     return start + column_length(Column, length);
 }

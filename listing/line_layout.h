@@ -33,8 +33,8 @@ struct LineColumn {
 };
 
 // A line's writer: the listable record's bytes, its length word first, a status text that is
-// readable for a word's bytes (console::Word) and holds `status_length` characters, at most
-// that many; see write_line.
+// readable for a word's bytes (console::Word), NULs after its `status_length` characters;
+// see write_line.
 using LineWriter = std::size_t (*)(const unsigned char* record, const char* status_text,
                                    std::size_t status_length, char* out);
 

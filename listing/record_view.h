@@ -181,6 +181,8 @@ inline bool passes_directory_test(const RecordText& room, const char* requested,
 // "BASE     EXT" for a name with a dot, else the name as it is, and its length. `column` has
 // kNameColumnSize bytes, enough for any 13-byte name.
 constexpr std::size_t kNameColumnSize = 32;
+// The longest of them: a dot first, twelve characters after it.
+constexpr std::size_t kLongestNameColumn = 8 + 1 + index_set::record_layout::kNameSize - 1;
 std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
