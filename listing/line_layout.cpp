@@ -160,12 +160,6 @@ QUORVEL_INLINE char* put_short_text(const char* text, std::size_t length, char* 
     return start + column_length(Column, length);
 }
 
-// The first characters of a record's text, at most `most`: it ends at its NUL or at `end`.
-RecordText text_start(const char* start, const char* end, std::size_t most) {
-    const std::size_t room = static_cast<std::size_t>(end - start);
-    return text_within(start, start + (room < most ? room : most));
-}
-
 // A text of the record, at most the column's `most` characters of it.
 template <const auto& Columns, std::size_t I, bool Printable>
 QUORVEL_INLINE char* put_shown_text(const RecordText& text, char* start) {
@@ -186,21 +180,21 @@ template <const auto& Columns, std::size_t I, bool Printable>
 QUORVEL_INLINE char* put_record_text(const char* text, const char* end, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     if constexpr (Column.most != 0 && Column.most <= kTextStroke) {
-        if (end - text >= static_cast<std::ptrdiff_t>(kTextStroke)) {
-            const std::size_t nul = console::first_nul_of_stroke(text);
-            const std::size_t length = nul < Column.most ? nul : Column.most;
-            char* place = start + text_offset(Column, length);
-            if (Printable) {
-                console::put_printable(text, length, place);
-            } else if (I + 1 == std::size(Columns) && Column.left) {
-                // What is copied past the text lies after the line's end.
-                std::memcpy(place, text, kTextStroke);
-            } else {
-                std::memcpy(place, text, length);
-            }
-            return start + column_length(Column, length);
+        const std::size_t room = static_cast<std::size_t>(end - text);
+        const bool stroke = room >= kTextStroke;
+        const std::size_t nul = stroke ? console::first_nul_of_stroke(text)
+                                       : console::first_nul_within(text, room);
+        const std::size_t length = nul < Column.most ? nul : Column.most;
+        char* place = start + text_offset(Column, length);
+        if (Printable) {
+            console::put_printable(text, length, place);
+        } else if (I + 1 == std::size(Columns) && Column.left && stroke) {
+            // What is copied past the text lies after the line's end.
+            std::memcpy(place, text, kTextStroke);
+        } else {
+            console::copy_within_stroke(place, text, length);
         }
-        return put_shown_text<Columns, I, Printable>(text_start(text, end, Column.most), start);
+        return start + column_length(Column, length);
     } else {
         return put_shown_text<Columns, I, Printable>(text_within(text, end), start);
     }

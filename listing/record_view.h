@@ -32,11 +32,17 @@ struct RecordView {
     const unsigned char* record;  // the bytes viewed, its length word first
 };
 
-// The text from `start` to its NUL or to `end`.
+// The text from `start` to its NUL or to `end`. The listing's texts are short: a stroke of
+// console::kStrokeSize bytes mostly finds the end.
 inline RecordText text_within(const char* start, const char* end) {
-    const void* nul = std::memchr(start, '\0', static_cast<std::size_t>(end - start));
-    const char* stop = nul ? static_cast<const char*>(nul) : end;
-    return {start, static_cast<std::size_t>(stop - start)};
+    const std::size_t room = static_cast<std::size_t>(end - start);
+    if (room < console::kStrokeSize) return {start, console::first_nul_within(start, room)};
+    std::size_t length = console::first_nul_of_stroke(start);
+    if (length == console::kStrokeSize) {
+        const void* nul = std::memchr(start + length, '\0', room - length);
+        length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : room;
+    }
+    return {start, length};
 }
 
 // Whether the record's length holds the fields the listing reads, and no more than a record
