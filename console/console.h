@@ -47,6 +47,18 @@ inline char* reserve(std::size_t most) {
     return detail::reserve_slowly(most);
 }
 
+// reserve() and commit() in one: `build` writes at most `most` bytes at the place it is given
+// and returns how many it wrote. The buffer's room is looked at once.
+template <class Build>
+inline void put_built(std::size_t most, Build build) {
+    detail::OutputRoom& room = detail::room;
+    if (room.direct && most <= room.size - room.held) {
+        room.held += build(room.buffer + room.held);
+        return;
+    }
+    detail::commit_slowly(build(detail::reserve_slowly(most)));
+}
+
 inline void commit(std::size_t used) {
     detail::OutputRoom& room = detail::room;
     if (room.direct) {

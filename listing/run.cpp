@@ -57,8 +57,9 @@ bool is_selected(const RunPlan& plan, const unsigned char* record) {
 }
 
 void print_line(const RunPlan& plan, const unsigned char* record, const RecordStatus& status) {
-    char* line = console::reserve(kLongestLine);
-    console::commit(write_line(*plan.layout, record, status, plan.printable, line));
+    console::put_built(kLongestLine, [&](char* line) {
+        return write_line(*plan.layout, record, status, plan.printable, line);
+    });
 }
 
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
