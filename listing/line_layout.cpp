@@ -19,8 +19,10 @@ using console::Word;
 // inlined with the column known and no choice among fields is left for the run.
 #if defined(__GNUC__)
 #define QUORVEL_INLINE inline __attribute__((always_inline))
+#define QUORVEL_NOINLINE __attribute__((noinline))
 #else
 #define QUORVEL_INLINE inline
+#define QUORVEL_NOINLINE
 #endif
 
 namespace layout = index_set::record_layout;
@@ -220,16 +222,19 @@ std::int32_t number_at(const unsigned char* record, std::size_t offset) {
     return static_cast<std::int32_t>(index_set::get_u32(record + offset));
 }
 
-// One column at `at`, blanks before it included; where it ends.
-template <const auto& Columns, std::size_t I, bool Printable>
+// One column at `at`, blanks before it included; where it ends. `Common`: only a common name
+// is placed, and for any other the line is given up (nullptr), to be built again without it.
+template <const auto& Columns, std::size_t I, bool Printable, bool Common>
 QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
     constexpr const LineColumn& column = Columns[I];
     const unsigned char* record = input.record;
     char* start = at + column.blanks_before;
     if constexpr (column.field == LineField::kNameColumn) {
         static_assert(column.left, "the name column is built where it starts");
+        const char* field = reinterpret_cast<const char*>(record + layout::kName);
         std::size_t length =
-            put_name_field(reinterpret_cast<const char*>(record + layout::kName), start);
+            Common ? put_common_name_field(field, start) : put_name_field(field, start);
+        if (Common && length == kNotPlaced) return nullptr;
         if (column.most != 0 && length > column.most) length = column.most;
         if (Printable) console::put_printable(start, length, start);
         return start + column_length(column, length);
@@ -260,24 +265,39 @@ QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
     }
 }
 
-template <const auto& Columns, bool Printable, std::size_t... I>
-std::size_t write_columns(const LineInput& input, char* out, std::index_sequence<I...>) {
+template <const auto& Columns, bool Printable, bool Common, std::size_t... I>
+QUORVEL_INLINE std::size_t write_columns(const LineInput& input, char* out,
+                                         std::index_sequence<I...>) {
     // Blanks first, as far as the widest line goes: each column then writes only its text,
     // and what it writes past the text is blanks, or past the line's end.
     constexpr std::size_t kBlanks = widest_line<Columns>();
     static_assert(kBlanks + kTextStroke <= kLongestLine, "every line fits kLongestLine");
     std::memset(out, ' ', kBlanks);
     char* at = out;
-    ((at = put_column<Columns, I, Printable>(input, at)), ...);
+    ((at = at ? put_column<Columns, I, Printable, Common>(input, at) : nullptr), ...);
+    if (Common && !at) return kNotPlaced;
     *at++ = '\n';
     return static_cast<std::size_t>(at - out);
 }
 
 template <const auto& Columns, bool Printable>
+QUORVEL_NOINLINE std::size_t write_any_layout(const unsigned char* record, const char* status_text,
+                             std::size_t status_length, char* out) {
+    return write_columns<Columns, Printable, false>(
+        LineInput{record, status_text, status_length}, out,
+        std::make_index_sequence<std::size(Columns)>{});
+}
+
+// The common line calls nothing, and so keeps its values in registers that need no saving;
+// any other line is built by a call at the end.
+template <const auto& Columns, bool Printable>
 std::size_t write_layout(const unsigned char* record, const char* status_text,
                          std::size_t status_length, char* out) {
-    return write_columns<Columns, Printable>(LineInput{record, status_text, status_length}, out,
-                                             std::make_index_sequence<std::size(Columns)>{});
+    const std::size_t length = write_columns<Columns, Printable, !Printable>(
+        LineInput{record, status_text, status_length}, out,
+        std::make_index_sequence<std::size(Columns)>{});
+    if (length != kNotPlaced) return length;
+    return write_any_layout<Columns, Printable>(record, status_text, status_length, out);
 }
 
 constexpr LineColumn kDescriptionColumns[] = {

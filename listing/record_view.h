@@ -200,7 +200,9 @@ constexpr std::size_t kExtensionWidth = 3;
 // bytes from `at`. Inline: it runs for every listed record.
 constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(console::Word);
 std::size_t put_any_name_field(const char* field, char* at);
-inline std::size_t put_name_field(const char* field, char* at) {
+// The common names alone: kNotPlaced, and nothing written, for any other.
+constexpr std::size_t kNotPlaced = static_cast<std::size_t>(-1);
+inline std::size_t put_common_name_field(const char* field, char* at) {
     using console::Word;
     const Word base = console::load_word(field);
     const Word marks = console::marked_bytes(base, '.') | console::marked_bytes(base, '\0');
@@ -228,7 +230,11 @@ inline std::size_t put_name_field(const char* field, char* at) {
             return kBaseWidth + 1 + kExtensionWidth;
         }
     }
-    return put_any_name_field(field, at);
+    return kNotPlaced;
+}
+inline std::size_t put_name_field(const char* field, char* at) {
+    const std::size_t length = put_common_name_field(field, at);
+    return length != kNotPlaced ? length : put_any_name_field(field, at);
 }
 
 }  // namespace listing
