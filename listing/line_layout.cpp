@@ -132,18 +132,18 @@ template <const auto& Columns, std::size_t I>
 QUORVEL_INLINE char* put_number(std::int32_t value, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a number is shown whole");
-    const std::uint32_t magnitude =
-        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     if constexpr (!Column.left && Column.blanks_before + Column.width >= sizeof(Word)) {
         // The common size, with the column's blanks before it, in one word that ends where
-        // the column does.
-        if (value >= 0 && magnitude < kWordOfDigits) {
-            const DigitWord word = eight_digits(magnitude);
+        // the column does; a negative one is no common size.
+        if (static_cast<std::uint32_t>(value) < kWordOfDigits) {
+            const DigitWord word = eight_digits(static_cast<std::uint32_t>(value));
             char* end = start + column_length(Column, word.count);
             std::memcpy(end - sizeof word.digits, &word.digits, sizeof word.digits);
             return end;
         }
     }
+    const std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     const std::size_t length = digit_count(magnitude) + (value < 0 ? 1 : 0);
     char* text = start + text_offset(Column, length);
     if (value < 0) text[0] = '-';

@@ -137,13 +137,15 @@ inline RecordStatus derive_status(unsigned char status, std::uint16_t expiry_dat
     result.deleted = status == index_set::record_layout::kDeletedStatus;
     result.expired = expiry_date != 0 && expiry_date < today;
     result.active = !result.deleted && !result.expired;
-    if (result.expired) {
-        result.text = kExpiredText;
-        result.length = std::char_traits<char>::length(kExpiredText);
-    } else if (result.deleted) {
-        result.text = kDeletedText;
-        result.length = std::char_traits<char>::length(kDeletedText);
-    }
+    // Expired over deleted: a choice by table, with no branch.
+    static constexpr const char* kTexts[] = {kActiveText, kDeletedText, kExpiredText,
+                                             kExpiredText};
+    static constexpr std::size_t kLengths[] = {
+        std::char_traits<char>::length(kActiveText), std::char_traits<char>::length(kDeletedText),
+        std::char_traits<char>::length(kExpiredText), std::char_traits<char>::length(kExpiredText)};
+    const unsigned kind = (result.expired ? 2u : 0u) | (result.deleted ? 1u : 0u);
+    result.text = kTexts[kind];
+    result.length = kLengths[kind];
     return result;
 }
 // Inline, so that a listed record's status stays in registers.

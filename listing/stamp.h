@@ -45,6 +45,19 @@ struct HourTable {
     }
 };
 inline constexpr HourTable kHours;
+
+// The two digits of the year that each value of the year field (7 bits, from 1980) shows.
+struct YearTable {
+    char years[128][2];
+    constexpr YearTable() : years() {
+        for (unsigned field = 0; field < 128; ++field) {
+            const unsigned year = (field + 80) % 100;
+            years[field][0] = static_cast<char>('0' + year / 10);
+            years[field][1] = static_cast<char>('0' + year % 10);
+        }
+    }
+};
+inline constexpr YearTable kYears;
 }  // namespace stamp
 
 inline bool month_and_day_in_range(unsigned month, unsigned day) {
@@ -61,13 +74,11 @@ inline void put_date(std::uint16_t date, char* at) {
         std::memcpy(at, stamp::kBlankDate, stamp::kDateLength);
         return;
     }
-    unsigned year = ((date >> 9) & 0x7F) + 80;  // 80 to 207
-    year -= year >= 200 ? 200 : year >= 100 ? 100 : 0;
     put_two_digits(month, at);
     at[2] = '-';
     put_two_digits(day, at + 3);
     at[5] = '-';
-    put_two_digits(year, at + 6);
+    std::memcpy(at + 6, stamp::kYears.years[date >> 9], 2);
 }
 
 // The time column's kTimeLength characters at `at`, no terminator: " 9:05a".
