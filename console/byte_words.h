@@ -105,20 +105,6 @@ inline Word nuls_as_blanks(Word word) {
 #endif
 }
 
-// The first `count` bytes of `word` as `fill`, the others kept; `count` below sizeof(Word).
-inline Word filled_front(Word word, std::size_t count, char fill) {
-#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
-    const Word filled = (Word{1} << (8 * count)) - 1;
-    return (word & ~filled) | (kLowBits * static_cast<unsigned char>(fill) & filled);
-#else
-    unsigned char bytes[sizeof word];
-    std::memcpy(bytes, &word, sizeof word);
-    std::memset(bytes, fill, count);
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-#endif
-}
-
 // The place of the lowest byte of `value` that is not 0, its lowest byte counted first; `value`
 // is not 0.
 inline std::size_t lowest_nonzero_byte(Word value) {

@@ -121,10 +121,13 @@ DigitWord eight_digits(std::uint32_t value) {
     const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
     const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
     const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    // The last digit is shown even when it is 0.
-    const std::size_t zeros = console::lowest_nonzero_byte(digits | (Word{1} << 56));
-    const Word text = console::in_memory_order(digits + console::kLowBits * '0');
-    return {console::filled_front(text, zeros, ' '), sizeof(Word) - zeros};
+    // The last digit is shown even when it is 0. The leading zeros lie below the lowest bit
+    // that is set: each of them turns from '0' to ' ' by 0x10 less.
+    const std::uint64_t shown = digits | (Word{1} << 56);
+    const std::uint64_t below = (shown & (0 - shown)) - 1;
+    const Word text = console::in_memory_order(digits + console::kLowBits * '0' -
+                                               (below & console::kLowBits * ('0' - ' ')));
+    return {text, sizeof(Word) - console::lowest_nonzero_byte(shown)};
 }
 
 // "%ld" of `value` in its column from `start`; where the column ends.
