@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define QUORVEL_WORDS_LITTLE_ENDIAN 1
 #endif
@@ -75,6 +79,117 @@ inline Word kept_bytes(Word word, std::size_t count, char fill) {
     unsigned char bytes[sizeof word];
     std::memcpy(bytes, &word, sizeof word);
     std::memset(bytes + count, fill, sizeof word - count);
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+#endif
+}
+
+// The bytes of `word` before the first that `marks` marks (marked_bytes), `fill` from there
+// on; all of `word` when `marks` marks none.
+inline Word before_first_mark(Word word, Word marks, char fill) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    const Word kept = ((marks & (0 - marks)) >> 7) - 1;
+    return (word & kept) | (kLowBits * static_cast<unsigned char>(fill) & ~kept);
+#else
+    return kept_bytes(word, first_marked_byte(marks), fill);
+#endif
+}
+
+// `word` with its NULs as blanks, where every byte after its first NUL is a NUL too: those are
+// all marked, the borrow running through them.
+inline Word nuls_as_blanks(Word word) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    return word | (marked_bytes(word, '\0') >> 2);
+#else
+    return kept_bytes(word, first_marked_byte(marked_bytes(word, '\0')), ' ');
+#endif
+}
+
+// The place of the lowest byte of `value` that is not 0, its lowest byte counted first; `value`
+// is not 0.
+inline std::size_t lowest_nonzero_byte(Word value) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_ctzll(value)) / 8;
+#else
+    std::size_t at = 0;
+    while (((value >> (8 * at)) & 0xFF) == 0) ++at;
+    return at;
+#endif
+}
+
+// The place of the first NUL among the kStrokeSize bytes at `bytes`, or kStrokeSize when they
+// hold none: two 16-byte compares where the host has them.
+constexpr std::size_t kStrokeSize = 32;
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUORVEL_SSE2 1
+// A bit for each of the 16 bytes at `bytes` that is a NUL.
+inline unsigned nuls_of_sixteen(const char* bytes) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
+}
+#endif
+inline std::size_t first_nul_of_stroke(const char* bytes) {
+#ifdef QUORVEL_SSE2
+    const unsigned marks = nuls_of_sixteen(bytes) | (nuls_of_sixteen(bytes + 16) << 16);
+    return marks == 0 ? kStrokeSize : static_cast<std::size_t>(__builtin_ctz(marks));
+#else
+    const void* nul = std::memchr(bytes, '\0', kStrokeSize);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : kStrokeSize;
+#endif
+}
+
+// The place of the first NUL among the `count` bytes at `bytes` (at most kStrokeSize), or
+// `count` when they hold none; no byte after them is read. Two loads that overlap cover them.
+inline std::size_t first_nul_within(const char* bytes, std::size_t count) {
+#ifdef QUORVEL_SSE2
+    if (count >= 16) {
+        const std::uint64_t marks = nuls_of_sixteen(bytes) |
+                                    (std::uint64_t{nuls_of_sixteen(bytes + count - 16)} << (count - 16)) |
+                                    (std::uint64_t{1} << count);
+        return static_cast<std::size_t>(__builtin_ctzll(marks));
+    }
+#endif
+    if (count >= sizeof(Word)) {
+        const Word first = marked_bytes(load_word(bytes), '\0');
+        if (first != 0) return first_marked_byte(first);
+        const std::size_t last_word = count - sizeof(Word);
+        const std::size_t last = first_marked_byte(marked_bytes(load_word(bytes + last_word), '\0'));
+        return last == sizeof(Word) ? count : last_word + last;
+    }
+    std::size_t at = 0;
+    while (at < count && bytes[at] != '\0') ++at;
+    return at;
+}
+
+// The `count` bytes at `text` (at most kStrokeSize) into `out`, in at most two loads and
+// stores that overlap: no byte outside either is touched.
+inline void copy_within_stroke(char* out, const char* text, std::size_t count) {
+    if (count >= 16) {
+        std::memcpy(out, text, 16);
+        std::memcpy(out + count - 16, text + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(out, text, 8);
+        std::memcpy(out + count - 8, text + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(out, text, 4);
+        std::memcpy(out + count - 4, text + count - 4, 4);
+    } else if (count > 0) {
+        out[0] = text[0];
+        out[count / 2] = text[count / 2];
+        out[count - 1] = text[count - 1];
+    }
+}
+
+// A word built by arithmetic with its first byte lowest, as it is to lie in memory.
+inline Word in_memory_order(Word lowest_first) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    return lowest_first;
+#else
+    unsigned char bytes[sizeof lowest_first];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<unsigned char>(lowest_first >> (8 * i));
+    }
+    Word word;
     std::memcpy(&word, bytes, sizeof word);
     return word;
 #endif

@@ -25,15 +25,28 @@ char output_buffer[kOutputBufferSize];
 // The held bytes in the host's characters: room for a whole buffer, so that converted output
 // goes out in the same large writes as plain output.
 char host_buffer[kOutputBufferSize * code_page::kMostHostBytes];
-std::size_t held = 0;
 bool to_terminal = false;
 bool failed = false;
 bool capturing = false;
 std::string captured;
 
+}  // namespace
+
+detail::OutputRoom detail::room = {output_buffer, 0, sizeof output_buffer, true};
+
+namespace {
+
+// What is held: the inlined reserve() and commit() step it.
+std::size_t& held = detail::room.held;
+
+void update_direct() {
+    detail::room.direct = !capturing && !to_terminal && !failed;
+}
+
 void report_failure(int error) {
     failed = true;
     held = 0;
+    update_direct();
     char line[256];
     const int length = std::snprintf(line, sizeof line, kWriteFailed, host::error_text(error));
     if (length > 0) {
@@ -96,6 +109,7 @@ bool is_c1(std::uint32_t byte_or_character) {
 
 void setup() {
     to_terminal = host::stdout_is_terminal();
+    update_direct();
 }
 
 void print(const char* format, ...) {
@@ -119,7 +133,7 @@ void print(const char* format, ...) {
     va_end(arguments);
 }
 
-char* reserve(std::size_t most) {
+char* detail::reserve_slowly(std::size_t most) {
     if (capturing) {
         capture_room.resize(most);
         return &capture_room[0];
@@ -129,7 +143,7 @@ char* reserve(std::size_t most) {
     return output_buffer + held;
 }
 
-void commit(std::size_t used) {
+void detail::commit_slowly(std::size_t used) {
     if (capturing) {
         captured.append(capture_room, 0, used);
         return;
@@ -186,11 +200,13 @@ void printable_copy(const char* text, std::size_t length, char* out, std::size_t
 
 void begin_capture() {
     capturing = true;
+    update_direct();
     captured.clear();
 }
 
 std::string end_capture() {
     capturing = false;
+    update_direct();
     std::string text;
     text.swap(captured);
     return text;
@@ -198,6 +214,7 @@ std::string end_capture() {
 
 void set_terminal(bool terminal) {
     to_terminal = terminal;
+    update_direct();
 }
 
 }  // namespace console

@@ -21,9 +21,52 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void print(const char* format, ...);
 // Room for `most` bytes of output, to be written in place; commit() then takes the first
-// `used` of them. Lines are built this way straight into the output buffer.
+// `used` of them. Lines are built this way straight into the output buffer, a few
+// instructions each when the buffer has room: the rest is left to the calls below.
 char* reserve(std::size_t most);
 void commit(std::size_t used);
+
+namespace detail {
+// The output buffer as reserve() and commit() see it. `direct` holds while bytes simply pile
+// up in the buffer: not while capturing, on a terminal (each line goes out at once) or after a
+// failed write.
+struct OutputRoom {
+    char* buffer;
+    std::size_t held;
+    std::size_t size;
+    bool direct;
+};
+extern OutputRoom room;
+char* reserve_slowly(std::size_t most);
+void commit_slowly(std::size_t used);
+}  // namespace detail
+
+inline char* reserve(std::size_t most) {
+    detail::OutputRoom& room = detail::room;
+    if (room.direct && most <= room.size - room.held) return room.buffer + room.held;
+    return detail::reserve_slowly(most);
+}
+
+// reserve() and commit() in one: `build` writes at most `most` bytes at the place it is given
+// and returns how many it wrote. The buffer's room is looked at once.
+template <class Build>
+inline void put_built(std::size_t most, Build build) {
+    detail::OutputRoom& room = detail::room;
+    if (room.direct && most <= room.size - room.held) {
+        room.held += build(room.buffer + room.held);
+        return;
+    }
+    detail::commit_slowly(build(detail::reserve_slowly(most)));
+}
+
+inline void commit(std::size_t used) {
+    detail::OutputRoom& room = detail::room;
+    if (room.direct) {
+        room.held += used;
+        return;
+    }
+    detail::commit_slowly(used);
+}
 bool is_terminal();
 // Writes what is held; false once a write has failed (already reported).
 bool flush();

@@ -2,6 +2,8 @@
 // which halves the divisions and leaves no arithmetic per digit.
 #pragma once
 
+#include <cstring>
+
 namespace listing {
 
 // The two digits of n (0 to 99) are kDigitPairs[2 * n] and kDigitPairs[2 * n + 1].
@@ -11,8 +13,7 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 inline void put_two_digits(unsigned value, char* at) {
-    at[0] = kDigitPairs[2 * value];
-    at[1] = kDigitPairs[2 * value + 1];
+    std::memcpy(at, kDigitPairs + 2 * value, 2);
 }
 
 }  // namespace listing

@@ -32,12 +32,18 @@ struct LineColumn {
     std::uint8_t most;   // at most this many characters of the text; 0: all of it
 };
 
+// A line's writer: the listable record's bytes, its length word first, a status text that is
+// readable for a word's bytes (console::Word), NULs after its `status_length` characters;
+// see write_line.
+using LineWriter = std::size_t (*)(const unsigned char* record, const char* status_text,
+                                   std::size_t status_length, char* out);
+
 struct LineLayout {
     const LineColumn* columns;
     std::size_t count;
-    // The writer made from these columns: see write_line.
-    std::size_t (*write)(const RecordView& view, const char* status_text, bool printable,
-                         char* out);
+    // The writers made from these columns, for texts as stored and as a terminal gets them.
+    LineWriter write;
+    LineWriter write_printable;
 };
 
 // The layout of the one format flag that is on.
@@ -51,5 +57,17 @@ constexpr std::size_t kLongestLine = 160;
 // terminal is to get them (console::put_printable): their controls as '?'.
 std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
                        bool printable, char* out);
+inline std::size_t write_line(const LineLayout& layout, const unsigned char* record,
+                              const char* status_text, std::size_t status_length,
+                              bool printable, char* out) {
+    return (printable ? layout.write_printable : layout.write)(record, status_text,
+                                                                status_length, out);
+}
+// The same from the listable record's bytes where they lie, with the status as derive_status
+// gives it.
+inline std::size_t write_line(const LineLayout& layout, const unsigned char* record,
+                              const RecordStatus& status, bool printable, char* out) {
+    return write_line(layout, record, status.text, status.length, printable, out);
+}
 
 }  // namespace listing

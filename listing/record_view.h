@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "console/byte_words.h"
 #include "index/record.h"
 #include "listing/request.h"
 
@@ -27,17 +29,81 @@ struct RecordView {
     std::uint16_t expiry_date;
     RecordText directory;
     const char* end;  // the record's end
+    const unsigned char* record;  // the bytes viewed, its length word first
 };
 
+// The text from `start` to its NUL or to `end`. The listing's texts are short: a stroke of
+// console::kStrokeSize bytes mostly finds the end.
+inline RecordText text_within(const char* start, const char* end) {
+    const std::size_t room = static_cast<std::size_t>(end - start);
+    if (room < console::kStrokeSize) return {start, console::first_nul_within(start, room)};
+    std::size_t length = console::first_nul_of_stroke(start);
+    if (length == console::kStrokeSize) {
+        const void* nul = std::memchr(start + length, '\0', room - length);
+        length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : room;
+    }
+    return {start, length};
+}
+
+// Whether the record's length holds the fields the listing reads, and no more than a record
+// can.
+inline bool is_listable(const unsigned char* bytes) {
+    const std::size_t length = index_set::get_u16(bytes);
+    return length >= index_set::record_layout::kMinListedLength &&
+           length <= index_set::record_layout::kMaxLength;
+}
+
+// The record's end, its directory's start, and its directory; the record is listable.
+inline const char* record_end(const unsigned char* bytes) {
+    return reinterpret_cast<const char*>(bytes + index_set::record_layout::kLengthSize +
+                                         index_set::get_u16(bytes));
+}
+inline const char* directory_start(const unsigned char* bytes) {
+    return reinterpret_cast<const char*>(bytes + index_set::record_layout::kDirectory);
+}
+inline RecordText record_directory(const unsigned char* bytes) {
+    return text_within(directory_start(bytes), record_end(bytes));
+}
+// The description: it starts after the directory's NUL, and is empty when the record ends
+// first.
+inline RecordText record_description(const RecordText& directory, const char* end) {
+    const char* after = directory.start + directory.length + 1;
+    return after < end ? text_within(after, end) : RecordText{"", 0};
+}
+
 // false when the record is too short to hold the fields the listing reads. `record` is the
-// record's bytes, its length word first, wherever they lie: only those bytes are read.
-bool view_record(const unsigned char* record, RecordView* view);
+// record's bytes, its length word first, wherever they lie: only those bytes are read. Inline:
+// every listed record is viewed.
+inline bool view_record(const unsigned char* bytes, RecordView* view) {
+    namespace layout = index_set::record_layout;
+    if (!is_listable(bytes)) return false;
+    // The name field in two overlapping words: the record is long enough for both.
+    static_assert(layout::kNameSize <= 2 * sizeof(std::uint64_t), "the name in two words");
+    constexpr std::size_t kSecondWord = layout::kNameSize - sizeof(std::uint64_t);
+    std::memcpy(view->name, bytes + layout::kName, sizeof(std::uint64_t));
+    std::memcpy(view->name + kSecondWord, bytes + layout::kName + kSecondWord,
+                sizeof(std::uint64_t));
+    view->name[layout::kNameSize] = '\0';
+    view->status = bytes[layout::kStatus];
+    view->file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
+    view->file_size = static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kFileSize));
+    view->compressed_size =
+        static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kCompressedSize));
+    view->archive_stamp = index_set::get_u32(bytes + layout::kArchiveStamp);
+    view->expiry_date = index_set::get_u16(bytes + layout::kExpiryDate);
+    view->end = record_end(bytes);
+    view->directory = record_directory(bytes);
+    view->record = bytes;
+    return true;
+}
 inline bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
     return view_record(record.bytes, view);
 }
-// The description: it starts after the directory's NUL, and is empty when the record ends
-// first. Looked for only by the layout that shows it.
-RecordText view_description(const RecordView& view);
+// The description, as record_description finds it. Looked for only by the layout that shows
+// it.
+inline RecordText view_description(const RecordView& view) {
+    return record_description(view.directory, view.end);
+}
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
 // long enough to be listed.
@@ -50,20 +116,54 @@ inline RecordText directory_room(const index_set::FileIndexRecord& record) {
     return directory_room(record.bytes);
 }
 
-// The statuses as the listing prints them.
-constexpr const char* kActiveText = "Active";
-constexpr const char* kDeletedText = "Deleted";
-constexpr const char* kExpiredText = "Expired";
+// The statuses as the listing prints them. Each is held in a word's room, so that a line can
+// take it with one load.
+inline constexpr char kActiveText[8] = "Active";
+inline constexpr char kDeletedText[8] = "Deleted";
+inline constexpr char kExpiredText[8] = "Expired";
 
 struct RecordStatus {
     bool deleted = false;
     bool expired = false;
     bool active = true;
-    const char* text = kActiveText;
+    const char* text = kActiveText;  // readable for 8 bytes
+    std::size_t length = std::char_traits<char>::length(kActiveText);
 };
 
-RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date, std::uint16_t today);
-bool passes_status_filter(const ListingSwitches& switches, const RecordStatus& status);
+// Inline: it runs for every listed record.
+inline RecordStatus derive_status(unsigned char status, std::uint16_t expiry_date,
+                                  std::uint16_t today) {
+    RecordStatus result;
+    result.deleted = status == index_set::record_layout::kDeletedStatus;
+    result.expired = expiry_date != 0 && expiry_date < today;
+    result.active = !result.deleted && !result.expired;
+    // Expired over deleted: a choice by table, with no branch.
+    static constexpr const char* kTexts[] = {kActiveText, kDeletedText, kExpiredText,
+                                             kExpiredText};
+    static constexpr std::size_t kLengths[] = {
+        std::char_traits<char>::length(kActiveText), std::char_traits<char>::length(kDeletedText),
+        std::char_traits<char>::length(kExpiredText), std::char_traits<char>::length(kExpiredText)};
+    const unsigned kind = (result.expired ? 2u : 0u) | (result.deleted ? 1u : 0u);
+    result.text = kTexts[kind];
+    result.length = kLengths[kind];
+    return result;
+}
+// Inline, so that a listed record's status stays in registers.
+inline bool passes_status_filter(const ListingSwitches& s, const RecordStatus& r) {
+    if (s.show_deleted) {
+        const bool pass = (s.show_expired && r.expired) || (s.show_active && r.active);
+        if (!pass && (r.expired || r.active)) return false;
+    }
+    if (s.show_expired) {
+        const bool pass = (s.show_deleted && r.deleted) || (s.show_active && r.active);
+        if (!pass && (r.deleted || r.active)) return false;
+    }
+    if (s.show_active) {
+        const bool pass = (s.show_deleted && r.deleted) || (s.show_expired && r.expired);
+        if (!pass && (r.deleted || r.expired)) return false;
+    }
+    return true;
+}
 // The requested directory, made ready once for a run: it ends with a backslash and holds no
 // NUL. Its first eight bytes are compared as one word, which turns away most records at once.
 struct DirectoryTest {
@@ -96,12 +196,54 @@ inline bool passes_directory_test(const DirectoryTest& test, const RecordText& r
 // "BASE     EXT" for a name with a dot, else the name as it is, and its length. `column` has
 // kNameColumnSize bytes, enough for any 13-byte name.
 constexpr std::size_t kNameColumnSize = 32;
+// The longest of them: a dot first, twelve characters after it.
+constexpr std::size_t kLongestNameColumn = 8 + 1 + index_set::record_layout::kNameSize - 1;
 std::size_t make_name_column(const char* name, char* column);
 // The same written at `at`, where blanks already stand, with no terminator: the listing
 // builds its lines this way.
 std::size_t put_name_column(const char* name, char* at);
-// The same from a RecordView's name (kNameSize + 1 bytes), which lets the common 8.3 name be
-// placed a word at a time.
-std::size_t put_name_field(const char* name, char* at);
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+// The same from the record's name field (kNameSize bytes, a NUL in them or not), which lets
+// the common 8.3 name be placed a word at a time; it may write blanks up to kNameFieldReach
+// bytes from `at`. Inline: it runs for every listed record.
+constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(console::Word);
+std::size_t put_any_name_field(const char* field, char* at);
+// The common names alone: kNotPlaced, and nothing written, for any other.
+constexpr std::size_t kNotPlaced = static_cast<std::size_t>(-1);
+inline std::size_t put_common_name_field(const char* field, char* at) {
+    using console::Word;
+    const Word base = console::load_word(field);
+    const Word marks = console::marked_bytes(base, '.') | console::marked_bytes(base, '\0');
+    const std::size_t stop = console::first_marked_byte(marks);
+    // A base of eight letters ends at the byte after the word.
+    if (stop < sizeof(Word) || field[stop] == '\0' || field[stop] == '.') {
+        // Where the name ends, or the extension begins, the column's blanks are written over
+        // by blanks.
+        const Word shown_base = console::before_first_mark(base, marks, ' ');
+        if (field[stop] == '\0') {
+            std::memcpy(at, &shown_base, sizeof shown_base);
+            return stop;
+        }
+        // Within the field: the dot is at most its ninth byte.
+        const Word extension = console::load_four(field + stop + 1);
+        const Word ends = console::marked_bytes(extension, '\0');
+        if (console::first_marked_byte(ends) <= kExtensionWidth) {
+            std::memcpy(at, &shown_base, sizeof shown_base);
+            // The common extension of three letters has its NUL where the blanks begin.
+            const Word shown_extension =
+                console::first_marked_byte(ends) == kExtensionWidth
+                    ? extension | console::kept_bytes(0, kExtensionWidth, ' ')
+                    : console::before_first_mark(extension, ends, ' ');
+            std::memcpy(at + kBaseWidth + 1, &shown_extension, sizeof shown_extension);
+            return kBaseWidth + 1 + kExtensionWidth;
+        }
+    }
+    return kNotPlaced;
+}
+inline std::size_t put_name_field(const char* field, char* at) {
+    const std::size_t length = put_common_name_field(field, at);
+    return length != kNotPlaced ? length : put_any_name_field(field, at);
+}
 
 }  // namespace listing

@@ -56,9 +56,10 @@ QUORVEL_RUN_INLINE bool is_selected(const RunPlan& plan, const unsigned char* re
                                   plan.pattern) == match::kFits;
 }
 
-void print_line(const RunPlan& plan, const RecordView& view, const RecordStatus& status) {
-    char* line = console::reserve(kLongestLine);
-    console::commit(write_line(*plan.layout, view, status.text, plan.printable, line));
+void print_line(const RunPlan& plan, const unsigned char* record, const RecordStatus& status) {
+    console::put_built(kLongestLine, [&](char* line) {
+        return write_line(*plan.layout, record, status, plan.printable, line);
+    });
 }
 
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
@@ -88,17 +89,19 @@ struct RunState {
 // A record that passed the name and directory tests: true when it was listed and fills a
 // screenful that is to be paused after.
 bool list_selected(const unsigned char* record, RunState* state) {
-    RecordView view;
-    if (!view_record(record, &view)) return false;
-    const RecordStatus status = derive_status(view.status, view.expiry_date, state->today);
+    if (!is_listable(record)) return false;
+    const RecordStatus status = derive_status(
+        record[layout::kStatus], index_set::get_u16(record + layout::kExpiryDate), state->today);
     if (state->plan.status_filtered && !passes_status_filter(state->switches, status)) {
         return false;
     }
-    print_line(state->plan, view, status);
+    print_line(state->plan, record, status);
     state->totals.listed_count += 1;
-    state->totals.total_bytes += view.file_size;
+    state->totals.total_bytes +=
+        static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
     state->line_count += 1;
-    state->last_directory = view.directory;
+    // Only the pause shows it: the directory's end is looked for only then.
+    if (state->switches.pause) state->last_directory = record_directory(record);
     return state->switches.pause && state->line_count > kScreenLines;
 }
 
