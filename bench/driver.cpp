@@ -104,13 +104,13 @@ struct Job {
     Expect expect;
     int every;  // runs in every round, or in every third
     double memory_target_mb = 0;  // peak memory below this meets the goal; 0 for none
-    std::string last_row_start;   // Expect::kLastRow: how the output's last line begins
-    std::vector<std::string> environment;  // the child's whole environment
+    std::string last_row_start = {};  // Expect::kLastRow: how the output's last line begins
+    std::vector<std::string> environment = {};  // the child's whole environment
     const char* label = "";  // how the table names this job where it is another's baseline
     // The floor: the file that the job before it (the program) wrote, to be the same bytes,
     // and where the program's banner is given to the floor, with its number of lines.
-    std::string same_as;
-    std::string header_file;
+    std::string same_as = {};
+    std::string header_file = {};
     int header_lines = 0;
 };
 
@@ -312,6 +312,7 @@ std::vector<Job> make_jobs(const Settings& settings) {
 // --- One run ------------------------------------------------------------------------------
 
 struct Measurement {
+    int round = 0;  // of the timed rounds, from 0
     double seconds = 0;
     double user_seconds = 0;
     double system_seconds = 0;
@@ -510,6 +511,20 @@ double median_seconds(const JobResults& results) {
     return median(seconds);
 }
 
+// The median of the job's time over its baseline's in each round where both ran: a load on
+// the machine that comes and goes then weighs on both sides of each ratio.
+double median_ratio(const JobResults& job, const JobResults& baseline) {
+    std::vector<double> ratios;
+    for (const Measurement& run : job.runs) {
+        for (const Measurement& base : baseline.runs) {
+            if (base.round == run.round && base.seconds > 0)
+                ratios.push_back(run.seconds / base.seconds);
+        }
+    }
+    if (ratios.empty()) return median_seconds(job) / median_seconds(baseline);
+    return median(ratios);
+}
+
 double min_seconds(const JobResults& results) {
     double least = results.runs.front().seconds;
     for (const Measurement& run : results.runs) least = std::min(least, run.seconds);
@@ -592,7 +607,8 @@ void timed_rounds(const std::vector<Job>& jobs, const Settings& settings, std::F
             const std::size_t i = (turn + static_cast<std::size_t>(round)) % jobs.size();
             const Job& job = jobs[i];
             if (round % job.every != 0) continue;
-            const Measurement run = run_once(job, job.sink, settings);
+            Measurement run = run_once(job, job.sink, settings);
+            run.round = round;
             check_or_stop(job, run, job.sink, settings);
             (*results)[i].runs.push_back(run);
             append_result(results_file, settings.records, round + 1, job, run);
@@ -632,7 +648,7 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         const double seconds = median_seconds(results[i]);
-        const double ratio = seconds / median_seconds(results[job.baseline]);
+        const double ratio = median_ratio(results[i], results[job.baseline]);
         const double rss = max_rss_mb(results[i]);
         const bool has_lines = job.tool != Tool::kCat && job.expect != Expect::kDatabase;
         const std::string lines = has_lines ? grouped(results[i].lines) : "-";
@@ -642,12 +658,12 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
                     memory_target_text(job, rss).c_str());
     }
     std::printf(
-        "x base: the job's median over that of its baseline in the same run: cat of the file "
-        "index\nto the null device (null) or to a file (file), C:\\ /S to a file (/S), for an "
-        "accented job\nin UTF-8 (code page %s converted) the same job in the C locale (C), for a "
-        "whole listing\nto a file its floor (floor): bench/floor_lister.c, a minimal lister in "
-        "plain C (large\nreads, one buffer, no formatting call per line) whose output the untimed "
-        "round found\nbyte for byte the program's.\n",
+        "x base: the median over the rounds of the job's time over its baseline's in the same "
+        "round:\ncat of the file index to the null device (null) or to a file (file), C:\\ /S to "
+        "a file\n(/S), for an accented job in UTF-8 (code page %s converted) the same job in the "
+        "C locale\n(C), for a whole listing to a file its floor (floor): bench/floor_lister.c, a "
+        "minimal lister\nin plain C (large reads, one buffer, no formatting call per line) whose "
+        "output the\nuntimed round found byte for byte the program's.\n",
         kAccentedCodePage);
 }
 
