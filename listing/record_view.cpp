@@ -6,7 +6,7 @@
 namespace listing {
 
 DirectoryTest prepare_directory_test(const char* requested, std::size_t length, bool subtree) {
-    DirectoryTest test{requested, length, subtree, 0, 0};
+    DirectoryTest test{requested, length, subtree, 0, 0, subtree && length <= sizeof test.head};
     // In memory order, whatever the host's byte order.
     unsigned char head[sizeof test.head] = {};
     unsigned char mask[sizeof test.head_mask] = {};

@@ -172,10 +172,15 @@ struct DirectoryTest {
     bool subtree;  // with the requested directory as a prefix, not only whole
     std::uint64_t head;
     std::uint64_t head_mask;  // the bytes of `head` that the requested text fills
+    // A subtree whose requested text fits in the head: the head alone decides for a room of a
+    // word or more (see passes_directory_test's kHeadDecides).
+    bool head_decides;
 };
 DirectoryTest prepare_directory_test(const char* requested, std::size_t length, bool subtree);
 
-// `room` as directory_room gives it. Run for every record, so inline.
+// `room` as directory_room gives it. Run for every record, so inline; kHeadDecides only for a
+// test whose head_decides holds.
+template <bool kHeadDecides = false>
 inline bool passes_directory_test(const DirectoryTest& test, const RecordText& room) {
     constexpr std::size_t kWord = sizeof(std::uint64_t);
     if (room.length < test.length) return false;
@@ -183,7 +188,9 @@ inline bool passes_directory_test(const DirectoryTest& test, const RecordText& r
     if (room.length >= kWord) {
         std::uint64_t bytes;
         std::memcpy(&bytes, room.start, sizeof bytes);
-        if (((bytes ^ test.head) & test.head_mask) != 0) return false;
+        const bool head_equal = ((bytes ^ test.head) & test.head_mask) == 0;
+        if constexpr (kHeadDecides) return head_equal;
+        if (!head_equal) return false;
         i = kWord;
     }
     // The requested text holds no NUL, so equal bytes are the record's own text, not past it.

@@ -48,10 +48,10 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
 // cheapest comes first. Run for every record, so inline, and made for each pattern form.
-template <match::PatternForm kForm>
+template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_RUN_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
     if (index_set::get_u16(record) < layout::kMinListedLength) return false;
-    if (!passes_directory_test(plan.directory, directory_room(record))) return false;
+    if (!passes_directory_test<kHeadDecides>(plan.directory, directory_room(record))) return false;
     return match::match_as<kForm>(reinterpret_cast<const char*>(record + layout::kName),
                                   plan.pattern) == match::kFits;
 }
@@ -107,14 +107,14 @@ bool list_selected(const unsigned char* record, RunState* state) {
 
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
 // that pass over them stand in the loop, and only a listed record costs a call.
-template <match::PatternForm kForm>
+template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_RUN_INLINE bool list_record(const unsigned char* record, RunState* state) {
-    return is_selected<kForm>(state->plan, record) && list_selected(record, state);
+    return is_selected<kForm, kHeadDecides>(state->plan, record) && list_selected(record, state);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
 // reader for each; the reader is told how far the run got before a pause reads afresh.
-template <match::PatternForm kForm>
+template <match::PatternForm kForm, bool kHeadDecides>
 void list_held_records(RunState* state, std::int64_t* record_number) {
     const index_set::HeldRecords held = index_set::held_in_place();
     const unsigned char* at = held.start;
@@ -125,16 +125,21 @@ void list_held_records(RunState* state, std::int64_t* record_number) {
         if (!record) break;
         at += layout::kLengthSize + index_set::get_u16(record);
         ++taken;
-        screenful = list_record<kForm>(record, state);
+        screenful = list_record<kForm, kHeadDecides>(record, state);
     }
     index_set::took_in_place(at, taken);
     *record_number += taken;
     if (screenful) pause_after_screenful(state->last_directory, &state->line_count);
 }
 
+// The loop made for the run's pattern form and directory test.
 void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
     match::with_form(state->plan.pattern.form, [&](auto form) {
-        list_held_records<decltype(form)::value>(state, record_number);
+        if (state->plan.directory.head_decides) {
+            list_held_records<decltype(form)::value, true>(state, record_number);
+        } else {
+            list_held_records<decltype(form)::value, false>(state, record_number);
+        }
     });
 }
 
@@ -157,7 +162,7 @@ ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
     // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
     // listed in place.
     while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
-        if (list_record<match::PatternForm::kOther>(record.bytes, &state))
+        if (list_record<match::PatternForm::kOther, false>(record.bytes, &state))
             pause_after_screenful(state.last_directory, &state.line_count);
         list_held_records_of_form(&state, &record_number);
     }
