@@ -187,7 +187,9 @@ TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
         EXPECT_EQ(passes_directory_test(subtree, room), c.subtree);
         // A subtree of at most eight characters: its head alone decides a room of a word.
         EXPECT_EQ(subtree.head_decides, c.requested.size() <= 8);
-        if (subtree.head_decides) EXPECT_EQ(passes_directory_test<true>(subtree, room), c.subtree);
+        if (subtree.head_decides) {
+            EXPECT_EQ(passes_directory_test<true>(subtree, room), c.subtree);
+        }
     }
 }
 
