@@ -24,11 +24,13 @@ constexpr Table kTables[] = {
 #include "console/code_page_tables.inc"
 };
 
-// A byte's UTF-8 form, made once when the code page is chosen.
+// A byte's UTF-8 form, made once when the code page is chosen. Its bytes first, so that where
+// a byte more may be written the whole form goes out in one four-byte store.
 struct HostForm {
-    unsigned char length;
     char bytes[kMostHostBytes];
+    unsigned char length;
 };
+static_assert(sizeof(HostForm) == 4, "a form is one four-byte store");
 
 const Table* chosen = nullptr;
 const char* chosen_text = kDefault;
@@ -214,7 +216,11 @@ std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
         const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(high));
         at += plain;
         i += plain;
-        at = put_host_form(dos[i++], at);
+        // The piece's bytes from this one on have room for three bytes each: one more is
+        // written here.
+        const HostForm& host = host_forms[static_cast<unsigned char>(dos[i++]) - kFirstHighByte];
+        std::memcpy(at, &host, sizeof host);
+        at += host.length;
     }
 #endif
     for (; i + sizeof(Word) <= count;) {
