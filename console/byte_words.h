@@ -139,7 +139,7 @@ inline std::size_t first_nul_of_stroke(const char* bytes) {
 }
 
 // The place of the first NUL among the `count` bytes at `bytes` (at most kStrokeSize), or
-// `count` when they hold none; no byte after them is read. Two loads that overlap cover them.
+// `count` when they hold none; no byte after them is read. Loads that overlap cover them.
 inline std::size_t first_nul_within(const char* bytes, std::size_t count) {
 #ifdef QUORVEL_SSE2
     if (count >= 16) {
@@ -150,11 +150,16 @@ inline std::size_t first_nul_within(const char* bytes, std::size_t count) {
     }
 #endif
     if (count >= sizeof(Word)) {
-        const Word first = marked_bytes(load_word(bytes), '\0');
-        if (first != 0) return first_marked_byte(first);
+        // Words from the start, then one that ends with the last byte.
+        std::size_t at = 0;
+        for (; at + sizeof(Word) <= count; at += sizeof(Word)) {
+            const Word marks = marked_bytes(load_word(bytes + at), '\0');
+            if (marks != 0) return at + first_marked_byte(marks);
+        }
+        if (at == count) return count;
         const std::size_t last_word = count - sizeof(Word);
-        const std::size_t last = first_marked_byte(marked_bytes(load_word(bytes + last_word), '\0'));
-        return last == sizeof(Word) ? count : last_word + last;
+        const Word marks = marked_bytes(load_word(bytes + last_word), '\0');
+        return marks != 0 ? last_word + first_marked_byte(marks) : count;
     }
     std::size_t at = 0;
     while (at < count && bytes[at] != '\0') ++at;
