@@ -24,13 +24,11 @@ constexpr Table kTables[] = {
 #include "console/code_page_tables.inc"
 };
 
-// A byte's UTF-8 form, made once when the code page is chosen. Its bytes first, so that where
-// a byte more may be written the whole form goes out in one four-byte store.
+// A byte's UTF-8 form, made once when the code page is chosen.
 struct HostForm {
-    char bytes[kMostHostBytes];
     unsigned char length;
+    char bytes[kMostHostBytes];
 };
-static_assert(sizeof(HostForm) == 4, "a form is one four-byte store");
 
 const Table* chosen = nullptr;
 const char* chosen_text = kDefault;
@@ -192,47 +190,6 @@ bool to_dos(const std::string& host, std::string* dos) {
     return true;
 }
 
-#if defined(__SSE2__)
-namespace {
-
-constexpr std::size_t kPiece = sizeof(__m128i);
-
-// to_host_bytes' bytes from *i, kPieces pieces of sixteen a step while so many are left: each
-// step stored whole, then kept up to its first high byte, which becomes its form. The step's
-// bytes from the high one on have room for three bytes each in `out`, so the form goes out in
-// one four-byte store.
-template <std::size_t kPieces>
-char* convert_pieces(const char* dos, std::size_t count, std::size_t* i, char* at) {
-    static_assert(kPieces * kPiece <= 32, "a step's high bytes are the bits of an unsigned");
-    std::size_t next = *i;
-    while (next + kPieces * kPiece <= count) {
-        unsigned high = 0;
-        for (std::size_t k = 0; k < kPieces; ++k) {
-            const __m128i piece =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(dos + next + k * kPiece));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k * kPiece), piece);
-            high |= static_cast<unsigned>(_mm_movemask_epi8(piece)) << (k * kPiece);
-        }
-        if (high == 0) {
-            at += kPieces * kPiece;
-            next += kPieces * kPiece;
-            continue;
-        }
-        const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(high));
-        at += plain;
-        next += plain;
-        const HostForm& host =
-            host_forms[static_cast<unsigned char>(dos[next++]) - kFirstHighByte];
-        std::memcpy(at, &host, sizeof host);
-        at += host.length;
-    }
-    *i = next;
-    return at;
-}
-
-}  // namespace
-#endif
-
 std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
     if (!chosen) {
         std::memcpy(out, dos, count);
@@ -240,13 +197,25 @@ std::size_t to_host_bytes(const char* dos, std::size_t count, char* out) {
     }
     char* at = out;
     std::size_t i = 0;
-    // Pieces of sixteen bytes, then a word at a time: stored whole, then kept up to the first
+    // Sixteen bytes at a time, then a word at a time: stored whole, then kept up to the first
     // high byte, which becomes its form. Every byte before `i` took at least one byte of
-    // `out`, and a whole step stays, so a whole step or a whole form always fits in the bound.
+    // `out`, and sixteen stay, so a whole piece or a whole form always fits in the bound.
 #if defined(__SSE2__)
-    // Two pieces a step while they last, since most of a line is plain; then one.
-    at = convert_pieces<2>(dos, count, &i, at);
-    at = convert_pieces<1>(dos, count, &i, at);
+    constexpr std::size_t kPiece = sizeof(__m128i);
+    for (; i + kPiece <= count;) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dos + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), piece);
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(piece));
+        if (high == 0) {
+            at += kPiece;
+            i += kPiece;
+            continue;
+        }
+        const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(high));
+        at += plain;
+        i += plain;
+        at = put_host_form(dos[i++], at);
+    }
 #endif
     for (; i + sizeof(Word) <= count;) {
         const Word word = word_at(dos + i);
