@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "export/output.h"
 #include "host/host.h"
@@ -58,6 +59,23 @@ TEST(JsonString, EscapesWhatEachPlaceNeeds) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(written(c.text, JsonPlace::kStandalone), c.standalone);
         EXPECT_EQ(written(c.text, JsonPlace::kInHtml), c.in_html);
+    }
+}
+
+// A long text is escaped in pieces: a line separator, a C1 control or a character above ASCII
+// standing across any place where a piece could end comes out as in a short text.
+TEST(JsonString, ALongTextComesOutAsAShortOne) {
+    const std::string plain(5000, 'a');
+    const std::pair<std::string, std::string> sequences[] = {
+        {"\xE2\x80\xA8", "\\u2028"}, {"\xC2\x85", "\\u0085"}, {"\xE2\x82\xAC", "\xE2\x82\xAC"}};
+    for (const auto& sequence : sequences) {
+        for (std::size_t at = 4090; at < 4100; ++at) {
+            SCOPED_TRACE(at);
+            const std::string text = plain.substr(0, at) + sequence.first + plain.substr(at);
+            const std::string expected =
+                "\"" + plain.substr(0, at) + sequence.second + plain.substr(at) + "\"";
+            EXPECT_EQ(written(text, JsonPlace::kStandalone), expected);
+        }
     }
 }
 
