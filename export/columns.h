@@ -40,8 +40,15 @@ inline std::size_t column_count(bool raw) {
 // whole rows without a choice per value: to.integer(number), to.text(row_text),
 // to.plain(bytes, length) for a text of the export's own making, to.boolean(flag) and
 // to.stamp(valid, bytes, length). The tests hold it to kColumns.
+// Inlined into the writer whatever its size: a visitor left in memory puts every field's write
+// position through a store and a load, and that chain was a third of a JSON row's time.
+#if defined(__GNUC__)
+#define EXPORTER_WHOLE_ROW_INLINE __attribute__((always_inline)) inline
+#else
+#define EXPORTER_WHOLE_ROW_INLINE inline
+#endif
 template <typename Visitor>
-void visit_columns(const ExportRow& row, Visitor& to) {
+EXPORTER_WHOLE_ROW_INLINE void visit_columns(const ExportRow& row, Visitor& to) {
     to.integer(row.record);
     to.text(row.directory);
     to.text(row.name);
