@@ -39,7 +39,9 @@ inline std::size_t column_count(bool raw) {
 // The same values handed to `to` in the same order, each by its kind, for a writer that puts
 // whole rows without a choice per value: to.integer(number), to.text(row_text),
 // to.plain(bytes, length) for a text of the export's own making, to.boolean(flag) and
-// to.stamp(valid, bytes, length). The tests hold it to kColumns.
+// to.stamp(valid, bytes, length), and to.path(row_text) for the path, which comes right after
+// its directory and name and is their bytes joined, so that a writer may join what it wrote
+// of them. The tests hold it to kColumns.
 // Inlined into the writer whatever its size: a visitor left in memory puts every field's write
 // position through a store and a load, and that chain was a third of a JSON row's time.
 #if defined(__GNUC__)
@@ -52,7 +54,7 @@ EXPORTER_WHOLE_ROW_INLINE void visit_columns(const ExportRow& row, Visitor& to) 
     to.integer(row.record);
     to.text(row.directory);
     to.text(row.name);
-    to.text(row.path);
+    to.path(row.path);
     to.plain(row.status, std::strlen(row.status));
     to.boolean(row.deleted);
     to.integer(row.file_size);

@@ -110,6 +110,7 @@ class SqliteWriter : public FormatWriter {
                                     SQLITE_STATIC));
         }
         void text(const RowText& value) { plain(value.bytes, value.length); }
+        void path(const RowText& value) { text(value); }
         void stamp(bool valid, const char* bytes, std::size_t length) {
             if (valid) return plain(bytes, length);
             check(sqlite3_bind_null(statement, ++at));

@@ -251,19 +251,37 @@ std::size_t row_room(const ExportRow& row) {
 }
 
 // A text with the marks only of the characters the JSON formats escape (put_marked) where it
-// holds nothing more; else each byte is looked at.
+// holds nothing more; else each byte is looked at. Without its quotes.
 char* put_json_text(char* at, const RowText& text) {
-    *at++ = '"';
-    if ((text.holds & kJsonMinds) == 0) {
-        at = put_row_bytes(at, text);
-    } else if ((text.holds & kNeedsEveryByte) == 0) {
-        at = put_marked(at, text, '"', '\\', '\\');
-    } else {
-        at = put_escaped(at, text.bytes, text.length, kJson);
-    }
-    *at++ = '"';
-    return at;
+    if ((text.holds & kJsonMinds) == 0) return put_row_bytes(at, text);
+    if ((text.holds & kNeedsEveryByte) == 0) return put_marked(at, text, '"', '\\', '\\');
+    return put_escaped(at, text.bytes, text.length, kJson);
 }
+
+// Where a writer put the last two texts of a row: the path is then the directory's and the
+// name's bytes as they were written, where they were written byte by byte (nothing in them
+// that needs every byte looked at, and no quotes of their own).
+class WrittenParts {
+  public:
+    char* put(char* at, const RowText& text, char* (*put_text)(char*, const RowText&)) {
+        char* const end = put_text(at, text);
+        earlier_ = last_;
+        last_ = {at, static_cast<std::size_t>(end - at)};
+        return end;
+    }
+    char* put_joined(char* at) const {
+        std::memcpy(at, earlier_.start, earlier_.length);
+        std::memcpy(at + earlier_.length, last_.start, last_.length);
+        return at + earlier_.length + last_.length;
+    }
+
+  private:
+    struct Span {
+        const char* start;
+        std::size_t length;
+    };
+    Span earlier_{}, last_{};
+};
 
 bool needs_quotes(const char* text, const char* end) {
     for (; text < end; ++text) {
@@ -273,6 +291,8 @@ bool needs_quotes(const char* text, const char* end) {
 }
 
 struct Csv {
+    // A quoted field's quotes stand around the whole path.
+    static constexpr bool kJoinsParts = false;
     static constexpr char kSeparator = ',';
     static constexpr char kLineEnd[] = "\r\n";
     static char* put_text(char* at, const RowText& text) {
@@ -292,6 +312,7 @@ struct Csv {
 };
 
 struct Tsv {
+    static constexpr bool kJoinsParts = true;
     static constexpr char kSeparator = '\t';
     static constexpr char kLineEnd[] = "\n";
     static char* put_text(char* at, const RowText& text) {
@@ -320,7 +341,7 @@ class DelimitedWriter : public FormatWriter {
     }
     bool row(const ExportRow& row) override {
         char* const start = out_->reserve(row_room(row));
-        Fields fields{start};
+        Fields fields{start, {}};
         visit_columns(row, fields);
         char* at = fields.at - 1;
         std::memcpy(at, Dialect::kLineEnd, sizeof Dialect::kLineEnd - 1);
@@ -334,12 +355,20 @@ class DelimitedWriter : public FormatWriter {
   private:
     struct Fields {
         char* at;
+        WrittenParts parts;
         void next(char* end) {
             *end = Dialect::kSeparator;
             at = end + 1;
         }
         void integer(std::int64_t value) { next(put_signed(at, value)); }
-        void text(const RowText& value) { next(Dialect::put_text(at, value)); }
+        void text(const RowText& value) { next(parts.put(at, value, Dialect::put_text)); }
+        void path(const RowText& value) {
+            if (Dialect::kJoinsParts && (value.holds & kNeedsEveryByte) == 0) {
+                next(parts.put_joined(at));
+            } else {
+                next(Dialect::put_text(at, value));
+            }
+        }
         void plain(const char* bytes, std::size_t length) { next(put_bytes(at, bytes, length)); }
         void boolean(bool value) { next(put_boolean(at, value)); }
         void stamp(bool valid, const char* bytes, std::size_t length) {
@@ -366,7 +395,7 @@ class JsonObjects {
     }
     // Into room of row_room(row).
     char* put(char* at, const ExportRow& row) const {
-        Members members{at, keys_.data()};
+        Members members{at, keys_.data(), {}};
         visit_columns(row, members);
         *members.at++ = '}';
         return members.at;
@@ -381,6 +410,7 @@ class JsonObjects {
     struct Members {
         char* at;
         const Key* key;
+        WrittenParts parts;
         void put_key() {
             std::memcpy(at, key->text, sizeof key->text);
             at += key->length;
@@ -392,7 +422,16 @@ class JsonObjects {
         }
         void text(const RowText& value) {
             put_key();
-            at = put_json_text(at, value);
+            *at = '"';
+            at = parts.put(at + 1, value, put_json_text);
+            *at++ = '"';
+        }
+        void path(const RowText& value) {
+            if ((value.holds & kNeedsEveryByte) != 0) return text(value);
+            put_key();
+            *at = '"';
+            at = parts.put_joined(at + 1);
+            *at++ = '"';
         }
         void plain(const char* bytes, std::size_t length) {
             put_key();

@@ -27,6 +27,7 @@ struct Recorder {
     void text(const RowText& value) {
         values.push_back({Value::kText, 0, std::string(value.bytes, value.length)});
     }
+    void path(const RowText& value) { text(value); }
     void plain(const char* bytes, std::size_t length) {
         values.push_back({Value::kText, 0, std::string(bytes, length)});
     }
