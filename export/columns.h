@@ -41,9 +41,9 @@ inline std::size_t column_count(bool raw) {
 // to.plain(bytes, length) for a text of the export's own making, to.boolean(flag) and
 // to.stamp(valid, bytes, length), and to.path(row_text) for the path, which comes right after
 // its directory and name and is their bytes joined, so that a writer may join what it wrote
-// of them. The tests hold it to kColumns.
-// Inlined into the writer whatever its size: a visitor left in memory puts every field's write
-// position through a store and a load, and that chain was a third of a JSON row's time.
+// of them. The tests hold it to kColumns. Inlined into the writer whatever its size: a visitor
+// left in memory puts every field's write position through a store and a load, and that chain
+// was a third of a JSON row's time.
 #if defined(__GNUC__)
 #define EXPORTER_WHOLE_ROW_INLINE __attribute__((always_inline)) inline
 #else

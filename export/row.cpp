@@ -177,7 +177,10 @@ unsigned text_holds(const char* text, std::size_t length) {
 #endif
 }
 
-bool iso_date(std::uint16_t date, char* text) {
+namespace {
+
+// Both the date and the stamp texts of every row, so made inline in each.
+inline bool put_iso_date(std::uint16_t date, char* text) {
     const unsigned year = (date >> 9) & 0x7fu;
     const unsigned month = (date >> 5) & 0x0fu;
     const unsigned day = date & 0x1fu;
@@ -195,13 +198,19 @@ bool iso_date(std::uint16_t date, char* text) {
     return true;
 }
 
+}  // namespace
+
+bool iso_date(std::uint16_t date, char* text) {
+    return put_iso_date(date, text);
+}
+
 bool iso_date_time(index_set::PackedStamp stamp, char* text) {
     const std::uint16_t time = static_cast<std::uint16_t>(stamp >> 16);
     const int hour = (time >> 11) & 0x1f;
     const int minute = (time >> 5) & 0x3f;
     const int second = (time & 0x1f) * 2;
     if (hour > 23 || minute > 59 || second > 59 ||
-        !iso_date(static_cast<std::uint16_t>(stamp & 0xffff), text)) {
+        !put_iso_date(static_cast<std::uint16_t>(stamp & 0xffff), text)) {
         text[0] = '\0';
         return false;
     }
@@ -248,7 +257,7 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
     row->archive_stamp = index_set::get_u32(record + layout::kArchiveStamp);
     row->archive_time_valid = iso_date_time(row->archive_stamp, row->archive_time);
     row->expiry_stamp = index_set::get_u16(record + layout::kExpiryDate);
-    row->expiry_date_valid = iso_date(row->expiry_stamp, row->expiry_date);
+    row->expiry_date_valid = put_iso_date(row->expiry_stamp, row->expiry_date);
     row->has_raw = raw;
     row->raw_length = raw ? 2 * whole : 0;
     if (raw) put_hex(record, whole, row->raw);

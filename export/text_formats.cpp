@@ -200,31 +200,69 @@ constexpr std::size_t kMostIntegerBytes = 20;  // "-9223372036854775808"
 // 10 to the power of each place but the first, which is 0 so that 0 has a digit too.
 struct PlaceValues {
     constexpr PlaceValues() : at() {
-        std::uint64_t power = 1;
-        for (int place = 1; place < 20; ++place) at[place] = power *= 10;
+        std::uint32_t power = 1;
+        for (int place = 1; place < 10; ++place) at[place] = power *= 10;
     }
-    std::uint64_t at[20];
+    std::uint32_t at[10];
 };
 constexpr PlaceValues kPlaceValues;
+constexpr std::uint32_t kEightDigits = 100000000;
 
-// The digits counted from the value's bits (1233 / 4096 is just above log10 2), then written
-// from the last pair back.
-inline char* put_unsigned(char* at, std::uint64_t value) {
-    const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(value | 1));
+// The digits of `value`, counted from its bits (1233 / 4096 is just above log10 2).
+inline std::size_t digit_count(std::uint32_t value) {
+    const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(value | 1));
     const unsigned place = (bits * 1233) >> 12;
-    char* const end = at + place + (value >= kPlaceValues.at[place] ? 1 : 0);
-    char* digit = end;
-    while (value >= 100) {
-        digit -= 2;
-        put_two_digits(digit, static_cast<unsigned>(value % 100));
-        value /= 100;
-    }
-    if (value >= 10) {
-        put_two_digits(digit - 2, static_cast<unsigned>(value));
+    return place + (value >= kPlaceValues.at[place] ? 1 : 0);
+}
+
+// `value` (below 10^8) as eight digits, zeros first: four pairs, each from its own division,
+// so that they do not wait on one another.
+inline void put_eight_digits(char* at, std::uint32_t value) {
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    put_two_digits(at, high / 100);
+    put_two_digits(at + 2, high % 100);
+    put_two_digits(at + 4, low / 100);
+    put_two_digits(at + 6, low % 100);
+}
+
+// `value` (below 10^8) without its leading zeros. Where bytes stand in a word lowest first,
+// the eight digits are made in a register and shifted down past the zeros, then stored whole
+// (the room reserved for the row reaches past them).
+inline char* put_leading_digits(char* at, std::uint32_t value) {
+    const std::size_t count = digit_count(value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    const auto pair = [](std::uint32_t two) {
+        std::uint16_t digits;
+        std::memcpy(&digits, kDigitPairs.text + 2 * two, 2);
+        return std::uint64_t{digits};
+    };
+    std::uint64_t word = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 |
+                         pair(low % 100) << 48;
+    word >>= 8 * (8 - count);
+    std::memcpy(at, &word, 8);
+#else
+    char digits[8];
+    put_eight_digits(digits, value);
+    std::memcpy(at, digits + 8 - count, count);
+#endif
+    return at + count;
+}
+
+inline char* put_unsigned(char* at, std::uint64_t value) {
+    if (value < kEightDigits) return put_leading_digits(at, static_cast<std::uint32_t>(value));
+    const std::uint64_t high = value / kEightDigits;
+    if (high < kEightDigits) {
+        at = put_leading_digits(at, static_cast<std::uint32_t>(high));
     } else {
-        digit[-1] = static_cast<char>('0' + value);
+        at = put_leading_digits(at, static_cast<std::uint32_t>(high / kEightDigits));
+        put_eight_digits(at, static_cast<std::uint32_t>(high % kEightDigits));
+        at += 8;
     }
-    return end;
+    put_eight_digits(at, static_cast<std::uint32_t>(value % kEightDigits));
+    return at + 8;
 }
 
 inline char* put_signed(char* at, std::int64_t value) {
@@ -537,7 +575,8 @@ void put_json_string(Output* out, const char* text, std::size_t length, JsonPlac
 }
 
 void put_integer(Output* out, std::int64_t value) {
-    char* const start = out->reserve(kMostIntegerBytes);
+    // The leading digits are stored as a word of eight bytes.
+    char* const start = out->reserve(kMostIntegerBytes + 8);
     out->commit(static_cast<std::size_t>(put_signed(start, value) - start));
 }
 

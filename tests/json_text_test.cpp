@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,19 +20,26 @@ namespace {
 
 using exporter::JsonPlace;
 
-std::string written(const std::string& text, JsonPlace place) {
+template <typename Put>
+std::string written_by(Put put) {
     support::TempWorld world;
     std::string file;
     int handle = -1;
     EXPECT_EQ(host::create_temporary(world.path("out.json"), &file, &handle), 0);
     auto out = std::make_unique<exporter::Output>(handle);
-    exporter::put_json_string(out.get(), text.data(), text.size(), place);
+    put(out.get());
     EXPECT_TRUE(out->flush());
     EXPECT_EQ(host::close_file(handle), 0);
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string written(const std::string& text, JsonPlace place) {
+    return written_by([&](exporter::Output* out) {
+        exporter::put_json_string(out, text.data(), text.size(), place);
+    });
 }
 
 struct Case {
@@ -76,6 +84,18 @@ TEST(JsonString, ALongTextComesOutAsAShortOne) {
                 "\"" + plain.substr(0, at) + sequence.second + plain.substr(at) + "\"";
             EXPECT_EQ(written(text, JsonPlace::kStandalone), expected);
         }
+    }
+}
+
+// Numbers of every length, and at each edge of the eight-digit blocks they are written in.
+TEST(JsonNumber, EveryLengthComesOutInFull) {
+    const std::int64_t values[] = {0, 7, 10, 99, 100, 1234567, 9999999, 10000000, 99999999,
+                                   100000000, 4294967295, 2147483647, -1, -2147483648LL,
+                                   9999999999999999, 10000000000000000, INT64_MAX, INT64_MIN};
+    for (const std::int64_t value : values) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(written_by([&](exporter::Output* out) { exporter::put_integer(out, value); }),
+                  std::to_string(value));
     }
 }
 
