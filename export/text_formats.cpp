@@ -215,15 +215,10 @@ inline std::size_t digit_count(std::uint32_t value) {
     return place + (value >= kPlaceValues.at[place] ? 1 : 0);
 }
 
-// `value` (below 10^8) as eight digits, zeros first: four pairs, each from its own division,
-// so that they do not wait on one another.
+// `value` (below 10^8) as eight digits, zeros first.
 inline void put_eight_digits(char* at, std::uint32_t value) {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    put_two_digits(at, high / 100);
-    put_two_digits(at + 2, high % 100);
-    put_two_digits(at + 4, low / 100);
-    put_two_digits(at + 6, low % 100);
+    std::memcpy(at, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(at + 4, kDigitQuads.text + 4 * (value % 10000), 4);
 }
 
 // `value` (below 10^8) without its leading zeros. Where bytes stand in a word lowest first,
@@ -232,15 +227,10 @@ inline void put_eight_digits(char* at, std::uint32_t value) {
 inline char* put_leading_digits(char* at, std::uint32_t value) {
     const std::size_t count = digit_count(value);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    const auto pair = [](std::uint32_t two) {
-        std::uint16_t digits;
-        std::memcpy(&digits, kDigitPairs.text + 2 * two, 2);
-        return std::uint64_t{digits};
-    };
-    std::uint64_t word = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 |
-                         pair(low % 100) << 48;
+    std::uint32_t high, low;
+    std::memcpy(&high, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(&low, kDigitQuads.text + 4 * (value % 10000), 4);
+    std::uint64_t word = std::uint64_t{high} | std::uint64_t{low} << 32;
     word >>= 8 * (8 - count);
     std::memcpy(at, &word, 8);
 #else
