@@ -1,5 +1,6 @@
-// Decimal digits two and four at a time, from tables of "00" to "9999": every row has seven numbers
-// and three stamps to write, and a division per digit was a good part of its cost.
+// Decimal digits two and four at a time, from tables of "00" to "99" and "0000" to "9999":
+// every row has seven numbers and three stamps to write, and a division per digit was a good
+// part of its cost.
 #pragma once
 
 #include <cstring>
