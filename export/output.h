@@ -47,7 +47,6 @@ class Output {
     }
     int error() const { return error_; }
 
-  private:
     // Most pieces are a few bytes: those are copied in two fixed-size moves that overlap,
     // without a call.
     static void copy(char* to, const char* from, std::size_t count) {
@@ -63,6 +62,8 @@ class Output {
             for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
         }
     }
+
+  private:
     void drain();
     void write_through(const char* bytes, std::size_t count);
 

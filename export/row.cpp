@@ -5,32 +5,37 @@
 
 #include "export/digits.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace exporter {
 namespace {
 
 namespace layout = index_set::record_layout;
 
-bool is_leap(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(int year, int month) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
-
-struct Date {
-    int year, month, day;
+// Every year a packed date can hold, as its four digits and whether it is a leap year: a
+// date is then a table look-up and three moves, where the division of the year by 100 and the
+// month's length were most of its cost.
+constexpr int kPackedYears = 128;
+struct PackedYears {
+    constexpr PackedYears() : digits(), leap() {
+        for (int i = 0; i < kPackedYears; ++i) {
+            const int year = index_set::kFirstPackedYear + i;
+            digits[4 * i] = static_cast<char>('0' + year / 1000);
+            digits[4 * i + 1] = static_cast<char>('0' + year / 100 % 10);
+            digits[4 * i + 2] = static_cast<char>('0' + year / 10 % 10);
+            digits[4 * i + 3] = static_cast<char>('0' + year % 10);
+            leap[i] = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        }
+    }
+    char digits[4 * kPackedYears];
+    bool leap[kPackedYears];
 };
+constexpr PackedYears kPackedYearTexts;
 
-bool unpack_date(std::uint16_t date, Date* out) {
-    out->year = index_set::kFirstPackedYear + ((date >> 9) & 0x7f);
-    out->month = (date >> 5) & 0x0f;
-    out->day = date & 0x1f;
-    return out->month >= 1 && out->month <= 12 && out->day >= 1 &&
-           out->day <= days_in_month(out->year, out->month);
-}
-
+// The last day of each month field, 0 for the fields that are no month.
+constexpr unsigned char kLastDay[16] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0, 0, 0};
 
 // The end of a text that ends at its NUL or at `end`.
 std::size_t text_length(const unsigned char* start, const unsigned char* end) {
@@ -97,13 +102,63 @@ void put_hex(const unsigned char* bytes, std::size_t count, char* out) {
     out[2 * count] = '\0';
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes a step, each class a compare; the high bit of a lane marks a byte of it.
+struct VectorClasses {
+    __m128i non_ascii = _mm_setzero_si128(), control = _mm_setzero_si128(),
+            comma = _mm_setzero_si128(), quote = _mm_setzero_si128(),
+            backslash = _mm_setzero_si128();
+    void add(__m128i bytes) {
+        non_ascii = _mm_or_si128(non_ascii, bytes);
+        // The compare is signed, so it takes bytes above ASCII too: their high bit drops them.
+        const __m128i below = _mm_andnot_si128(bytes, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+        control = _mm_or_si128(control,
+                               _mm_or_si128(below, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f))));
+        comma = _mm_or_si128(comma, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+        quote = _mm_or_si128(quote, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+        backslash = _mm_or_si128(backslash, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    }
+    unsigned holds() const {
+        return (_mm_movemask_epi8(non_ascii) != 0 ? kHoldsNonAscii : 0u) |
+               (_mm_movemask_epi8(control) != 0 ? kHoldsControl : 0u) |
+               (_mm_movemask_epi8(comma) != 0 ? kHoldsComma : 0u) |
+               (_mm_movemask_epi8(quote) != 0 ? kHoldsQuote : 0u) |
+               (_mm_movemask_epi8(backslash) != 0 ? kHoldsBackslash : 0u);
+    }
+};
+
+__m128i load(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+__m128i load_eight(const char* at) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+}
+#endif
+
 }  // namespace
 
-// Eight bytes a step, and no branch on what they hold: every text of every record goes
-// through here. The last word overlaps the one before it, or a short text stands among blanks.
+// No branch on what the bytes hold, and no byte read outside the text: the last step overlaps
+// the one before it (a class is only asked whether it is there), and a short text stands among
+// blanks.
 unsigned text_holds(const char* text, std::size_t length) {
-    WordClasses classes;
     std::uint64_t word;
+#if defined(__SSE2__)
+    VectorClasses classes;
+    if (length >= 16) {
+        for (std::size_t at = 0; at + 16 <= length; at += 16) classes.add(load(text + at));
+        classes.add(load(text + length - 16));
+    } else if (length >= sizeof word) {
+        classes.add(_mm_unpacklo_epi64(load_eight(text), load_eight(text + length - sizeof word)));
+    } else {
+        word = kOnes * ' ';
+        for (std::size_t at = 0; at < length; ++at) {
+            word = (word << 8) | static_cast<unsigned char>(text[at]);
+        }
+        classes.add(load_eight(reinterpret_cast<const char*>(&word)));
+    }
+    return classes.holds();
+#else
+    WordClasses classes;
     if (length < sizeof word) {
         word = kOnes * ' ';
         for (std::size_t at = 0; at < length; ++at) {
@@ -119,22 +174,34 @@ unsigned text_holds(const char* text, std::size_t length) {
     std::memcpy(&word, text + length - sizeof word, sizeof word);
     classes.add(word);
     return classes.holds();
+#endif
 }
 
-bool iso_date(std::uint16_t date, char* text) {
-    Date d;
-    if (!unpack_date(date, &d)) {
+namespace {
+
+// Both the date and the stamp texts of every row, so made inline in each.
+inline bool put_iso_date(std::uint16_t date, char* text) {
+    const unsigned year = (date >> 9) & 0x7fu;
+    const unsigned month = (date >> 5) & 0x0fu;
+    const unsigned day = date & 0x1fu;
+    const unsigned last = kLastDay[month] + (month == 2 && kPackedYearTexts.leap[year] ? 1u : 0u);
+    if (day == 0 || day > last) {
         text[0] = '\0';
         return false;
     }
-    put_two_digits(text, static_cast<unsigned>(d.year / 100));
-    put_two_digits(text + 2, static_cast<unsigned>(d.year % 100));
+    std::memcpy(text, kPackedYearTexts.digits + 4 * year, 4);
     text[4] = '-';
-    put_two_digits(text + 5, static_cast<unsigned>(d.month));
+    put_two_digits(text + 5, month);
     text[7] = '-';
-    put_two_digits(text + 8, static_cast<unsigned>(d.day));
+    put_two_digits(text + 8, day);
     text[10] = '\0';
     return true;
+}
+
+}  // namespace
+
+bool iso_date(std::uint16_t date, char* text) {
+    return put_iso_date(date, text);
 }
 
 bool iso_date_time(index_set::PackedStamp stamp, char* text) {
@@ -143,7 +210,7 @@ bool iso_date_time(index_set::PackedStamp stamp, char* text) {
     const int minute = (time >> 5) & 0x3f;
     const int second = (time & 0x1f) * 2;
     if (hour > 23 || minute > 59 || second > 59 ||
-        !iso_date(static_cast<std::uint16_t>(stamp & 0xffff), text)) {
+        !put_iso_date(static_cast<std::uint16_t>(stamp & 0xffff), text)) {
         text[0] = '\0';
         return false;
     }
@@ -190,7 +257,7 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
     row->archive_stamp = index_set::get_u32(record + layout::kArchiveStamp);
     row->archive_time_valid = iso_date_time(row->archive_stamp, row->archive_time);
     row->expiry_stamp = index_set::get_u16(record + layout::kExpiryDate);
-    row->expiry_date_valid = iso_date(row->expiry_stamp, row->expiry_date);
+    row->expiry_date_valid = put_iso_date(row->expiry_stamp, row->expiry_date);
     row->has_raw = raw;
     row->raw_length = raw ? 2 * whole : 0;
     if (raw) put_hex(record, whole, row->raw);

@@ -57,21 +57,9 @@ class SqliteWriter : public FormatWriter {
     }
 
     bool row(const ExportRow& row) override {
-        for (std::size_t c = 0; c < columns_; ++c) {
-            const Value value = kColumns[c].value(row);
-            const int at = static_cast<int>(c) + 1;
-            int result = SQLITE_OK;
-            switch (value.kind) {
-                case Value::kNull: result = sqlite3_bind_null(insert_, at); break;
-                case Value::kInteger:
-                case Value::kBoolean: result = sqlite3_bind_int64(insert_, at, value.integer); break;
-                case Value::kText:
-                    result = sqlite3_bind_text(insert_, at, value.text,
-                                               static_cast<int>(value.length), SQLITE_STATIC);
-                    break;
-            }
-            if (result != SQLITE_OK) return fail();
-        }
+        Binder binder{insert_};
+        visit_columns(row, binder);
+        if (binder.failed) return fail();
         const bool done = sqlite3_step(insert_) == SQLITE_DONE;
         sqlite3_reset(insert_);
         return done || fail();
@@ -108,6 +96,27 @@ class SqliteWriter : public FormatWriter {
     std::string error() const override { return error_; }
 
   private:
+    // Each column's value bound to its parameter in turn; the texts stay in the row, which
+    // outlives the step.
+    struct Binder {
+        sqlite3_stmt* statement;
+        int at = 0;
+        bool failed = false;
+        void check(int result) { failed = failed || result != SQLITE_OK; }
+        void integer(std::int64_t value) { check(sqlite3_bind_int64(statement, ++at, value)); }
+        void boolean(bool value) { integer(value ? 1 : 0); }
+        void plain(const char* bytes, std::size_t length) {
+            check(sqlite3_bind_text(statement, ++at, bytes, static_cast<int>(length),
+                                    SQLITE_STATIC));
+        }
+        void text(const RowText& value) { plain(value.bytes, value.length); }
+        void path(const RowText& value) { text(value); }
+        void stamp(bool valid, const char* bytes, std::size_t length) {
+            if (valid) return plain(bytes, length);
+            check(sqlite3_bind_null(statement, ++at));
+        }
+    };
+
     bool fail() {
         error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
         return false;

@@ -13,6 +13,10 @@
 #include "export/json_text.h"
 #include "export/output.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace exporter {
 namespace {
 
@@ -43,15 +47,14 @@ int control_at(const char* at, const char* end, std::size_t* width) {
     return -1;
 }
 
-void put_unicode_escape(Output* out, int code_point) {
-    char* at = out->reserve(6);
+char* put_unicode_escape(char* at, int code_point) {
     at[0] = '\\';
     at[1] = 'u';
     at[2] = kHexDigits[(code_point >> 12) & 0xf];
     at[3] = kHexDigits[(code_point >> 8) & 0xf];
     at[4] = kHexDigits[(code_point >> 4) & 0xf];
     at[5] = kHexDigits[code_point & 0xf];
-    out->commit(6);
+    return at + 6;
 }
 
 // What a format writes for the ASCII bytes it treats itself; every other control character is
@@ -95,6 +98,9 @@ const Escapes kJsonInHtml = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
                              {'\r', "\\r"},  {'\t', "\\t"},  {'<', "\\u003c"},
                              {'>', "\\u003e"}, {'&', "\\u0026"}};
 
+// No escape is longer than six bytes, and none stands for less than one byte of the text.
+constexpr std::size_t kMostEscapedBytes = 6;
+
 // What each format quotes or escapes, of what a text may hold.
 constexpr unsigned kCsvMinds = kHoldsComma | kHoldsQuote | kHoldsControl | kHoldsNonAscii;
 constexpr unsigned kTsvMinds = kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
@@ -102,140 +108,207 @@ constexpr unsigned kJsonMinds = kHoldsQuote | kHoldsBackslash | kHoldsControl | 
 // A text without these needs its marks only (put_marked); one with them, a look at each byte.
 constexpr unsigned kNeedsEveryByte = kHoldsControl | kHoldsNonAscii;
 
-// A text whose only specials are ASCII characters that the format marks with a byte before
-// each (JSON's and TSV's backslash, CSV's doubled quote), as DOS paths are full of backslashes:
-// one pass straight into the output.
-void put_marked(Output* out, const char* text, std::size_t length, char first, char second,
-                char mark) {
-    char* const start = out->reserve(2 * length);
-    char* at = start;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = text[i];
+// A row text's bytes sixteen at a time: its buffer reaches past the last whole step, and the
+// room reserved for a row past the bytes written.
+constexpr std::size_t kCopyStep = 16;
+static_assert((kTextRoom - 1 + kCopyStep - 1) / kCopyStep * kCopyStep <= kTextRoom,
+              "a row text's last step stays in its buffer");
+char* put_row_bytes(char* at, const RowText& text) {
+    for (std::size_t i = 0; i < text.length; i += kCopyStep) {
+        std::memcpy(at + i, text.bytes + i, kCopyStep);
+    }
+    return at + text.length;
+}
+
+// A row text whose only specials are ASCII characters that the format marks with a byte
+// before each (JSON's and TSV's backslash, CSV's doubled quote), as DOS paths are full of
+// backslashes: one pass straight into place. With SSE2 sixteen bytes are copied and searched
+// at once, while they lie in the text's buffer.
+char* put_marked(char* at, const RowText& text, char first, char second, char mark) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i seconds = _mm_set1_epi8(second);
+    while (i < text.length && i + kCopyStep <= sizeof text.bytes) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+        const std::size_t left = text.length - i;
+        unsigned marked = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, firsts), _mm_cmpeq_epi8(bytes, seconds))));
+        if (left < kCopyStep) marked &= (1u << left) - 1;
+        if (marked == 0) {
+            const std::size_t step = left < kCopyStep ? left : kCopyStep;
+            at += step;
+            i += step;
+            continue;
+        }
+        const std::size_t before = static_cast<std::size_t>(__builtin_ctz(marked));
+        at += before;
+        *at++ = mark;
+        *at++ = text.bytes[i + before];
+        i += before + 1;
+    }
+#endif
+    for (; i < text.length; ++i) {
+        const char c = text.bytes[i];
         if (c == first || c == second) *at++ = mark;
         *at++ = c;
     }
-    out->commit(static_cast<std::size_t>(at - start));
+    return at;
 }
 
-// Writes `text`, copying runs of plain bytes whole.
-void write_escaped(Output* out, const char* text, std::size_t length, const Escapes& escapes) {
+// `text` with its escapes, at most kMostEscapedBytes a byte; copies runs of plain bytes whole.
+char* put_escaped(char* at, const char* text, std::size_t length, const Escapes& escapes) {
     const char* end = text + length;
     const char* run = text;
-    const char* at = text;
-    while (at < end) {
-        if (!escapes.special(*at)) {
-            ++at;
+    const char* from = text;
+    while (from < end) {
+        if (!escapes.special(*from)) {
+            ++from;
             continue;
         }
-        out->write(run, static_cast<std::size_t>(at - run));
+        std::memcpy(at, run, static_cast<std::size_t>(from - run));
+        at += from - run;
         std::size_t width = 1;
-        if (const char* replacement = escapes.text(*at)) {
-            out->write(replacement);
+        if (const char* replacement = escapes.text(*from)) {
+            const std::size_t count = std::strlen(replacement);
+            std::memcpy(at, replacement, count);
+            at += count;
         } else {
-            const int control = control_at(at, end, &width);
+            const int control = control_at(from, end, &width);
             if (control < 0) {
-                out->write(at, width);
+                std::memcpy(at, from, width);
+                at += width;
             } else {
-                put_unicode_escape(out, control);
+                at = put_unicode_escape(at, control);
             }
         }
-        at += width;
-        run = at;
+        from += width;
+        run = from;
     }
-    out->write(run, static_cast<std::size_t>(end - run));
+    std::memcpy(at, run, static_cast<std::size_t>(end - run));
+    return at + (end - run);
+}
+
+char* put_bytes(char* at, const char* bytes, std::size_t length) {
+    Output::copy(at, bytes, length);
+    return at + length;
 }
 
 constexpr std::size_t kMostIntegerBytes = 20;  // "-9223372036854775808"
 
+// 10 to the power of each place but the first, which is 0 so that 0 has a digit too.
+struct PlaceValues {
+    constexpr PlaceValues() : at() {
+        std::uint32_t power = 1;
+        for (int place = 1; place < 10; ++place) at[place] = power *= 10;
+    }
+    std::uint32_t at[10];
+};
+constexpr PlaceValues kPlaceValues;
+constexpr std::uint32_t kEightDigits = 100000000;
+
+// The digits of `value`, counted from its bits (1233 / 4096 is just above log10 2).
+inline std::size_t digit_count(std::uint32_t value) {
+    const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(value | 1));
+    const unsigned place = (bits * 1233) >> 12;
+    return place + (value >= kPlaceValues.at[place] ? 1 : 0);
+}
+
+// `value` (below 10^8) as eight digits, zeros first.
+inline void put_eight_digits(char* at, std::uint32_t value) {
+    std::memcpy(at, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(at + 4, kDigitQuads.text + 4 * (value % 10000), 4);
+}
+
+// `value` (below 10^8) without its leading zeros. Where bytes stand in a word lowest first,
+// the eight digits are made in a register and shifted down past the zeros, then stored whole
+// (the room reserved for the row reaches past them).
+inline char* put_leading_digits(char* at, std::uint32_t value) {
+    const std::size_t count = digit_count(value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint32_t high, low;
+    std::memcpy(&high, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(&low, kDigitQuads.text + 4 * (value % 10000), 4);
+    std::uint64_t word = std::uint64_t{high} | std::uint64_t{low} << 32;
+    word >>= 8 * (8 - count);
+    std::memcpy(at, &word, 8);
+#else
+    char digits[8];
+    put_eight_digits(digits, value);
+    std::memcpy(at, digits + 8 - count, count);
+#endif
+    return at + count;
+}
+
+inline char* put_unsigned(char* at, std::uint64_t value) {
+    if (value < kEightDigits) return put_leading_digits(at, static_cast<std::uint32_t>(value));
+    const std::uint64_t high = value / kEightDigits;
+    if (high < kEightDigits) {
+        at = put_leading_digits(at, static_cast<std::uint32_t>(high));
+    } else {
+        at = put_leading_digits(at, static_cast<std::uint32_t>(high / kEightDigits));
+        put_eight_digits(at, static_cast<std::uint32_t>(high % kEightDigits));
+        at += 8;
+    }
+    put_eight_digits(at, static_cast<std::uint32_t>(value % kEightDigits));
+    return at + 8;
+}
+
+inline char* put_signed(char* at, std::int64_t value) {
+    if (value >= 0) return put_unsigned(at, static_cast<std::uint64_t>(value));
+    *at = '-';
+    return put_unsigned(at + 1, 0 - static_cast<std::uint64_t>(value));
+}
+
+char* put_boolean(char* at, bool value) {
+    std::memcpy(at, value ? "true " : "false", 5);
+    return at + (value ? 4 : 5);
+}
+
+// A whole row goes into room reserved once: every byte of its texts may become an escape, a
+// text takes two quotes, and the numbers, stamps and keys stay within kRowFrame.
+constexpr std::size_t kRowFrame = 1024;
+constexpr std::size_t kMostRowBytes = kRowFrame + 4 * kMostEscapedBytes * kTextRoom +
+                                      sizeof(ExportRow::raw) + kCopyStep;
+static_assert(kMostRowBytes <= Output::kBufferSize, "a row fits in the output's buffer");
+std::size_t row_room(const ExportRow& row) {
+    return kRowFrame + kCopyStep + row.raw_length +
+           kMostEscapedBytes * (row.directory.length + row.name.length + row.path.length +
+                                row.description.length);
+}
+
 // A text with the marks only of the characters the JSON formats escape (put_marked) where it
-// holds nothing more; else each byte is looked at.
-void put_json_text(Output* out, const char* text, std::size_t length, unsigned holds) {
-    out->put('"');
-    if ((holds & kNeedsEveryByte) == 0) {
-        put_marked(out, text, length, '"', '\\', '\\');
-    } else {
-        write_escaped(out, text, length, kJson);
-    }
-    out->put('"');
+// holds nothing more; else each byte is looked at. Without its quotes.
+char* put_json_text(char* at, const RowText& text) {
+    if ((text.holds & kJsonMinds) == 0) return put_row_bytes(at, text);
+    if ((text.holds & kNeedsEveryByte) == 0) return put_marked(at, text, '"', '\\', '\\');
+    return put_escaped(at, text.bytes, text.length, kJson);
 }
 
-}  // namespace
-
-void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
-    out->put('"');
-    write_escaped(out, text, length, place == JsonPlace::kInHtml ? kJsonInHtml : kJson);
-    out->put('"');
-}
-
-void put_integer(Output* out, std::int64_t value) {
-    char digits[kMostIntegerBytes];
-    char* at = digits + sizeof digits;
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
-    while (magnitude >= 100) {
-        at -= 2;
-        put_two_digits(at, static_cast<unsigned>(magnitude % 100));
-        magnitude /= 100;
-    }
-    if (magnitude >= 10) {
-        at -= 2;
-        put_two_digits(at, static_cast<unsigned>(magnitude));
-    } else {
-        *--at = static_cast<char>('0' + magnitude);
-    }
-    if (value < 0) *--at = '-';
-    out->write(at, static_cast<std::size_t>(digits + sizeof digits - at));
-}
-
-namespace {
-
-// CSV and TSV: one line of fields, a header line first.
-class DelimitedWriter : public FormatWriter {
+// Where a writer put the last two texts of a row: the path is then the directory's and the
+// name's bytes as they were written, where they were written byte by byte (nothing in them
+// that needs every byte looked at, and no quotes of their own).
+class WrittenParts {
   public:
-    DelimitedWriter(Output* out, char separator, const char* line_end, unsigned minds)
-        : out_(out), separator_(separator), line_end_(line_end), minds_(minds) {}
-    bool begin(const ExportHead& head) override {
-        columns_ = column_count(head.raw);
-        for (std::size_t c = 0; c < columns_; ++c) {
-            if (c > 0) out_->put(separator_);
-            out_->write(kColumns[c].name);
-        }
-        out_->write(line_end_);
-        return true;
+    char* put(char* at, const RowText& text, char* (*put_text)(char*, const RowText&)) {
+        char* const end = put_text(at, text);
+        earlier_ = last_;
+        last_ = {at, static_cast<std::size_t>(end - at)};
+        return end;
     }
-    bool row(const ExportRow& row) override {
-        for (std::size_t c = 0; c < columns_; ++c) {
-            if (c > 0) out_->put(separator_);
-            const Value value = kColumns[c].value(row);
-            switch (value.kind) {
-                case Value::kNull: break;
-                case Value::kInteger: put_integer(out_, value.integer); break;
-                case Value::kBoolean: out_->write(value.integer ? "true" : "false"); break;
-                case Value::kText:
-                    if ((value.holds & minds_) == 0) {
-                        out_->write(value.text, value.length);
-                    } else {
-                        put_text(value.text, value.length, value.holds);
-                    }
-                    break;
-            }
-        }
-        out_->write(line_end_);
-        return true;
+    char* put_joined(char* at) const {
+        std::memcpy(at, earlier_.start, earlier_.length);
+        std::memcpy(at + earlier_.length, last_.start, last_.length);
+        return at + earlier_.length + last_.length;
     }
-    bool end(const ExportTotals&) override { return true; }
-    std::string error() const override { return ""; }
-
-  protected:
-    // A text that holds something the format minds; `holds` says what.
-    virtual void put_text(const char* text, std::size_t length, unsigned holds) = 0;
-    Output* out_;
 
   private:
-    const char separator_;
-    const char* const line_end_;
-    const unsigned minds_;
-    std::size_t columns_ = 0;
+    struct Span {
+        const char* start;
+        std::size_t length;
+    };
+    Span earlier_{}, last_{};
 };
 
 bool needs_quotes(const char* text, const char* end) {
@@ -245,37 +318,93 @@ bool needs_quotes(const char* text, const char* end) {
     return false;
 }
 
-class CsvWriter : public DelimitedWriter {
-  public:
-    explicit CsvWriter(Output* out) : DelimitedWriter(out, ',', "\r\n", kCsvMinds) {}
-
-  protected:
-    void put_text(const char* text, std::size_t length, unsigned holds) override {
-        if ((holds & kNeedsEveryByte) == 0) {
-            out_->put('"');
-            put_marked(out_, text, length, '"', '"', '"');
-            out_->put('"');
-            return;
+struct Csv {
+    // A quoted field's quotes stand around the whole path.
+    static constexpr bool kJoinsParts = false;
+    static constexpr char kSeparator = ',';
+    static constexpr char kLineEnd[] = "\r\n";
+    static char* put_text(char* at, const RowText& text) {
+        if ((text.holds & kCsvMinds) == 0) return put_row_bytes(at, text);
+        if ((text.holds & kNeedsEveryByte) == 0) {
+            *at++ = '"';
+            at = put_marked(at, text, '"', '"', '"');
+            *at++ = '"';
+            return at;
         }
-        const bool quoted = needs_quotes(text, text + length);
-        if (quoted) out_->put('"');
-        write_escaped(out_, text, length, quoted ? kCsvQuoted : kCsvBare);
-        if (quoted) out_->put('"');
+        const bool quoted = needs_quotes(text.bytes, text.bytes + text.length);
+        if (quoted) *at++ = '"';
+        at = put_escaped(at, text.bytes, text.length, quoted ? kCsvQuoted : kCsvBare);
+        if (quoted) *at++ = '"';
+        return at;
     }
 };
 
-class TsvWriter : public DelimitedWriter {
-  public:
-    explicit TsvWriter(Output* out) : DelimitedWriter(out, '\t', "\n", kTsvMinds) {}
-
-  protected:
-    void put_text(const char* text, std::size_t length, unsigned holds) override {
-        if ((holds & kNeedsEveryByte) == 0) {
-            put_marked(out_, text, length, '\\', '\\', '\\');
-            return;
+struct Tsv {
+    static constexpr bool kJoinsParts = true;
+    static constexpr char kSeparator = '\t';
+    static constexpr char kLineEnd[] = "\n";
+    static char* put_text(char* at, const RowText& text) {
+        if ((text.holds & kTsvMinds) == 0) return put_row_bytes(at, text);
+        if ((text.holds & kNeedsEveryByte) == 0) {
+            return put_marked(at, text, '\\', '\\', '\\');
         }
-        write_escaped(out_, text, length, kTsv);
+        return put_escaped(at, text.bytes, text.length, kTsv);
     }
+};
+
+// CSV and TSV: one line of fields, a header line first. Each field is followed by the
+// separator, and the row's last one is taken back for the line end.
+template <typename Dialect>
+class DelimitedWriter : public FormatWriter {
+  public:
+    explicit DelimitedWriter(Output* out) : out_(out) {}
+    bool begin(const ExportHead& head) override {
+        const std::size_t columns = column_count(head.raw);
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (c > 0) out_->put(Dialect::kSeparator);
+            out_->write(kColumns[c].name);
+        }
+        out_->write(Dialect::kLineEnd);
+        return true;
+    }
+    bool row(const ExportRow& row) override {
+        char* const start = out_->reserve(row_room(row));
+        Fields fields{start, {}};
+        visit_columns(row, fields);
+        char* at = fields.at - 1;
+        std::memcpy(at, Dialect::kLineEnd, sizeof Dialect::kLineEnd - 1);
+        at += sizeof Dialect::kLineEnd - 1;
+        out_->commit(static_cast<std::size_t>(at - start));
+        return true;
+    }
+    bool end(const ExportTotals&) override { return true; }
+    std::string error() const override { return ""; }
+
+  private:
+    struct Fields {
+        char* at;
+        WrittenParts parts;
+        void next(char* end) {
+            *end = Dialect::kSeparator;
+            at = end + 1;
+        }
+        void integer(std::int64_t value) { next(put_signed(at, value)); }
+        void text(const RowText& value) { next(parts.put(at, value, Dialect::put_text)); }
+        void path(const RowText& value) {
+            if (Dialect::kJoinsParts && (value.holds & kNeedsEveryByte) == 0) {
+                next(parts.put_joined(at));
+            } else {
+                next(Dialect::put_text(at, value));
+            }
+        }
+        void plain(const char* bytes, std::size_t length) { next(put_bytes(at, bytes, length)); }
+        void boolean(bool value) { next(put_boolean(at, value)); }
+        void stamp(bool valid, const char* bytes, std::size_t length) {
+            next(valid ? put_bytes(at, bytes, length) : at);
+        }
+    };
+
+    Output* out_;
 };
 
 // A row as one JSON object. What stands before each value, `{"record":` and `,"name":`, is
@@ -284,33 +413,73 @@ class JsonObjects {
   public:
     void begin(bool raw) {
         keys_.clear();
-        for (std::size_t c = 0; c < column_count(raw); ++c)
-            keys_.push_back(std::string(c == 0 ? "{\"" : ",\"") + kColumns[c].name + "\":");
-    }
-    void put(Output* out, const ExportRow& row) const {
-        for (std::size_t c = 0; c < keys_.size(); ++c) {
-            out->write(keys_[c].data(), keys_[c].size());
-            const Value value = kColumns[c].value(row);
-            switch (value.kind) {
-                case Value::kNull: out->write("null", 4); break;
-                case Value::kInteger: put_integer(out, value.integer); break;
-                case Value::kBoolean: out->write(value.integer ? "true" : "false"); break;
-                case Value::kText:
-                    if ((value.holds & kJsonMinds) == 0) {
-                        out->put('"');
-                        out->write(value.text, value.length);
-                        out->put('"');
-                    } else {
-                        put_json_text(out, value.text, value.length, value.holds);
-                    }
-                    break;
-            }
+        for (std::size_t c = 0; c < column_count(raw); ++c) {
+            const std::string key = std::string(c == 0 ? "{\"" : ",\"") + kColumns[c].name + "\":";
+            Key made{};
+            made.length = key.size() < sizeof made.text ? key.size() : 0;
+            std::memcpy(made.text, key.data(), made.length);
+            keys_.push_back(made);
         }
-        out->put('}');
+    }
+    // Into room of row_room(row).
+    char* put(char* at, const ExportRow& row) const {
+        Members members{at, keys_.data(), {}};
+        visit_columns(row, members);
+        *members.at++ = '}';
+        return members.at;
     }
 
   private:
-    std::vector<std::string> keys_;
+    // Padded to whole copy steps, so that each is two fixed-size moves.
+    struct Key {
+        char text[2 * kCopyStep];
+        std::size_t length;
+    };
+    struct Members {
+        char* at;
+        const Key* key;
+        WrittenParts parts;
+        void put_key() {
+            std::memcpy(at, key->text, sizeof key->text);
+            at += key->length;
+            ++key;
+        }
+        void integer(std::int64_t value) {
+            put_key();
+            at = put_signed(at, value);
+        }
+        void text(const RowText& value) {
+            put_key();
+            *at = '"';
+            at = parts.put(at + 1, value, put_json_text);
+            *at++ = '"';
+        }
+        void path(const RowText& value) {
+            if ((value.holds & kNeedsEveryByte) != 0) return text(value);
+            put_key();
+            *at = '"';
+            at = parts.put_joined(at + 1);
+            *at++ = '"';
+        }
+        void plain(const char* bytes, std::size_t length) {
+            put_key();
+            *at = '"';
+            at = put_bytes(at + 1, bytes, length);
+            *at++ = '"';
+        }
+        void boolean(bool value) {
+            put_key();
+            at = put_boolean(at, value);
+        }
+        void stamp(bool valid, const char* bytes, std::size_t length) {
+            if (valid) return plain(bytes, length);
+            put_key();
+            std::memcpy(at, "null", 4);
+            at += 4;
+        }
+    };
+
+    std::vector<Key> keys_;
 };
 
 // One object a line: each line stands alone, so the rows stream.
@@ -322,8 +491,10 @@ class JsonLinesWriter : public FormatWriter {
         return true;
     }
     bool row(const ExportRow& row) override {
-        objects_.put(out_, row);
-        out_->put('\n');
+        char* const start = out_->reserve(row_room(row));
+        char* at = objects_.put(start, row);
+        *at++ = '\n';
+        out_->commit(static_cast<std::size_t>(at - start));
         return true;
     }
     bool end(const ExportTotals&) override { return true; }
@@ -344,8 +515,14 @@ class JsonWriter : public FormatWriter {
         return true;
     }
     bool row(const ExportRow& row) override {
-        if (rows_++ > 0) out_->write(",\n", 2);
-        objects_.put(out_, row);
+        char* const start = out_->reserve(row_room(row));
+        char* at = start;
+        if (rows_++ > 0) {
+            std::memcpy(at, ",\n", 2);
+            at += 2;
+        }
+        at = objects_.put(at, row);
+        out_->commit(static_cast<std::size_t>(at - start));
         return true;
     }
     bool end(const ExportTotals&) override {
@@ -360,12 +537,43 @@ class JsonWriter : public FormatWriter {
     std::int64_t rows_ = 0;
 };
 
+// A piece of a long text that fits the output's buffer escaped; it ends before a byte that
+// starts a character, so that no sequence an escape stands for is cut.
+constexpr std::size_t kEscapedPiece = 4096;
+static_assert(kMostEscapedBytes * kEscapedPiece <= Output::kBufferSize, "a piece fits");
+std::size_t piece_length(const char* text, std::size_t length) {
+    if (length <= kEscapedPiece) return length;
+    std::size_t cut = kEscapedPiece;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80; ++back)
+        --cut;
+    return cut;
+}
+
 }  // namespace
+
+void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
+    const Escapes& escapes = place == JsonPlace::kInHtml ? kJsonInHtml : kJson;
+    out->put('"');
+    while (length > 0) {
+        const std::size_t piece = piece_length(text, length);
+        char* const start = out->reserve(kMostEscapedBytes * piece);
+        out->commit(static_cast<std::size_t>(put_escaped(start, text, piece, escapes) - start));
+        text += piece;
+        length -= piece;
+    }
+    out->put('"');
+}
+
+void put_integer(Output* out, std::int64_t value) {
+    // The leading digits are stored as a word of eight bytes.
+    char* const start = out->reserve(kMostIntegerBytes + 8);
+    out->commit(static_cast<std::size_t>(put_signed(start, value) - start));
+}
 
 std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output) {
     switch (format) {
-        case Format::kCsv: return std::make_unique<CsvWriter>(output);
-        case Format::kTsv: return std::make_unique<TsvWriter>(output);
+        case Format::kCsv: return std::make_unique<DelimitedWriter<Csv>>(output);
+        case Format::kTsv: return std::make_unique<DelimitedWriter<Tsv>>(output);
         case Format::kJsonLines: return std::make_unique<JsonLinesWriter>(output);
         case Format::kJson: return std::make_unique<JsonWriter>(output);
         case Format::kHtml: return make_html_writer(output);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "export/output.h"
 #include "host/host.h"
@@ -18,19 +20,26 @@ namespace {
 
 using exporter::JsonPlace;
 
-std::string written(const std::string& text, JsonPlace place) {
+template <typename Put>
+std::string written_by(Put put) {
     support::TempWorld world;
     std::string file;
     int handle = -1;
     EXPECT_EQ(host::create_temporary(world.path("out.json"), &file, &handle), 0);
     auto out = std::make_unique<exporter::Output>(handle);
-    exporter::put_json_string(out.get(), text.data(), text.size(), place);
+    put(out.get());
     EXPECT_TRUE(out->flush());
     EXPECT_EQ(host::close_file(handle), 0);
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string written(const std::string& text, JsonPlace place) {
+    return written_by([&](exporter::Output* out) {
+        exporter::put_json_string(out, text.data(), text.size(), place);
+    });
 }
 
 struct Case {
@@ -58,6 +67,35 @@ TEST(JsonString, EscapesWhatEachPlaceNeeds) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(written(c.text, JsonPlace::kStandalone), c.standalone);
         EXPECT_EQ(written(c.text, JsonPlace::kInHtml), c.in_html);
+    }
+}
+
+// A long text is escaped in pieces: a line separator, a C1 control or a character above ASCII
+// standing across any place where a piece could end comes out as in a short text.
+TEST(JsonString, ALongTextComesOutAsAShortOne) {
+    const std::string plain(5000, 'a');
+    const std::pair<std::string, std::string> sequences[] = {
+        {"\xE2\x80\xA8", "\\u2028"}, {"\xC2\x85", "\\u0085"}, {"\xE2\x82\xAC", "\xE2\x82\xAC"}};
+    for (const auto& sequence : sequences) {
+        for (std::size_t at = 4090; at < 4100; ++at) {
+            SCOPED_TRACE(at);
+            const std::string text = plain.substr(0, at) + sequence.first + plain.substr(at);
+            const std::string expected =
+                "\"" + plain.substr(0, at) + sequence.second + plain.substr(at) + "\"";
+            EXPECT_EQ(written(text, JsonPlace::kStandalone), expected);
+        }
+    }
+}
+
+// Numbers of every length, and at each edge of the eight-digit blocks they are written in.
+TEST(JsonNumber, EveryLengthComesOutInFull) {
+    const std::int64_t values[] = {0, 7, 10, 99, 100, 1234567, 9999999, 10000000, 99999999,
+                                   100000000, 4294967295, 2147483647, -1, -2147483648LL,
+                                   9999999999999999, 10000000000000000, INT64_MAX, INT64_MIN};
+    for (const std::int64_t value : values) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(written_by([&](exporter::Output* out) { exporter::put_integer(out, value); }),
+                  std::to_string(value));
     }
 }
 

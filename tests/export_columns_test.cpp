@@ -1,0 +1,96 @@
+// The columns walked by kind, as the text formats write whole rows, give every column's value
+// in the table's order.
+#include "export/columns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using exporter::ExportRow;
+using exporter::RowText;
+using exporter::Value;
+
+struct Visited {
+    Value::Kind kind;
+    std::int64_t integer;
+    std::string text;
+};
+
+struct Recorder {
+    std::vector<Visited> values;
+    void integer(std::int64_t value) { values.push_back({Value::kInteger, value, ""}); }
+    void text(const RowText& value) {
+        values.push_back({Value::kText, 0, std::string(value.bytes, value.length)});
+    }
+    void path(const RowText& value) { text(value); }
+    void plain(const char* bytes, std::size_t length) {
+        values.push_back({Value::kText, 0, std::string(bytes, length)});
+    }
+    void boolean(bool value) { values.push_back({Value::kBoolean, value ? 1 : 0, ""}); }
+    void stamp(bool valid, const char* bytes, std::size_t length) {
+        if (valid) return plain(bytes, length);
+        values.push_back({Value::kNull, 0, ""});
+    }
+};
+
+void set_text(RowText* text, const char* value) {
+    text->length = std::strlen(value);
+    std::memcpy(text->bytes, value, text->length + 1);
+    text->holds = exporter::text_holds(value, text->length);
+}
+
+// Every value distinct, so that two columns swapped show.
+std::unique_ptr<ExportRow> sample_row(bool raw, bool stamps_valid) {
+    auto row = std::make_unique<ExportRow>();
+    row->record = 7;
+    set_text(&row->directory, "C:\\WP\\");
+    set_text(&row->name, "LETTER.DOC");
+    set_text(&row->path, "C:\\WP\\LETTER.DOC");
+    row->status = "Deleted";
+    row->deleted = true;
+    row->file_size = -2;
+    row->compressed_size = 3;
+    row->file_time_valid = stamps_valid;
+    std::strcpy(row->file_time, "1992-01-05T09:05:00");
+    row->file_stamp = 4;
+    row->archive_time_valid = stamps_valid;
+    std::strcpy(row->archive_time, "1993-02-06T10:06:02");
+    row->archive_stamp = 5;
+    row->expiry_date_valid = stamps_valid;
+    std::strcpy(row->expiry_date, "1994-03-07");
+    row->expiry_stamp = 6;
+    set_text(&row->description, "A letter, \"quoted\"");
+    row->has_raw = raw;
+    std::strcpy(row->raw, "0a00ff");
+    row->raw_length = raw ? 6 : 0;
+    return row;
+}
+
+TEST(ExportColumns, WalkedByKindTheyGiveTheTablesValuesInItsOrder) {
+    for (const bool raw : {false, true}) {
+        for (const bool stamps_valid : {false, true}) {
+            SCOPED_TRACE(std::string(raw ? "raw" : "plain") + (stamps_valid ? "" : ", no stamps"));
+            const auto row = sample_row(raw, stamps_valid);
+            Recorder recorder;
+            exporter::visit_columns(*row, recorder);
+            ASSERT_EQ(recorder.values.size(), exporter::column_count(raw));
+            for (std::size_t c = 0; c < recorder.values.size(); ++c) {
+                SCOPED_TRACE(exporter::kColumns[c].name);
+                const Value value = exporter::kColumns[c].value(*row);
+                const Visited& visited = recorder.values[c];
+                EXPECT_EQ(visited.kind, value.kind);
+                EXPECT_EQ(visited.integer, value.integer);
+                EXPECT_EQ(visited.text, value.kind == Value::kText
+                                            ? std::string(value.text, value.length)
+                                            : std::string());
+            }
+        }
+    }
+}
+
+}  // namespace
