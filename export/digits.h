@@ -5,18 +5,9 @@
 
 #include <cstring>
 
-namespace exporter {
+#include "listing/digit_pairs.h"
 
-struct DigitPairs {
-    constexpr DigitPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-    char text[200];
-};
-inline constexpr DigitPairs kDigitPairs;
+namespace exporter {
 
 // "0000" to "9999": a number's digits four at a time, 40 KB that stay in the cache.
 struct DigitQuads {
@@ -32,9 +23,9 @@ struct DigitQuads {
 };
 inline constexpr DigitQuads kDigitQuads;
 
-// `value` (0 to 99) as two digits at `at`.
+// `value` (0 to 99) as two digits at `at`, from the listing's table.
 inline void put_two_digits(char* at, unsigned value) {
-    std::memcpy(at, kDigitPairs.text + 2 * value, 2);
+    listing::put_two_digits(value, at);
 }
 
 }  // namespace exporter
