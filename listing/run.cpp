@@ -47,7 +47,8 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
 #endif
 
 // The record's directory, name and status decide; the order of the tests is not seen, so the
-// cheapest comes first. Run for every record, so inline, and made for each pattern form.
+// cheapest comes first. Run for every record, so inline, and made for each pattern form and
+// directory test.
 template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_RUN_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
     if (index_set::get_u16(record) < layout::kMinListedLength) return false;
