@@ -1,6 +1,7 @@
 #include "export/selection.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "export/messages.h"
@@ -40,7 +41,6 @@ bool read_directory(const std::string& text, Selection* selection) {
         return false;
     }
     dos.copy(selection->directory, dos.size());
-    selection->directory_length = dos.size();
     selection->any_directory = false;
     return true;
 }
@@ -55,7 +55,7 @@ bool read_pattern(const std::string& text, Selection* selection) {
     char pattern[dos::kDosNameSize] = {};
     dos.copy(pattern, dos.size());
     match::prepare_pattern(pattern, &selection->pattern);
-    selection->any_name = selection->pattern.every_name;
+    selection->any_name = selection->pattern.form == match::PatternForm::kEveryName;
     return true;
 }
 
@@ -96,9 +96,8 @@ bool make_selection(const ExportOptions& options, Selection* selection) {
         report("%s", messages::kSubtreeWithoutDirectory);
         return false;
     }
-    selection->subtree = options.subtree;
     selection->directory_test = listing::prepare_directory_test(
-        selection->directory, selection->directory_length, selection->subtree);
+        selection->directory, std::strlen(selection->directory), options.subtree);
     if (!options.pattern.empty() && !read_pattern(options.pattern, selection)) return false;
     selection->statuses.show_active = options.show_active;
     selection->statuses.show_deleted = options.show_deleted;

@@ -21,8 +21,6 @@ struct Selection {
 
     bool any_directory = true;
     char directory[index_set::record_layout::kRecordSize] = {};  // in the code page
-    std::size_t directory_length = 0;
-    bool subtree = false;
     listing::DirectoryTest directory_test{};
     bool any_name = true;
     match::PreparedPattern pattern{};

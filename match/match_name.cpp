@@ -351,7 +351,6 @@ bool is_star_dot_plain(const char* pattern) {
 
 void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
     copy_bounded(prepared->working_copy, kWorkingCopySize, pattern);
-    prepared->every_name = std::strcmp(prepared->working_copy, kEveryName) == 0;
     // Only what the pattern's form uses: the others would read a pattern that is too short.
     const char mode = prepared->working_copy[0];
     if (mode == kKeyMode || mode == kCombinedMode) {
@@ -392,7 +391,7 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
         }
     }
     prepared->form = PatternForm::kOther;
-    if (prepared->every_name) {
+    if (std::strcmp(prepared->working_copy, kEveryName) == 0) {
         prepared->form = PatternForm::kEveryName;
     } else if (prepared->extension_mask != 0) {
         prepared->form = PatternForm::kShortExtension;
@@ -471,7 +470,7 @@ QUORVEL_MATCH_OUT_OF_LINE int match_copied(const char* name, const PreparedPatte
 }
 
 int match_prepared_form(const char* name, const PreparedPattern& prepared) {
-    if (prepared.every_name) return kFits;
+    if (prepared.form == PatternForm::kEveryName) return kFits;
     // A plain EXT needs no copy of the name.
     if (prepared.extension_only && name[0] != '*') {
         return fits_extension_only(name, prepared.extension_only);

@@ -47,7 +47,6 @@ enum class PatternForm : std::uint8_t {
 struct PreparedPattern {
     char working_copy[kWorkingCopySize];
     PatternForm form;
-    bool every_name;  // "*.*"
     KeyPattern key;
     char pattern_form[kFormSize];
     // An in-order pattern's characters after its mode character, its wildcards as NULs: its
