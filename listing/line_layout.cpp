@@ -336,13 +336,4 @@ const LineLayout& layout_for(const ListingSwitches& switches) {
     return kPlainLayout;
 }
 
-std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
-                       bool printable, char* out) {
-    // The column takes a word of the text: a status text is never longer.
-    char word[sizeof(Word)] = {};
-    const std::size_t length = std::min(std::strlen(status_text), sizeof word);
-    std::memcpy(word, status_text, length);
-    return write_line(layout, view.record, word, length, printable, out);
-}
-
 }  // namespace listing

@@ -52,19 +52,18 @@ const LineLayout& layout_for(const ListingSwitches& switches);
 // The longest line any layout makes, its line end included.
 constexpr std::size_t kLongestLine = 160;
 
-// Writes the line of `view` with `status_text`, ending with '\n', into `out` (kLongestLine
-// bytes) and returns its length. With `printable`, the record's texts are written as a
-// terminal is to get them (console::put_printable): their controls as '?'.
-std::size_t write_line(const LineLayout& layout, const RecordView& view, const char* status_text,
-                       bool printable, char* out);
+// Writes the line of the listable record whose bytes (length word first) lie at `record`,
+// with `status_text` (`status_length` characters, readable for a word with NULs after them),
+// ending with '\n', into `out` (kLongestLine bytes) and returns its length. With `printable`,
+// the record's texts are written as a terminal is to get them (console::put_printable): their
+// controls as '?'.
 inline std::size_t write_line(const LineLayout& layout, const unsigned char* record,
                               const char* status_text, std::size_t status_length,
                               bool printable, char* out) {
     return (printable ? layout.write_printable : layout.write)(record, status_text,
                                                                 status_length, out);
 }
-// The same from the listable record's bytes where they lie, with the status as derive_status
-// gives it.
+// The same with the status as derive_status gives it.
 inline std::size_t write_line(const LineLayout& layout, const unsigned char* record,
                               const RecordStatus& status, bool printable, char* out) {
     return write_line(layout, record, status.text, status.length, printable, out);

@@ -19,19 +19,6 @@ struct RecordText {
     std::size_t length;
 };
 
-struct RecordView {
-    char name[index_set::record_layout::kNameSize + 1];  // the name field, always terminated
-    unsigned char status;
-    index_set::PackedStamp file_stamp;
-    std::int32_t file_size;
-    std::int32_t compressed_size;
-    index_set::PackedStamp archive_stamp;
-    std::uint16_t expiry_date;
-    RecordText directory;
-    const char* end;  // the record's end
-    const unsigned char* record;  // the bytes viewed, its length word first
-};
-
 // The text from `start` to its NUL or to `end`. The listing's texts are short: a stroke of
 // console::kStrokeSize bytes mostly finds the end.
 inline RecordText text_within(const char* start, const char* end) {
@@ -69,40 +56,6 @@ inline RecordText record_directory(const unsigned char* bytes) {
 inline RecordText record_description(const RecordText& directory, const char* end) {
     const char* after = directory.start + directory.length + 1;
     return after < end ? text_within(after, end) : RecordText{"", 0};
-}
-
-// false when the record is too short to hold the fields the listing reads. `record` is the
-// record's bytes, its length word first, wherever they lie: only those bytes are read. Inline:
-// every listed record is viewed.
-inline bool view_record(const unsigned char* bytes, RecordView* view) {
-    namespace layout = index_set::record_layout;
-    if (!is_listable(bytes)) return false;
-    // The name field in two overlapping words: the record is long enough for both.
-    static_assert(layout::kNameSize <= 2 * sizeof(std::uint64_t), "the name in two words");
-    constexpr std::size_t kSecondWord = layout::kNameSize - sizeof(std::uint64_t);
-    std::memcpy(view->name, bytes + layout::kName, sizeof(std::uint64_t));
-    std::memcpy(view->name + kSecondWord, bytes + layout::kName + kSecondWord,
-                sizeof(std::uint64_t));
-    view->name[layout::kNameSize] = '\0';
-    view->status = bytes[layout::kStatus];
-    view->file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
-    view->file_size = static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kFileSize));
-    view->compressed_size =
-        static_cast<std::int32_t>(index_set::get_u32(bytes + layout::kCompressedSize));
-    view->archive_stamp = index_set::get_u32(bytes + layout::kArchiveStamp);
-    view->expiry_date = index_set::get_u16(bytes + layout::kExpiryDate);
-    view->end = record_end(bytes);
-    view->directory = record_directory(bytes);
-    view->record = bytes;
-    return true;
-}
-inline bool view_record(const index_set::FileIndexRecord& record, RecordView* view) {
-    return view_record(record.bytes, view);
-}
-// The description, as record_description finds it. Looked for only by the layout that shows
-// it.
-inline RecordText view_description(const RecordView& view) {
-    return record_description(view.directory, view.end);
 }
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/code_page.h"
+#include "tests/support/record_view.h"
 
 using index_set::FileIndexRecord;
 using index_set::PackedStamp;
@@ -23,9 +24,9 @@ using listing::layout_for;
 using listing::ListingSwitches;
 using listing::RecordStatus;
 using listing::RecordText;
-using listing::RecordView;
-using listing::view_description;
-using listing::view_record;
+using support::RecordView;
+using support::view_description;
+using support::view_record;
 using listing::write_line;
 
 namespace record_layout = index_set::record_layout;
@@ -185,7 +186,7 @@ void expect_every_layout_byte_for_byte() {
             for (bool printable : {false, true}) {
                 char line[kLongestLine];
                 const std::size_t length =
-                    write_line(layout_for(switches), view, status.text, printable, line);
+                    write_line(layout_for(switches), view.record, status, printable, line);
                 ASSERT_EQ(std::string(line, length),
                           reference_line(switches, view, status.text, printable))
                     << "record " << i;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/record_view.h"
+
 using index_set::FileIndexRecord;
 using index_set::put_u16;
 using listing::derive_status;
@@ -16,9 +18,9 @@ using listing::prepare_directory_test;
 using listing::passes_status_filter;
 using listing::RecordStatus;
 using listing::RecordText;
-using listing::RecordView;
-using listing::view_description;
-using listing::view_record;
+using support::RecordView;
+using support::view_description;
+using support::view_record;
 
 namespace record_layout = index_set::record_layout;
 
