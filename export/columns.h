@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "export/row.h"
+#include "host/inlining.h"
 
 namespace exporter {
 
@@ -44,13 +45,8 @@ inline std::size_t column_count(bool raw) {
 // of them. The tests hold it to kColumns. Inlined into the writer whatever its size: a visitor
 // left in memory puts every field's write position through a store and a load, and that chain
 // was a third of a JSON row's time.
-#if defined(__GNUC__)
-#define EXPORTER_WHOLE_ROW_INLINE __attribute__((always_inline)) inline
-#else
-#define EXPORTER_WHOLE_ROW_INLINE inline
-#endif
 template <typename Visitor>
-EXPORTER_WHOLE_ROW_INLINE void visit_columns(const ExportRow& row, Visitor& to) {
+QUORVEL_ALWAYS_INLINE void visit_columns(const ExportRow& row, Visitor& to) {
     to.integer(row.record);
     to.text(row.directory);
     to.text(row.name);

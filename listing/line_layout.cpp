@@ -9,22 +9,16 @@
 #include "console/console.h"
 #include "listing/digit_pairs.h"
 #include "listing/stamp.h"
+#include "host/inlining.h"
 
 namespace listing {
 namespace {
 
 using console::Word;
 
-// Each layout's writer is made from its columns at compile time (below), so that these are
-// inlined with the column known and no choice among fields is left for the run.
-#if defined(__GNUC__)
-#define QUORVEL_INLINE inline __attribute__((always_inline))
-#define QUORVEL_NOINLINE __attribute__((noinline))
-#else
-#define QUORVEL_INLINE inline
-#define QUORVEL_NOINLINE
-#endif
-
+// Each layout's writer is made from its columns at compile time (below), so that the
+// functions marked QUORVEL_ALWAYS_INLINE are inlined with the column known and no choice among
+// fields is left for the run.
 namespace layout = index_set::record_layout;
 
 // What a line is made of: the record's fields are read where they lie.
@@ -132,7 +126,7 @@ DigitWord eight_digits(std::uint32_t value) {
 
 // "%ld" of `value` in its column from `start`; where the column ends.
 template <const auto& Columns, std::size_t I>
-QUORVEL_INLINE char* put_number(std::int32_t value, char* start) {
+QUORVEL_ALWAYS_INLINE char* put_number(std::int32_t value, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a number is shown whole");
     if constexpr (!Column.left && Column.blanks_before + Column.width >= sizeof(Word)) {
@@ -157,7 +151,7 @@ QUORVEL_INLINE char* put_number(std::int32_t value, char* start) {
 // A text of the program's own, readable for a word and NULs after it: placed with one store,
 // its NULs as blanks, which fall where blanks stand.
 template <const auto& Columns, std::size_t I>
-QUORVEL_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
+QUORVEL_ALWAYS_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a short text is shown whole");
     const Word word = console::nuls_as_blanks(console::load_word(text));
@@ -167,7 +161,7 @@ QUORVEL_INLINE char* put_short_text(const char* text, std::size_t length, char* 
 
 // A text of the record, at most the column's `most` characters of it.
 template <const auto& Columns, std::size_t I, bool Printable>
-QUORVEL_INLINE char* put_shown_text(const RecordText& text, char* start) {
+QUORVEL_ALWAYS_INLINE char* put_shown_text(const RecordText& text, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     const std::size_t length =
         Column.most != 0 && text.length > Column.most ? Column.most : text.length;
@@ -182,7 +176,7 @@ QUORVEL_INLINE char* put_shown_text(const RecordText& text, char* start) {
 
 // The same from the text's start: only as far as the column shows is looked at.
 template <const auto& Columns, std::size_t I, bool Printable>
-QUORVEL_INLINE char* put_record_text(const char* text, const char* end, char* start) {
+QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     if constexpr (Column.most != 0 && Column.most <= kTextStroke) {
         const std::size_t room = static_cast<std::size_t>(end - text);
@@ -206,7 +200,7 @@ QUORVEL_INLINE char* put_record_text(const char* text, const char* end, char* st
 }
 
 template <const auto& Columns, std::size_t I>
-QUORVEL_INLINE char* put_stamp_text(index_set::PackedStamp value, char* start) {
+QUORVEL_ALWAYS_INLINE char* put_stamp_text(index_set::PackedStamp value, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     constexpr bool kDate =
         Column.field == LineField::kFileDate || Column.field == LineField::kArchiveDate;
@@ -228,7 +222,7 @@ std::int32_t number_at(const unsigned char* record, std::size_t offset) {
 // One column at `at`, blanks before it included; where it ends. `Common`: only a common name
 // is placed, and for any other the line is given up (nullptr), to be built again without it.
 template <const auto& Columns, std::size_t I, bool Printable, bool Common>
-QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
+QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
     constexpr const LineColumn& column = Columns[I];
     const unsigned char* record = input.record;
     char* start = at + column.blanks_before;
@@ -269,7 +263,7 @@ QUORVEL_INLINE char* put_column(const LineInput& input, char* at) {
 }
 
 template <const auto& Columns, bool Printable, bool Common, std::size_t... I>
-QUORVEL_INLINE std::size_t write_columns(const LineInput& input, char* out,
+QUORVEL_ALWAYS_INLINE std::size_t write_columns(const LineInput& input, char* out,
                                          std::index_sequence<I...>) {
     // Blanks first, as far as the widest line goes: each column then writes only its text,
     // and what it writes past the text is blanks, or past the line's end.
@@ -284,7 +278,7 @@ QUORVEL_INLINE std::size_t write_columns(const LineInput& input, char* out,
 }
 
 template <const auto& Columns, bool Printable>
-QUORVEL_NOINLINE std::size_t write_any_layout(const unsigned char* record, const char* status_text,
+QUORVEL_NEVER_INLINE std::size_t write_any_layout(const unsigned char* record, const char* status_text,
                              std::size_t status_length, char* out) {
     return write_columns<Columns, Printable, false>(
         LineInput{record, status_text, status_length}, out,

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "dos/dos.h"
 #include "console/program_exit.h"
+#include "host/inlining.h"
 
 using console::end_program;
 using console::Ending;
@@ -40,17 +41,11 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
         switches.show_deleted || switches.show_expired || switches.show_active;
 }
 
-#if defined(__GNUC__)
-#define QUORVEL_RUN_INLINE inline __attribute__((always_inline))
-#else
-#define QUORVEL_RUN_INLINE inline
-#endif
-
 // The record's directory, name and status decide; the order of the tests is not seen, so the
 // cheapest comes first. Run for every record, so inline, and made for each pattern form and
 // directory test.
 template <match::PatternForm kForm, bool kHeadDecides>
-QUORVEL_RUN_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
+QUORVEL_ALWAYS_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
     if (index_set::get_u16(record) < layout::kMinListedLength) return false;
     if (!passes_directory_test<kHeadDecides>(plan.directory, directory_room(record))) return false;
     return match::match_as<kForm>(reinterpret_cast<const char*>(record + layout::kName),
@@ -109,7 +104,7 @@ bool list_selected(const unsigned char* record, RunState* state) {
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
 // that pass over them stand in the loop, and only a listed record costs a call.
 template <match::PatternForm kForm, bool kHeadDecides>
-QUORVEL_RUN_INLINE bool list_record(const unsigned char* record, RunState* state) {
+QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* state) {
     return is_selected<kForm, kHeadDecides>(state->plan, record) && list_selected(record, state);
 }
 

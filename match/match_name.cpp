@@ -4,12 +4,12 @@
 
 #include "console/byte_words.h"
 #include "dos/dos_limits.h"
+#include "host/inlining.h"
 
 using dos::dos_upper;
 
 namespace match {
 namespace {
-
 
 // Vowel-less and in-order matching look at no position beyond the name field's last.
 constexpr int kLastFieldPosition = kNameFieldSize - 1;
@@ -417,38 +417,25 @@ int fits_extension_only(const char* field, const char* extension) {
     }
 }
 
-
 }  // namespace
 
 // Most names begin with an upper-case letter, which is then the first character of the key
 // (a digit too): one byte rejects them. The vowel-less form's first character is found
 // without making the form. Run for every record, so inline.
-#if defined(__GNUC__)
-#define QUORVEL_MATCH_INLINE inline __attribute__((always_inline))
-#else
-#define QUORVEL_MATCH_INLINE inline
-#endif
-
-QUORVEL_MATCH_INLINE bool key_rejects_at_once(const char* name, const KeyPattern& key) {
+QUORVEL_ALWAYS_INLINE bool key_rejects_at_once(const char* name, const KeyPattern& key) {
     const char c = name[0];
     return ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != key.base_key[0];
 }
 
-QUORVEL_MATCH_INLINE bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
+QUORVEL_ALWAYS_INLINE bool vowelless_rejects_at_once(const char* name, const char* pattern_form) {
     if (is_wildcard_or_separator(pattern_form[0])) return false;
     const char first = first_of_vowelless_form(name);
     return first != '\0' && first != pattern_form[0];
 }
 
-#if defined(__GNUC__)
-#define QUORVEL_MATCH_OUT_OF_LINE __attribute__((noinline))
-#else
-#define QUORVEL_MATCH_OUT_OF_LINE
-#endif
-
 // Out of line: its copy of the name costs a stack guard, which the quick decisions of
 // match_prepared_form should not pay for every record.
-QUORVEL_MATCH_OUT_OF_LINE int match_copied(const char* name, const PreparedPattern& prepared) {
+QUORVEL_NEVER_INLINE int match_copied(const char* name, const PreparedPattern& prepared) {
     char name_text[kNameFieldSize + 1];
     std::memcpy(name_text, name, kNameFieldSize);
     name_text[kNameFieldSize] = '\0';
