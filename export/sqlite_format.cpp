@@ -3,8 +3,8 @@
 // after the rows.
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "export/columns.h"
@@ -21,10 +21,14 @@ constexpr const char* kSetUp =
     "PRAGMA synchronous = OFF;";
 constexpr std::size_t kBatchRows = 16;
 // The most bytes of text one row binds: its four texts, its status, stamps and raw bytes.
-constexpr std::size_t kRowTextRoom = 4 * kTextRoom + sizeof(ExportRow::raw) + 64 + 3 * kIsoDateTimeSize;
-constexpr const char* kIndexes =
-    "CREATE INDEX files_directory ON files(directory);"
-    "CREATE INDEX files_name ON files(name);";
+constexpr std::size_t kRowTextRoom =
+    4 * kTextRoom + sizeof(ExportRow::raw) + 64 + 3 * kIsoDateTimeSize;
+// The database's schema as PRAGMA user_version says it, raised with any change to its tables,
+// their columns or what a column holds. 1: the first to say it, with exported_at's offset from
+// UTC (the databases before it say 0, and give local time alone).
+constexpr int kSchemaVersion = 1;
+// The columns indexed, where they are written.
+constexpr const char* kIndexedColumns[] = {"directory", "name"};
 
 const char* sql_type(ColumnType type) {
     return type == ColumnType::kText ? "TEXT" : "INTEGER";
@@ -52,7 +56,8 @@ class SqliteWriter : public FormatWriter {
 
     bool begin(const ExportHead& head) override {
         head_ = head;
-        columns_ = column_count(head.raw);
+        chosen_ = ChosenColumns(head.columns, head.raw);
+        columns_ = head.columns.size();
         values_.resize(kBatchRows * columns_);
         place_temporary_files(path_);
         // One thread uses the connection: no mutex taken around each bind and step.
@@ -63,21 +68,29 @@ class SqliteWriter : public FormatWriter {
         }
         std::string create = "CREATE TABLE files (";
         std::string row_values = "(";
-        for (std::size_t c = 0; c < columns_; ++c) {
+        for (std::size_t c = 0; c < head.columns.size(); ++c) {
             if (c > 0) {
                 create += ", ";
                 row_values += ", ";
             }
-            create += kColumns[c].name;
+            const Column& column = kColumns[head.columns[c]];
+            create += column.name;
             create += ' ';
-            create += c == 0 ? "INTEGER PRIMARY KEY" : sql_type(kColumns[c].type);
+            create += head.columns[c] == 0 ? "INTEGER PRIMARY KEY" : sql_type(column.type);
             row_values += '?';
+            for (const char* indexed : kIndexedColumns) {
+                if (std::strcmp(indexed, column.name) == 0) {
+                    indexes_ += std::string("CREATE INDEX files_") + indexed + " ON files(" +
+                                indexed + ");";
+                }
+            }
         }
         create += ");";
         row_values += ")";
         std::string insert_batch = "INSERT INTO files VALUES " + row_values;
         for (std::size_t r = 1; r < kBatchRows; ++r) insert_batch += ", " + row_values;
-        return run(kSetUp) && run("BEGIN;") && run(create.c_str()) &&
+        const std::string version = "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+        return run(kSetUp) && run("BEGIN;") && run(version.c_str()) && run(create.c_str()) &&
                prepare(("INSERT INTO files VALUES " + row_values + ";").c_str(), &insert_one_) &&
                prepare((insert_batch + ";").c_str(), &insert_batch_);
     }
@@ -85,27 +98,24 @@ class SqliteWriter : public FormatWriter {
     // The row's values are kept, their texts copied, until a batch is full.
     bool row(const ExportRow& row) override {
         Keeper keeper{&values_[held_ * columns_], texts_.data() + held_ * kRowTextRoom};
-        visit_columns(row, keeper);
+        visit_chosen_columns(row, chosen_, keeper);
         return ++held_ < kBatchRows || insert_held();
     }
 
     bool end(const ExportTotals& totals) override {
-        if (!insert_held() || !run(kIndexes)) return false;
+        if (!insert_held() || !run(indexes_.c_str())) return false;
         sqlite3_stmt* about = nullptr;
         if (!run("CREATE TABLE index_set (folder TEXT, id TEXT, code_page TEXT, "
                  "records INTEGER, exported_at TEXT);") ||
             !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?);", &about)) {
             return false;
         }
-        char exported_at[32];
-        const host::LocalTime& t = head_.exported_at;
-        std::snprintf(exported_at, sizeof exported_at, "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
-                      t.month, t.day, t.hour, t.minute, t.second);
+        const std::string exported_at = iso_local_time(head_.exported_at);
         sqlite3_bind_text(about, 1, head_.folder.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(about, 2, head_.index_id.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(about, 3, head_.code_page.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int64(about, 4, totals.records);
-        sqlite3_bind_text(about, 5, exported_at, -1, SQLITE_STATIC);
+        sqlite3_bind_text(about, 5, exported_at.c_str(), -1, SQLITE_STATIC);
         const bool done = sqlite3_step(about) == SQLITE_DONE;
         sqlite3_finalize(about);
         if (!done) return fail();
@@ -192,6 +202,8 @@ class SqliteWriter : public FormatWriter {
 
     std::string path_;
     ExportHead head_;
+    ChosenColumns chosen_;
+    std::string indexes_;
     std::size_t columns_ = 0;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_one_ = nullptr;
