@@ -49,8 +49,6 @@ Environment QuorvelWorld::environment(const Environment& extra) const {
     return environment;
 }
 
-namespace {
-
 // QUORVEL_TEST_WRAPPER, e.g. "valgrind -q --error-exitcode=99": a command line that the
 // program under test is run through, blank-separated.
 std::vector<std::string> program_command(const std::string& program) {
@@ -62,6 +60,8 @@ std::vector<std::string> program_command(const std::string& program) {
     command.push_back(program);
     return command;
 }
+
+namespace {
 
 void expect_index_set_kept(const std::map<std::string, std::string>& before,
                            const std::map<std::string, std::string>& after) {
