@@ -69,8 +69,8 @@ class SqliteWriter : public FormatWriter {
         if (!run(kIndexes)) return false;
         sqlite3_stmt* about = nullptr;
         if (!run("CREATE TABLE index_set (folder TEXT, id TEXT, code_page TEXT, "
-                 "records INTEGER, exported_at TEXT);") ||
-            !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?);", &about)) {
+                 "records INTEGER, exported_at TEXT, folder_bytes BLOB);") ||
+            !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?, ?);", &about)) {
             return false;
         }
         char exported_at[32];
@@ -82,6 +82,10 @@ class SqliteWriter : public FormatWriter {
         sqlite3_bind_text(about, 3, head_.code_page.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int64(about, 4, totals.records);
         sqlite3_bind_text(about, 5, exported_at, -1, SQLITE_STATIC);
+        if (!head_.folder_bytes.empty()) {
+            sqlite3_bind_blob(about, 6, head_.folder_bytes.data(),
+                              static_cast<int>(head_.folder_bytes.size()), SQLITE_STATIC);
+        }
         const bool done = sqlite3_step(about) == SQLITE_DONE;
         sqlite3_finalize(about);
         if (!done) return fail();
