@@ -11,6 +11,7 @@
 
 #include "index/record.h"
 #include "console/code_page.h"
+#include "host/host.h"
 
 namespace exporter {
 
@@ -71,6 +72,8 @@ bool iso_date(std::uint16_t date, char* text);
 // Bytes in hex, as --raw gives a record: `count` bytes into 2 * `count` digits and a NUL.
 void put_hex(const unsigned char* bytes, std::size_t count, char* out);
 std::string hex_text(const std::string& bytes);
+// "2026-12-22T09:05:00+01:00": a local time with its offset from UTC, as ISO 8601 writes it.
+std::string iso_local_time(const host::LocalTime& time);
 
 // Fills `row` from a record long enough to be listed (length word first), with the status
 // text and deleted flag already derived.

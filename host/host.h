@@ -31,6 +31,7 @@ constexpr int kEndOfInputKey = '\r';
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
+    int utc_offset_minutes;  // east of UTC positive, as ISO 8601 writes it
 };
 
 // File results are 0 or a system error number, with a missing file or folder as
