@@ -274,7 +274,8 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
         {"a value for --su", {"--su=yes", "{F}"}, 2,
          usage("option '--su' doesn't allow an argument")},
         {"an ambiguous option", {"--s", "{F}"}, 2,
-         usage("option '--s' is ambiguous; possibilities: '--subtree' '--status'")},
+         usage("option '--s' is ambiguous; possibilities: '--subtree' '--status' "
+               "'--spreadsheet'")},
         // An empty value would select every record, or name no file.
         {"an empty directory", {"--directory=", "{F}"}, 2,
          usage("option '--directory' takes no empty value")},
