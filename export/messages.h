@@ -33,6 +33,8 @@ constexpr const char* kHelp =
     "read or the output cannot be written, 2 for a usage error.\n"
     "\n"
     "Full documentation: man quorvel-export\n";
+// Where a message names a file, the name of standard output.
+constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
 constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
@@ -52,7 +54,14 @@ constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =
     "'%s' is the file index itself: the export cannot take its place";
+constexpr const char* kOutputIsIndexSetFile =
+    "'%s' is a file of an index set: the export cannot take its place";
+constexpr const char* kOutputIsIndexSetFileThere =
+    "'%s' is %s, a file of an index set: the export cannot take its place";
 constexpr const char* kOutputNotAFile = "'%s' is no regular file: the export cannot take its place";
+constexpr const char* kOutputHasJournal =
+    "'%s' has a journal beside it, %s, which would apply to the new database: the export "
+    "cannot take its place";
 
 constexpr const char* kCutLength =
     "record %lld at byte %lld: the file ends %zu byte(s) into its length word";

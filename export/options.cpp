@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,16 @@ bool read_statuses(const std::string& list, ExportOptions* options) {
     return true;
 }
 
+// The help or the version on standard output: the exit status, 1 when it did not arrive.
+int shown(const ExportOptions& options, const std::string& text) {
+    const int error = options.standard_output_closed
+                          ? EBADF
+                          : host::write_output(text.data(), text.size());
+    if (error == 0) return kExitComplete;
+    report_file(messages::kStandardOutput, "%s", host::error_text(error));
+    return kExitFailed;
+}
+
 }  // namespace
 
 int usage_failed() {
@@ -146,16 +157,13 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kRaw: options->raw = true; break;
             case 'q': options->quiet = true; break;
             case kHelp:
-                write_text(host::write_output, messages::kUsageLine);
-                write_text(host::write_output, messages::kHelp);
-                *status = kExitComplete;
+                *status = shown(*options, std::string(messages::kUsageLine) + messages::kHelp);
                 return false;
             case kVersion: {
                 char line[128];
                 std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
                               messages::kProgramName, listing::identity::kVersion);
-                write_text(host::write_output, std::string(line) + listing::identity::kVersionNotice);
-                *status = kExitComplete;
+                *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
                 return false;
             }
             case ':':

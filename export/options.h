@@ -29,6 +29,8 @@ struct ExportOptions {
     std::string code_page;
     bool raw = false;
     bool quiet = false;
+    // Closed when the program started (then the null device): nothing written there arrives.
+    bool standard_output_closed = false;
 };
 
 // true when the export is to run; otherwise *status is the program's exit status (help and
