@@ -58,13 +58,18 @@ bool read_id(const std::string& given, std::string* id) {
     return true;
 }
 
+// A path's folder as the host is given it: "" is the current one.
+std::string folder_or_here(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
+
 // The file index's path as the user will read it in a message: FOLDER as given, and the
 // entry's own name, found without regard to case as the listing finds it.
 std::string file_index_path(const std::string& folder, const std::string& id) {
     char name[dos::kDosNameSize];
     index_set::make_index_file_name(index_set::kFileIndexTemplate, id.c_str(), name);
     std::string found = name;
-    host::find_entry(folder.empty() ? "." : folder, name, &found);
+    host::find_entry(folder_or_here(folder), name, &found);
     return folder.empty() ? found : host::join(folder, found);
 }
 
@@ -84,19 +89,19 @@ bool replaces_index_set_file(const std::string& output, const std::string& folde
         }
     }
     host::FileIdentity set_folder, output_folder;
-    if (!host::file_identity(folder.empty() ? "." : folder, true, &set_folder)) return false;
+    if (!host::file_identity(folder_or_here(folder), true, &set_folder)) return false;
     std::string resolved;
     for (const std::string& entry : {output, host::real_path(output, &resolved) ? resolved : ""}) {
         const std::string name = host::file_name(entry);
         const std::string entry_folder = host::folder_part(entry);
         if (entry.empty() ||
             !index_set::is_index_set_file_name(name.c_str(), name.size()) ||
-            !host::file_identity(entry_folder.empty() ? "." : entry_folder, true, &output_folder) ||
+            !host::file_identity(folder_or_here(entry_folder), true, &output_folder) ||
             !(output_folder == set_folder)) {
             continue;
         }
         std::string stored = name;
-        host::find_entry(folder.empty() ? "." : folder, name, &stored);
+        host::find_entry(folder_or_here(folder), name, &stored);
         *found = folder.empty() ? stored : host::join(folder, stored);
         return true;
     }
@@ -123,7 +128,7 @@ bool journal_beside(const std::string& output, std::string* journal) {
     for (const char* ending : kJournalEndings) {
         const std::string name = host::file_name(output) + ending;
         std::string found;
-        if (host::find_entry(folder.empty() ? "." : folder, name, &found) &&
+        if (host::find_entry(folder_or_here(folder), name, &found) &&
             host::same_name(found, name)) {
             *journal = folder + found;
             return true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -223,13 +224,18 @@ TEST(ExportOutput, AFailedCallOnTheWayLeavesNoFile) {
         {HostFault::kLink, "out", EMLINK},
         {HostFault::kRename, "out", EXDEV},
     };
+    // A file that has no name until it is linked, where the host has such files.
+    int unnamed = -1;
+    const bool links = host::create_unnamed(world.path("probe"), &unnamed) == 0;
+    if (links) host::close_file(unnamed);
     for (const char* format : file_formats()) {
         for (const HostFault& fault : faults) {
             SCOPED_TRACE(std::string(format) + " " + std::to_string(fault.call) + " " +
                          std::to_string(fault.after));
             // SQLite writes its file itself, which has a name from the start.
             const bool sqlite = std::string(format) == "sqlite";
-            if (sqlite && (fault.call == HostFault::kWrite || fault.call == HostFault::kLink)) {
+            if ((sqlite && fault.call == HostFault::kWrite) ||
+                ((sqlite || !links) && fault.call == HostFault::kLink)) {
                 continue;
             }
             HostFaults faulty({fault});
@@ -258,17 +264,16 @@ TEST(ExportOutput, AFailedSyncOfTheFolderIsAFailure) {
 // Where the file system has no unnamed files, the temporary's name still fits where the
 // output's does.
 TEST(ExportOutput, ATemporaryNameFitsWhereTheOutputsDoes) {
-    TempWorld world;
-    world.make_dir("VEX");
-    world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
     for (const std::string& name : {std::string(255, 'n'), std::string("n")}) {
         SCOPED_TRACE(name.size());
+        TempWorld world;
+        world.make_dir("VEX");
+        world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
         HostFaults faults({{HostFault::kCreateUnnamed, name, ENOTSUP}});
         KeptMessages kept;
         EXPECT_EQ(export_to(world, "csv", world.path(name)), exporter::kExitComplete) << messages;
         EXPECT_TRUE(world.exists(name));
         EXPECT_EQ(world.snapshot("").size(), 2u);
-        std::remove(world.path(name).c_str());
     }
 }
 
