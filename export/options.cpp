@@ -9,13 +9,26 @@
 #include <vector>
 
 #include "listing/identity.h"
+#include "export/columns.h"
+#include "export/format.h"
 #include "export/messages.h"
 #include "host/host.h"
 
 namespace exporter {
 namespace {
 
-enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kHelp, kVersion };
+enum LongOnly {
+    kId = 256,
+    kStatus,
+    kToday,
+    kCodePage,
+    kRaw,
+    kColumnList,
+    kNoHeader,
+    kSpreadsheet,
+    kHelp,
+    kVersion
+};
 
 constexpr option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -28,13 +41,17 @@ constexpr option kLongOptions[] = {
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
+    {"columns", required_argument, nullptr, kColumnList},
+    {"no-header", no_argument, nullptr, kNoHeader},
+    {"spreadsheet", no_argument, nullptr, kSpreadsheet},
+    {"null", no_argument, nullptr, 'z'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 // The leading colon: a missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":f:o:d:sp:q";
+constexpr const char* kShortOptions = ":f:o:d:sp:qz";
 
 struct FormatName {
     const char* name;
@@ -90,6 +107,30 @@ bool read_statuses(const std::string& list, ExportOptions* options) {
     return true;
 }
 
+bool read_columns(const std::string& list, ExportOptions* options) {
+    options->columns.clear();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string name = list.substr(start, comma - start);
+        std::size_t c = 0;
+        while (c < kColumnCount && name != kColumns[c].name) ++c;
+        if (c == kColumnCount) {
+            std::string names;
+            for (std::size_t known = 0; known < kColumnCount; ++known) {
+                names += known == 0 ? "" : ", ";
+                names += kColumns[known].name;
+            }
+            report(messages::kUnknownColumn, name.c_str(), names.c_str());
+            return false;
+        }
+        options->columns.push_back(c);
+        start = comma + 1;
+    }
+    return true;
+}
+
 // The help or the version on standard output: the exit status, 1 when it did not arrive.
 int shown(const ExportOptions& options, const std::string& text) {
     const int error = options.standard_output_closed
@@ -134,8 +175,11 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'f':
+                options->format_given = true;
                 if (!read_format(optarg, &options->format)) {
-                    report(messages::kUnknownFormat, optarg);
+                    report(messages::kUnknownFormat, optarg,
+                           have_sqlite() ? messages::kFormatNames
+                                         : messages::kFormatNamesWithoutSqlite);
                     *status = usage_failed();
                     return false;
                 }
@@ -155,9 +199,22 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kToday: options->today = optarg; break;
             case kCodePage: options->code_page = optarg; break;
             case kRaw: options->raw = true; break;
+            case kColumnList:
+                if (!read_columns(optarg, options)) {
+                    *status = usage_failed();
+                    return false;
+                }
+                break;
+            case kNoHeader: options->no_header = true; break;
+            case kSpreadsheet: options->spreadsheet = true; break;
+            case 'z': options->null_paths = true; break;
             case 'q': options->quiet = true; break;
             case kHelp:
-                *status = shown(*options, std::string(messages::kUsageLine) + messages::kHelp);
+                *status = shown(*options,
+                                std::string(messages::kUsageLine) + messages::kHelpIntroduction +
+                                    (have_sqlite() ? messages::kHelpFormats
+                                                   : messages::kHelpFormatsWithoutSqlite) +
+                                    messages::kHelp + listing::identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];

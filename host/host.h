@@ -31,6 +31,7 @@ constexpr int kEndOfInputKey = '\r';
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
+    int utc_offset_minutes;  // east of UTC positive, as ISO 8601 writes it
 };
 
 // What tells one file from every other while it exists: the same file under two names, or two

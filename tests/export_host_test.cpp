@@ -280,7 +280,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          nullptr,
          true},
         {"an unknown option", {"--bogus", "{F}"}, 2, usage("unrecognized option '--bogus'")},
-        {"an unknown short option", {"-z", "{F}"}, 2, usage("invalid option -- 'z'")},
+        {"an unknown short option", {"-y", "{F}"}, 2, usage("invalid option -- 'y'")},
         {"an option without its value",
          {"{F}", "--format"},
          2,
@@ -535,7 +535,9 @@ TEST_F(ExportHost, AReplacedFileKeepsItsModeAndOwner) {
         world_.write_file(std::string("kept.") + format, "old");
         ASSERT_EQ(chmod(target.c_str(), 0640), 0);
         // Another user's file, where the test may give one away.
-        if (root) ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        if (root) {
+            ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        }
         const RunResult result = run_export({"--format", format, "-o", target, folder()});
         EXPECT_EQ(result.status, 0) << result.errors;
         struct stat info {};
