@@ -211,7 +211,9 @@ int fake_read_key(void (*flush_output)()) {
     return pause_key;
 }
 
-void fake_nothing() {}
+int fake_no_stream_closed() {
+    return 0;
+}
 
 bool fake_stdout_is_terminal() {
     return false;
@@ -221,7 +223,7 @@ bool fake_stdout_is_terminal() {
 // one would stop the fuzzer at once.
 host::Calls memory_calls() {
     host::Calls calls{};
-    calls.secure_standard_streams = fake_nothing;
+    calls.secure_standard_streams = fake_no_stream_closed;
     calls.get_environment = fake_get_environment;
     calls.current_folder = fake_current_folder;
     calls.real_path = fake_real_path;
