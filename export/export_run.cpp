@@ -24,12 +24,16 @@ namespace {
 namespace layout = index_set::record_layout;
 
 bool choose_code_page(const ExportOptions& options, std::string* name) {
-    const char* setting = options.code_page.empty() ? host::get_environment(code_page::kVariable)
-                                                    : options.code_page.c_str();
+    const bool from_variable = options.code_page.empty();
+    const char* setting =
+        from_variable ? host::get_environment(code_page::kVariable) : options.code_page.c_str();
     if (setting == nullptr || *setting == '\0') setting = code_page::kDefault;
-    // Bytes left as they are would not be UTF-8, which every format promises.
-    if (std::string(setting) == code_page::kNone || !code_page::choose(setting, true)) {
-        report(messages::kUnknownCodePage, setting);
+    if (!code_page::choose(setting, true)) {
+        if (from_variable) {
+            report(messages::kUnknownCodePageVariable, code_page::kVariable, setting);
+        } else {
+            report(messages::kUnknownCodePage, setting);
+        }
         return false;
     }
     *name = code_page::chosen_name();
@@ -302,12 +306,17 @@ struct ShortRecords {
 int run_export(const ExportOptions& options) {
     ExportHead head;
     Selection selection;
+    std::string id;
     if (!choose_code_page(options, &head.code_page) || !check_shape(options) ||
-        !check_format(options) ||
-        !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
+        !check_format(options) || !read_id(options.id, &id) ||
+        !make_selection(options, &selection)) {
         return usage_failed();
     }
-    head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    // The host's names may be any bytes; every format's texts are UTF-8.
+    head.index_id = code_page::valid_utf8(id);
+    const std::string folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    head.folder = code_page::valid_utf8(folder);
+    if (head.folder != folder) head.folder_bytes = folder;
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
@@ -317,7 +326,7 @@ int run_export(const ExportOptions& options) {
     head.statuses = options.statuses;
     host::local_time(&head.exported_at);
 
-    const std::string path = file_index_path(options.folder, head.index_id);
+    const std::string path = file_index_path(options.folder, id);
     int handle = -1;
     if (const int error = host::open_read_only(path, &handle)) {
         report_file(path, "%s", host::error_text(error));
