@@ -2,19 +2,25 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "listing/identity.h"
 #include "export/messages.h"
 #include "host/host.h"
+#include "image/image.h"
 
 namespace exporter {
 namespace {
 
-enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kHelp, kVersion };
+enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kHelp, kVersion, kFind, kPartition,
+                kInside };
+// What getopt gives for a SOURCE, with the options kept in their order.
+constexpr int kOperand = 1;
 
 constexpr option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -28,12 +34,17 @@ constexpr option kLongOptions[] = {
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
     {"quiet", no_argument, nullptr, 'q'},
+    {"find", no_argument, nullptr, kFind},
+    {"partition", required_argument, nullptr, kPartition},
+    {"inside", required_argument, nullptr, kInside},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
-// The leading colon: a missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":f:o:d:sp:q";
+// The leading dash: each SOURCE comes in its place among the options, so that a --partition or
+// --inside before it is its own; the colon: a missing argument is told apart from an unknown
+// option.
+constexpr const char* kShortOptions = "-:f:o:d:sp:q";
 
 struct FormatName {
     const char* name;
@@ -89,6 +100,31 @@ bool read_statuses(const std::string& list, ExportOptions* options) {
     return true;
 }
 
+bool read_partition(const char* text, int* number) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > 9999) return false;
+    *number = static_cast<int>(value);
+    return true;
+}
+
+// A --partition or --inside waits for the SOURCE after it; after the last SOURCE it is that
+// one's, unless it has one of its own.
+bool take_choice(const SourceArgument& choice, std::vector<SourceArgument>* sources) {
+    if (choice.partition < 0 && !choice.has_inside) return true;
+    if (sources->empty()) return false;
+    SourceArgument& last = sources->back();
+    if ((choice.partition >= 0 && last.partition >= 0) || (choice.has_inside && last.has_inside))
+        return false;
+    if (choice.partition >= 0) last.partition = choice.partition;
+    if (choice.has_inside) {
+        last.has_inside = true;
+        last.inside = choice.inside;
+    }
+    return true;
+}
+
 }  // namespace
 
 int usage_failed() {
@@ -120,6 +156,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     // options, whose rest it would otherwise take up again (glibc and mingw-w64 alike).
     optind = 0;
     int option = 0;
+    SourceArgument choice;
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'f':
@@ -130,7 +167,27 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 }
                 break;
             case 'o': options->output = optarg; break;
-            case kId: options->id = optarg; break;
+            case kId:
+                options->id = optarg;
+                options->id_given = true;
+                break;
+            case kOperand:
+                choice.path = optarg;
+                options->sources.push_back(choice);
+                choice = SourceArgument();
+                break;
+            case kFind: options->find = true; break;
+            case kPartition:
+                if (!read_partition(optarg, &choice.partition)) {
+                    report(messages::kBadPartition, optarg);
+                    *status = usage_failed();
+                    return false;
+                }
+                break;
+            case kInside:
+                choice.has_inside = true;
+                choice.inside = optarg;
+                break;
             case 'd': options->directory = optarg; break;
             case 's': options->subtree = true; break;
             case 'p': options->pattern = optarg; break;
@@ -148,6 +205,9 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kHelp:
                 write_text(host::write_output, messages::kUsageLine);
                 write_text(host::write_output, messages::kHelp);
+                write_text(host::write_output,
+                           image::available() ? messages::kImagesRead : messages::kImagesNotRead);
+                write_text(host::write_output, messages::kHelpEnd);
                 *status = kExitComplete;
                 return false;
             case kVersion: {
@@ -172,12 +232,23 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 return false;
         }
     }
-    if (optind < argc) options->folder = argv[optind++];
-    if (optind < argc) {
-        report(messages::kTooManyFolders, argv[optind]);
+    // After "--" every argument is a SOURCE.
+    while (optind < argc) {
+        choice.path = argv[optind++];
+        options->sources.push_back(choice);
+        choice = SourceArgument();
+    }
+    if (!take_choice(choice, &options->sources)) {
+        report("%s", messages::kChoiceWithoutSource);
         *status = usage_failed();
         return false;
     }
+    if (!options->find && options->sources.size() > 1) {
+        report(messages::kTooManyFolders, options->sources[1].path.c_str());
+        *status = usage_failed();
+        return false;
+    }
+    if (!options->sources.empty()) options->folder = options->sources.front().path;
     return true;
 }
 

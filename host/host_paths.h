@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -21,5 +22,7 @@ bool same_ignoring_case(const std::string& a, const std::string& b);
 // Shared: what find_entry does on every host.
 bool find_entry_ignoring_case(const std::string& folder, const std::string& name,
                               std::string* found);
+// Shared: what list_folder does on every host.
+bool list_folder_entries(const std::string& folder, std::vector<FolderEntry>* entries);
 
 }  // namespace host
