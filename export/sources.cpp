@@ -206,7 +206,7 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
         }
     } else {
         std::vector<FoundSet> all;
-        complete = find_in_image(argument.path, opened, &all, false);
+        complete = find_in_image(argument.path, opened, &all, false) && complete;
         for (const FoundSet& set : all) {
             if (argument.partition >= 0 && set.partition != argument.partition) continue;
             if (id_given && set.id != id) continue;

@@ -17,6 +17,8 @@ constexpr std::size_t kSectorSize = 512;
 // Deeper folders than any real file system's holds mean a loop the visited set did not catch.
 constexpr int kDeepestFolder = 64;
 constexpr const char* kVolumeLabelSuffix = "(Volume Label Entry)";
+constexpr const char* kUnknownFormat =
+    "no partition table or file system found that The Sleuth Kit reads";
 
 std::string library_error() {
     const char* text = tsk_error_get();
@@ -171,9 +173,68 @@ bool read_piece_ends(int handle, std::int64_t size, std::string* head, std::stri
     return true;
 }
 
+// A file's bytes where they lie in the image: read straight from it in large pieces, past the
+// file system's layer, which reads a cut image's file as nothing at all.
+struct Run {
+    std::int64_t file_offset;
+    std::int64_t image_offset;
+    std::int64_t length;
+};
+
+struct RunWalk {
+    std::vector<Run> runs;
+    std::int64_t block_size;
+    std::int64_t fs_offset;
+    bool plain = true;
+};
+
+TSK_WALK_RET_ENUM add_run(TSK_FS_FILE*, TSK_OFF_T offset, TSK_DADDR_T address, char*, size_t length,
+                          TSK_FS_BLOCK_FLAG_ENUM flags, void* context) {
+    auto* walk = static_cast<RunWalk*>(context);
+    // Resident, compressed or sparse bytes are not in the image as the file holds them.
+    if (!(flags & TSK_FS_BLOCK_FLAG_RAW) || address == 0) {
+        walk->plain = false;
+        return TSK_WALK_STOP;
+    }
+    const std::int64_t at = walk->fs_offset + static_cast<std::int64_t>(address) * walk->block_size;
+    if (!walk->runs.empty()) {
+        Run& last = walk->runs.back();
+        if (last.file_offset + last.length == offset && last.image_offset + last.length == at) {
+            last.length += static_cast<std::int64_t>(length);
+            return TSK_WALK_CONT;
+        }
+        if (last.file_offset + last.length != offset) {
+            walk->plain = false;
+            return TSK_WALK_STOP;
+        }
+    } else if (offset != 0) {
+        walk->plain = false;
+        return TSK_WALK_STOP;
+    }
+    walk->runs.push_back({offset, at, static_cast<std::int64_t>(length)});
+    return TSK_WALK_CONT;
+}
+
+std::string shortfall(std::int64_t at, std::int64_t size, const char* why) {
+    char text[200];
+    std::snprintf(text, sizeof text, "no bytes at byte %lld of a file of %lld bytes (%s)",
+                  static_cast<long long>(at), static_cast<long long>(size), why);
+    return text;
+}
+
 class TskFile : public File {
   public:
-    explicit TskFile(TSK_FS_FILE* file) : file_(file), size_(file->meta ? file->meta->size : 0) {}
+    explicit TskFile(TSK_FS_FILE* file) : file_(file), size_(file->meta ? file->meta->size : 0) {
+        RunWalk walk;
+        walk.block_size = file->fs_info->block_size;
+        walk.fs_offset = file->fs_info->offset;
+        tsk_error_reset();
+        if (tsk_fs_file_walk(file, TSK_FS_FILE_WALK_FLAG_AONLY, add_run, &walk) == 0 && walk.plain) {
+            runs_ = std::move(walk.runs);
+            direct_ = true;
+        }
+        tsk_error_reset();
+    }
     ~TskFile() override { tsk_fs_file_close(file_); }
     std::int64_t size() const override { return size_; }
     long read_at(std::int64_t offset, void* buffer, std::size_t count,
@@ -181,26 +242,60 @@ class TskFile : public File {
         if (offset >= size_) return 0;
         const std::size_t wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset));
+        return direct_ ? read_runs(offset, static_cast<char*>(buffer), wanted, cause)
+                       : read_through(offset, static_cast<char*>(buffer), wanted, cause);
+    }
+
+  private:
+    long read_runs(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
         std::size_t done = 0;
-        char* bytes = static_cast<char*>(buffer);
+        while (done < wanted) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(done);
+            auto run = std::upper_bound(runs_.begin(), runs_.end(), at,
+                                        [](std::int64_t o, const Run& r) { return o < r.file_offset; });
+            if (run == runs_.begin() || at >= (run - 1)->file_offset + (run - 1)->length) {
+                if (done > 0) break;
+                *cause = shortfall(at, size_, "its clusters end early or run in a loop");
+                return -1;
+            }
+            --run;
+            const std::int64_t within = at - run->file_offset;
+            const std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(wanted - done), run->length - within));
+            tsk_error_reset();
+            const ssize_t got = tsk_img_read(file_->fs_info->img_info, run->image_offset + within,
+                                             bytes + done, piece);
+            if (got > 0) done += static_cast<std::size_t>(got);
+            if (got != static_cast<ssize_t>(piece)) {
+                if (done > 0) break;
+                const bool past_end =
+                    run->image_offset + within + static_cast<std::int64_t>(got > 0 ? got : 0) >=
+                    file_->fs_info->img_info->size;
+                *cause = past_end ? shortfall(at, size_, "the image ends before the file: cut short")
+                                  : library_error();
+                tsk_error_reset();
+                return -1;
+            }
+        }
+        return static_cast<long>(done);
+    }
+
+    long read_through(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
+        std::size_t done = 0;
         while (done < wanted) {
             tsk_error_reset();
             const ssize_t got = tsk_fs_file_read(file_, offset + static_cast<std::int64_t>(done),
                                                  bytes + done, wanted - done,
                                                  TSK_FS_FILE_READ_FLAG_NONE);
             if (got < 0) {
+                if (done > 0) break;
                 *cause = library_error();
                 return -1;
             }
             if (got == 0) {
+                if (done > 0) break;
                 // A chain of clusters that ends early or loops reads as nothing, with success.
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "the file system gives no bytes at byte %lld of a file of %lld "
-                              "bytes (its clusters end early or run in a loop)",
-                              static_cast<long long>(offset) + static_cast<long long>(done),
-                              static_cast<long long>(size_));
-                *cause = text;
+                *cause = shortfall(offset, size_, "its clusters end early or run in a loop");
                 return -1;
             }
             done += static_cast<std::size_t>(got);
@@ -208,9 +303,10 @@ class TskFile : public File {
         return static_cast<long>(done);
     }
 
-  private:
     TSK_FS_FILE* file_;
     std::int64_t size_;
+    bool direct_ = false;
+    std::vector<Run> runs_;
 };
 
 class TskImage : public Image {
@@ -405,12 +501,25 @@ class TskImage : public Image {
             }
             tsk_vs_close(vs);
             if (!volumes_.empty()) return;
-        } else if (tsk_error_get_errno() != TSK_ERR_VS_UNKTYPE) {
-            table_fault_ = library_error();
-            try_table_entries();
-            if (!volumes_.empty()) return;
         }
+        const std::string refused = tsk_error_get_errno() != 0 ? library_error() : "";
+        // No table the library takes: a file system from the start, else the entries of a DOS
+        // table tried by hand (the library refuses a whole table for one entry that runs past
+        // the image's end).
         add_volume(0, 0, "");
+        if (file_systems_.back() != nullptr) return;
+        const Volume whole = volumes_.back();
+        volumes_.pop_back();
+        file_systems_.pop_back();
+        try_table_entries();
+        if (!volumes_.empty()) {
+            table_fault_ = refused.empty() ? "the library refuses it" : refused;
+            return;
+        }
+        volumes_.push_back(whole);
+        file_systems_.push_back(nullptr);
+        if (volumes_.back().fault.find("Cannot determine") != std::string::npos)
+            volumes_.back().fault = kUnknownFormat;
     }
 
     std::unique_ptr<Bytes> bytes_;
