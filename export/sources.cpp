@@ -105,8 +105,8 @@ void describe_volume(const image::Volume& volume, std::size_t index, FoundSet* s
     set->file_system = volume.file_system;
 }
 
-bool find_in_image(const std::string& source, image::Image& opened,
-                   std::vector<FoundSet>* found, bool report_faults = true) {
+bool find_in_volumes(const std::string& source, image::Image& opened,
+                     std::vector<FoundSet>* found, bool report_faults) {
     bool complete = !report_faults || report_volumes(source, opened);
     for (std::size_t v = 0; v < opened.volumes().size(); ++v) {
         const image::Volume& volume = opened.volumes()[v];
@@ -180,6 +180,10 @@ bool find_sets(const std::string& source, std::unique_ptr<image::Image>* opened,
     return find_in_image(source, **opened, found);
 }
 
+bool find_in_image(const std::string& source, image::Image& opened, std::vector<FoundSet>* found) {
+    return find_in_volumes(source, opened, found, true);
+}
+
 int choose_set(const SourceArgument& argument, const std::string& id, bool id_given,
                image::Image& opened, FoundSet* chosen, bool* whole) {
     std::vector<FoundSet> sets;
@@ -206,7 +210,7 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
         }
     } else {
         std::vector<FoundSet> all;
-        complete = find_in_image(argument.path, opened, &all, false) && complete;
+        complete = find_in_volumes(argument.path, opened, &all, false) && complete;
         for (const FoundSet& set : all) {
             if (argument.partition >= 0 && set.partition != argument.partition) continue;
             if (id_given && set.id != id) continue;
