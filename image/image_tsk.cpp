@@ -352,6 +352,10 @@ class TskImage : public Image {
                 return nullptr;
             }
         }
+        if (!fits_in_image(fs, at, cause)) {
+            *cause = path + ": " + *cause;
+            return nullptr;
+        }
         tsk_error_reset();
         TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, at);
         if (file == nullptr || file->meta == nullptr) {
@@ -366,6 +370,8 @@ class TskImage : public Image {
     // Reads the names of a folder, deleted ones and dot entries left out.
     template <typename Each>
     bool each_name(TSK_FS_INFO* fs, TSK_INUM_T folder, Each each, std::string* cause) {
+        // The library reads a folder whole, however large it says it is.
+        if (!fits_in_image(fs, folder, cause)) return false;
         tsk_error_reset();
         TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, folder);
         if (dir == nullptr) {
@@ -387,6 +393,26 @@ class TskImage : public Image {
         }
         tsk_fs_dir_close(dir);
         return true;
+    }
+
+    // Whether the entry's size is one the image can hold: a damaged or hostile one can claim
+    // terabytes, which the library would go through block by block.
+    bool fits_in_image(TSK_FS_INFO* fs, TSK_INUM_T address, std::string* cause) {
+        tsk_error_reset();
+        TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, address);
+        if (file == nullptr || file->meta == nullptr) {
+            *cause = library_error();
+            if (file) tsk_fs_file_close(file);
+            return false;
+        }
+        const std::int64_t size = file->meta->size;
+        tsk_fs_file_close(file);
+        if (size <= info_->size) return true;
+        char text[160];
+        std::snprintf(text, sizeof text, "it says it holds %lld bytes, more than the image's %lld",
+                      static_cast<long long>(size), static_cast<long long>(info_->size));
+        *cause = text;
+        return false;
     }
 
     static std::string short_name_of(const TSK_FS_NAME& name) {
