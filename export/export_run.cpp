@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "export/columns.h"
 #include "export/format.h"
 #include "export/messages.h"
 #include "export/output.h"
@@ -36,6 +38,42 @@ bool choose_code_page(const ExportOptions& options, std::string* name) {
     }
     *name = code_page::chosen_name();
     return true;
+}
+
+// The options that shape a format, each where it applies.
+bool check_shape(const ExportOptions& options) {
+    if (options.null_paths) {
+        if (options.format_given || !options.columns.empty() || options.no_header ||
+            options.spreadsheet) {
+            report("%s", messages::kNullAlone);
+            return false;
+        }
+        return true;
+    }
+    const bool delimited = options.format == Format::kCsv || options.format == Format::kTsv;
+    for (const auto& [given, name] : {std::pair<bool, const char*>{options.spreadsheet, "--spreadsheet"},
+                                      {options.no_header, "--no-header"}}) {
+        if (given && !delimited) {
+            report(messages::kDelimitedOnly, name);
+            return false;
+        }
+    }
+    if (!options.columns.empty() && options.format == Format::kHtml) {
+        report("%s", messages::kColumnsNotForHtml);
+        return false;
+    }
+    return true;
+}
+
+// Every column in the table's order, or those asked for; a chosen raw column needs the
+// record's bytes.
+void choose_columns(const ExportOptions& options, ExportHead* head) {
+    head->raw = options.raw;
+    head->columns = options.columns;
+    if (head->columns.empty()) {
+        for (std::size_t c = 0; c < column_count(options.raw); ++c) head->columns.push_back(c);
+    }
+    for (const std::size_t c : head->columns) head->raw = head->raw || c == kColumnCount - 1;
 }
 
 bool check_format(const ExportOptions& options) {
@@ -172,12 +210,15 @@ int run_export(const ExportOptions& options) {
     if (options.find) return run_find(options);
     ExportHead head;
     Selection selection;
-    if (!choose_code_page(options, &head.code_page) || !check_format(options) ||
+    if (!choose_code_page(options, &head.code_page) || !check_shape(options) ||
+        !check_format(options) ||
         !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
         return usage_failed();
     }
     head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
-    head.raw = options.raw;
+    choose_columns(options, &head);
+    head.header = !options.no_header;
+    head.spreadsheet = options.spreadsheet;
     head.directory = options.directory;
     head.subtree = options.subtree;
     head.pattern = options.pattern;
@@ -243,7 +284,8 @@ int run_export(const ExportOptions& options) {
         writer = make_sqlite_writer(destination.temporary());
     } else {
         output = std::make_unique<Output>(destination.handle());
-        writer = make_text_writer(options.format, output.get());
+        writer = make_text_writer(options.null_paths ? Format::kPaths : options.format,
+                                  options.spreadsheet, output.get());
     }
 
     auto row = std::make_unique<ExportRow>();
@@ -267,7 +309,7 @@ int run_export(const ExportOptions& options) {
         }
         listing::RecordStatus record_status;
         if (!is_selected(selection, record, &record_status)) continue;
-        make_row(stream->record(), stream->number(), record_status.text, options.raw, row.get());
+        make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
         written = writer->row(*row);
         ++totals.rows;
     }

@@ -199,7 +199,7 @@ class HtmlWriter : public FormatWriter {
         object.text("folder", head.folder);
         object.text("id", head.index_id);
         object.text("code_page", head.code_page);
-        object.text("exported_at", exported_at(head.exported_at));
+        object.text("exported_at", iso_local_time(head.exported_at));
         object.text("directory", head.directory);
         object.boolean("subtree", head.subtree);
         object.text("pattern", head.pattern);
@@ -255,12 +255,6 @@ class HtmlWriter : public FormatWriter {
     std::string error() const override { return ""; }
 
   private:
-    static std::string exported_at(const host::LocalTime& t) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
-                      t.hour, t.minute, t.second);
-        return text;
-    }
     Output* out_;
     DirectoryTable directories_;
     StatusTotals statuses_[kStatusCount];

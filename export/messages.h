@@ -7,14 +7,20 @@ constexpr const char* kUsageLine =
     "Usage: quorvel-export [OPTION]... [SOURCE]\n"
     "  or:  quorvel-export --find [OPTION]... SOURCE...\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
+// --help: the introduction, the formats' line of a build with or without SQLite, the options.
+constexpr const char* kHelpIntroduction =
+    "Write the records of an index set for spreadsheets, scripts and databases, or\n"
+    "as one HTML page to browse them in a web browser. SOURCE is a folder that\n"
+    "holds the index set (default: the current folder) or a disk image that holds\n"
+    "one; only its file index is read, and nothing in SOURCE is created or changed.\n"
+    "\n";
+constexpr const char* kHelpFormats =
+    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite (a\n"
+    "                            database) or html\n";
+constexpr const char* kHelpFormatsWithoutSqlite =
+    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json or html (no\n"
+    "                            sqlite: this build has no SQLite)\n";
 constexpr const char* kHelp =
-    "Write the records of an index set as CSV, TSV, JSON Lines, JSON, an SQLite\n"
-    "database or one HTML page to browse them in a web browser. SOURCE is a folder\n"
-    "that holds the index set (default: the current folder) or a disk image that\n"
-    "holds one; only its file index is read, and nothing in SOURCE is created or\n"
-    "changed.\n"
-    "\n"
-    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite or html\n"
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
     "                            without it, standard output (not sqlite or html)\n"
     "      --id=XXX            the index set's three-character ID (default VEX)\n"
@@ -28,6 +34,13 @@ constexpr const char* kHelp =
     "      --codepage=CP       the archive's code page: 437, 850, 852, 858 or 866\n"
     "                            (default QUORVEL_CODEPAGE, else 437)\n"
     "      --raw               add each record's bytes, in hex\n"
+    "      --columns=LIST      only these columns, in this order, separated by\n"
+    "                            commas (record,path,file_size; not for html)\n"
+    "      --no-header         csv and tsv: no line of column names\n"
+    "      --spreadsheet       csv and tsv for a spreadsheet: a byte-order mark,\n"
+    "                            CR LF, and a leading ' on every text that a\n"
+    "                            spreadsheet would take for a formula\n"
+    "  -z, --null              the paths alone, each ended by NUL (for xargs -0)\n"
     "  -q, --quiet             no progress on standard error\n"
     "      --find              list the index sets of any ID in each SOURCE (every\n"
     "                            partition of an image, every folder below a\n"
@@ -47,16 +60,24 @@ constexpr const char* kHelpEnd =
     "holds several index sets and none is named).\n"
     "\n"
     "Full documentation: man quorvel-export\n";
+// The names of the formats, for a message that lists them.
+constexpr const char* kFormatNames = "csv, tsv, jsonl, json, sqlite or html";
+constexpr const char* kFormatNamesWithoutSqlite = "csv, tsv, jsonl, json or html";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
 constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
-constexpr const char* kUnknownFormat = "'%s' names no format: csv, tsv, jsonl, json, sqlite or html";
+constexpr const char* kUnknownFormat = "'%s' names no format: %s";
 constexpr const char* kNeedsOutput = "the %s format is written to a file: give --output FILE";
 constexpr const char* kNoSqlite = "this build has no SQLite: the sqlite format is not available";
 constexpr const char* kBadId = "'%s' is no index-set ID: three characters, none of \\ / : .";
 constexpr const char* kBadDirectory =
     "'%s' is no DOS directory: a drive letter, a colon and a path from the root (C:\\WP)";
 constexpr const char* kBadPattern = "'%s' is no name pattern: at most 12 characters";
+constexpr const char* kUnknownColumn = "'%s' names no column: %s";
+constexpr const char* kDelimitedOnly = "%s is for the csv and tsv formats";
+constexpr const char* kColumnsNotForHtml = "the html format shows every column: no --columns";
+constexpr const char* kNullAlone =
+    "--null writes the paths alone: not with --format, --columns, --no-header or --spreadsheet";
 constexpr const char* kBadStatus = "'%s' names no status: active, deleted or expired";
 constexpr const char* kBadToday = "'%s' is no date from 1980-01-01 to 2107-12-31 (YYYY-MM-DD)";
 constexpr const char* kUnknownCodePage =

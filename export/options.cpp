@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "listing/identity.h"
+#include "export/columns.h"
+#include "export/format.h"
 #include "export/messages.h"
 #include "host/host.h"
 #include "image/image.h"
@@ -17,8 +19,21 @@
 namespace exporter {
 namespace {
 
-enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kHelp, kVersion, kFind, kPartition,
-                kInside };
+enum LongOnly {
+    kId = 256,
+    kStatus,
+    kToday,
+    kCodePage,
+    kRaw,
+    kColumnList,
+    kNoHeader,
+    kSpreadsheet,
+    kHelp,
+    kVersion,
+    kFind,
+    kPartition,
+    kInside,
+};
 // What getopt gives for a SOURCE, with the options kept in their order.
 constexpr int kOperand = 1;
 
@@ -33,6 +48,10 @@ constexpr option kLongOptions[] = {
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
+    {"columns", required_argument, nullptr, kColumnList},
+    {"no-header", no_argument, nullptr, kNoHeader},
+    {"spreadsheet", no_argument, nullptr, kSpreadsheet},
+    {"null", no_argument, nullptr, 'z'},
     {"quiet", no_argument, nullptr, 'q'},
     {"find", no_argument, nullptr, kFind},
     {"partition", required_argument, nullptr, kPartition},
@@ -44,7 +63,7 @@ constexpr option kLongOptions[] = {
 // The leading dash: each SOURCE comes in its place among the options, so that a --partition or
 // --inside before it is its own; the colon: a missing argument is told apart from an unknown
 // option.
-constexpr const char* kShortOptions = "-:f:o:d:sp:q";
+constexpr const char* kShortOptions = "-:f:o:d:sp:qz";
 
 struct FormatName {
     const char* name;
@@ -95,6 +114,30 @@ bool read_statuses(const std::string& list, ExportOptions* options) {
             report(messages::kBadStatus, status.c_str());
             return false;
         }
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool read_columns(const std::string& list, ExportOptions* options) {
+    options->columns.clear();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string name = list.substr(start, comma - start);
+        std::size_t c = 0;
+        while (c < kColumnCount && name != kColumns[c].name) ++c;
+        if (c == kColumnCount) {
+            std::string names;
+            for (std::size_t known = 0; known < kColumnCount; ++known) {
+                names += known == 0 ? "" : ", ";
+                names += kColumns[known].name;
+            }
+            report(messages::kUnknownColumn, name.c_str(), names.c_str());
+            return false;
+        }
+        options->columns.push_back(c);
         start = comma + 1;
     }
     return true;
@@ -160,8 +203,11 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'f':
+                options->format_given = true;
                 if (!read_format(optarg, &options->format)) {
-                    report(messages::kUnknownFormat, optarg);
+                    report(messages::kUnknownFormat, optarg,
+                           have_sqlite() ? messages::kFormatNames
+                                         : messages::kFormatNamesWithoutSqlite);
                     *status = usage_failed();
                     return false;
                 }
@@ -201,13 +247,26 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kToday: options->today = optarg; break;
             case kCodePage: options->code_page = optarg; break;
             case kRaw: options->raw = true; break;
+            case kColumnList:
+                if (!read_columns(optarg, options)) {
+                    *status = usage_failed();
+                    return false;
+                }
+                break;
+            case kNoHeader: options->no_header = true; break;
+            case kSpreadsheet: options->spreadsheet = true; break;
+            case 'z': options->null_paths = true; break;
             case 'q': options->quiet = true; break;
             case kHelp:
                 write_text(host::write_output, messages::kUsageLine);
+                write_text(host::write_output, messages::kHelpIntroduction);
+                write_text(host::write_output, have_sqlite() ? messages::kHelpFormats
+                                                             : messages::kHelpFormatsWithoutSqlite);
                 write_text(host::write_output, messages::kHelp);
                 write_text(host::write_output,
                            image::available() ? messages::kImagesRead : messages::kImagesNotRead);
                 write_text(host::write_output, messages::kHelpEnd);
+                write_text(host::write_output, listing::identity::kBugReportLine);
                 *status = kExitComplete;
                 return false;
             case kVersion: {

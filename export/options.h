@@ -1,6 +1,7 @@
 // The command line of quorvel-export, read with getopt_long.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ struct ExportOptions {
     std::string code_page;
     bool raw = false;
     bool quiet = false;
+    // Indexes into kColumns in the order asked for; empty for every column.
+    std::vector<std::size_t> columns;
+    bool no_header = false;
+    bool spreadsheet = false;
+    bool null_paths = false;  // -z: the paths alone, each ended by NUL
+    bool format_given = false;
 };
 
 // true when the export is to run; otherwise *status is the program's exit status (help and

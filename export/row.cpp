@@ -224,6 +224,15 @@ bool iso_date_time(index_set::PackedStamp stamp, char* text) {
     return true;
 }
 
+std::string iso_local_time(const host::LocalTime& t) {
+    const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, t.utc_offset_minutes < 0 ? '-' : '+',
+                  offset / 60, offset % 60);
+    return text;
+}
+
 void make_row(const unsigned char* record, std::int64_t number, const char* status, bool raw,
               ExportRow* row) {
     const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "index/record.h"
 #include "console/code_page.h"
+#include "host/host.h"
 
 namespace exporter {
 
@@ -65,6 +67,9 @@ struct ExportRow {
 bool iso_date_time(index_set::PackedStamp stamp, char* text);
 // "1992-01-05"; false when the packed date is no real date (0 among them).
 bool iso_date(std::uint16_t date, char* text);
+
+// "2026-12-22T09:05:00+01:00": a local time with its offset from UTC, as ISO 8601 writes it.
+std::string iso_local_time(const host::LocalTime& time);
 
 // Fills `row` from a record long enough to be listed (length word first), with the status
 // text and deleted flag already derived.

@@ -2,7 +2,8 @@
 // transaction through one prepared statement, with the indexes made after the rows.
 #include <sqlite3.h>
 
-#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "export/columns.h"
 #include "export/format.h"
@@ -13,9 +14,12 @@ namespace {
 // SQLite's page cache, bounded whatever the export's size (a negative size is in KiB).
 constexpr const char* kSetUp =
     "PRAGMA cache_size = -4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;";
-constexpr const char* kIndexes =
-    "CREATE INDEX files_directory ON files(directory);"
-    "CREATE INDEX files_name ON files(name);";
+// The database's schema as PRAGMA user_version says it, raised with any change to its tables,
+// their columns or what a column holds. 1: the first to say it, with exported_at's offset from
+// UTC (the databases before it say 0, and give local time alone).
+constexpr int kSchemaVersion = 1;
+// The columns indexed, where they are written.
+constexpr const char* kIndexedColumns[] = {"directory", "name"};
 
 const char* sql_type(ColumnType type) {
     return type == ColumnType::kText ? "TEXT" : "INTEGER";
@@ -31,7 +35,7 @@ class SqliteWriter : public FormatWriter {
 
     bool begin(const ExportHead& head) override {
         head_ = head;
-        columns_ = column_count(head.raw);
+        chosen_ = ChosenColumns(head.columns, head.raw);
         // One thread uses the connection: no mutex taken around each bind and step.
         if (sqlite3_open_v2(path_.c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -40,25 +44,33 @@ class SqliteWriter : public FormatWriter {
         }
         std::string create = "CREATE TABLE files (";
         std::string insert = "INSERT INTO files VALUES (";
-        for (std::size_t c = 0; c < columns_; ++c) {
+        for (std::size_t c = 0; c < head.columns.size(); ++c) {
             if (c > 0) {
                 create += ", ";
                 insert += ", ";
             }
-            create += kColumns[c].name;
+            const Column& column = kColumns[head.columns[c]];
+            create += column.name;
             create += ' ';
-            create += c == 0 ? "INTEGER PRIMARY KEY" : sql_type(kColumns[c].type);
+            create += head.columns[c] == 0 ? "INTEGER PRIMARY KEY" : sql_type(column.type);
             insert += '?';
+            for (const char* indexed : kIndexedColumns) {
+                if (std::strcmp(indexed, column.name) == 0) {
+                    indexes_ += std::string("CREATE INDEX files_") + indexed + " ON files(" +
+                                indexed + ");";
+                }
+            }
         }
         create += ");";
         insert += ");";
-        return run(kSetUp) && run("BEGIN;") && run(create.c_str()) &&
+        const std::string version = "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+        return run(kSetUp) && run("BEGIN;") && run(version.c_str()) && run(create.c_str()) &&
                prepare(insert.c_str(), &insert_);
     }
 
     bool row(const ExportRow& row) override {
         Binder binder{insert_};
-        visit_columns(row, binder);
+        visit_chosen_columns(row, chosen_, binder);
         if (binder.failed) return fail();
         const bool done = sqlite3_step(insert_) == SQLITE_DONE;
         sqlite3_reset(insert_);
@@ -66,22 +78,19 @@ class SqliteWriter : public FormatWriter {
     }
 
     bool end(const ExportTotals& totals) override {
-        if (!run(kIndexes)) return false;
+        if (!run(indexes_.c_str())) return false;
         sqlite3_stmt* about = nullptr;
         if (!run("CREATE TABLE index_set (folder TEXT, id TEXT, code_page TEXT, "
                  "records INTEGER, exported_at TEXT);") ||
             !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?);", &about)) {
             return false;
         }
-        char exported_at[32];
-        const host::LocalTime& t = head_.exported_at;
-        std::snprintf(exported_at, sizeof exported_at, "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
-                      t.month, t.day, t.hour, t.minute, t.second);
+        const std::string exported_at = iso_local_time(head_.exported_at);
         sqlite3_bind_text(about, 1, head_.folder.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(about, 2, head_.index_id.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(about, 3, head_.code_page.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int64(about, 4, totals.records);
-        sqlite3_bind_text(about, 5, exported_at, -1, SQLITE_STATIC);
+        sqlite3_bind_text(about, 5, exported_at.c_str(), -1, SQLITE_STATIC);
         const bool done = sqlite3_step(about) == SQLITE_DONE;
         sqlite3_finalize(about);
         if (!done) return fail();
@@ -130,7 +139,8 @@ class SqliteWriter : public FormatWriter {
 
     std::string path_;
     ExportHead head_;
-    std::size_t columns_ = 0;
+    ChosenColumns chosen_;
+    std::string indexes_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::string error_;

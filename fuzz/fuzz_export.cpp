@@ -118,7 +118,7 @@ void fuzz_local_date(int* year, int* month, int* day) {
 }
 
 void fuzz_local_time(host::LocalTime* now) {
-    *now = {2026, 1, 15, 12, 0, 0};
+    *now = {2026, 1, 15, 12, 0, 0, 60};
 }
 
 bool fuzz_no_terminal() {

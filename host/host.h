@@ -38,6 +38,7 @@ struct FolderEntry {
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
+    int utc_offset_minutes;  // east of UTC positive, as ISO 8601 writes it
 };
 
 // File results are 0 or a system error number, with a missing file or folder as

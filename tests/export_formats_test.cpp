@@ -215,7 +215,7 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
     EXPECT_EQ(tsv.substr(0, tsv.find('\n') + 1), tsv_header + "\n");
 }
 
-TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHolds) {
+TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHoldsAndItsSchemasVersion) {
     ExportRecord record;
     record.name = "REPORT.DOC";
     write_file_index({record, record, record});
@@ -233,12 +233,22 @@ TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHolds) {
                                     "ORDER BY name;"),
               "files_directory|CREATE INDEX files_directory ON files(directory)\n"
               "files_name|CREATE INDEX files_name ON files(name)\n");
-    EXPECT_EQ(support::sqlite_query(
-                  database,
-                  "SELECT folder, id, code_page, records, exported_at GLOB "
-                  "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
-                  "FROM index_set;"),
-              folder() + "|VEX|858|3|1\n");
+    EXPECT_EQ(support::sqlite_query(database, "PRAGMA user_version;"), "1\n");
+    // The moment of the export with the zone's offset, in ISO 8601.
+    const struct {
+        const char* zone;
+        const char* offset;
+    } zones[] = {{"UTC0", "+00:00"}, {"QRV-13:45", "+13:45"}, {"QRV+3:30", "-03:30"}};
+    for (const auto& zone : zones) {
+        SCOPED_TRACE(zone.zone);
+        const std::string file = export_file("sqlite", {}, {{"TZ", zone.zone}});
+        EXPECT_EQ(support::sqlite_query(
+                      file,
+                      "SELECT folder, id, code_page, records, exported_at GLOB "
+                      "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"
+                      "[+-][0-9][0-9]:[0-9][0-9]', substr(exported_at, 20) FROM index_set;"),
+                  folder() + "|VEX|437|3|1|" + zone.offset + "\n");
+    }
 }
 
 TEST_F(ExportFormats, ControlBytesAreEscapedAndReadBackAsTheyWere) {

@@ -257,7 +257,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          "quorvel-export: standard output: No space left on device\n",
          "/dev/full"},
         {"an unknown option", {"--bogus", "{F}"}, 2, usage("unrecognized option '--bogus'")},
-        {"an unknown short option", {"-z", "{F}"}, 2, usage("invalid option -- 'z'")},
+        {"an unknown short option", {"-y", "{F}"}, 2, usage("invalid option -- 'y'")},
         {"an option without its value",
          {"{F}", "--format"},
          2,

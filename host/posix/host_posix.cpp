@@ -554,7 +554,7 @@ LocalTime local_time_at(long long seconds) {
     std::tm local;
     std::memset(&local, 0, sizeof local);
     localtime_r(&when, &local);
-    return local_time_of(local);
+    return local_time_of(local, seconds);
 }
 
 }  // namespace host

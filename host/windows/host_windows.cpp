@@ -524,10 +524,23 @@ double windows_monotonic_seconds() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// One reading of the clock, as UTC and as Windows' local time for it: their difference is
+// the offset, whatever the C runtime's idea of the zone.
 void windows_local_time(LocalTime* out) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    *out = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    SYSTEMTIME utc, now;
+    GetSystemTime(&utc);
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &now)) now = utc;
+    FILETIME utc_file, local_file;
+    SystemTimeToFileTime(&utc, &utc_file);
+    SystemTimeToFileTime(&now, &local_file);
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                      t.dwLowDateTime);
+    };
+    constexpr long long kTicksPerMinute = 600000000;  // of 100 ns
+    *out = {now.wYear,   now.wMonth,  now.wDay,
+            now.wHour,   now.wMinute, now.wSecond,
+            static_cast<int>((ticks(local_file) - ticks(utc_file)) / kTicksPerMinute)};
 }
 
 // The C runtime's argv is in the ANSI code page, which loses what it lacks; the wide command
@@ -620,7 +633,7 @@ LocalTime local_time_at(long long seconds) {
     std::tm local;
     std::memset(&local, 0, sizeof local);
     _localtime64_s(&local, &when);
-    return local_time_of(local);
+    return local_time_of(local, seconds);
 }
 
 }  // namespace host
