@@ -9,7 +9,7 @@
 //
 //     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
 //                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
-//                      --zip FILE --tar FILE --out FILE --results FILE
+//                      --zip FILE --tar FILE --image FILE --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -48,6 +48,8 @@ constexpr double kFloorTarget = 1.0;
 constexpr char kAccentedCodePage[] = "850";
 constexpr double kTextExportTarget = 3.0;
 constexpr double kDatabaseExportTarget = 12.0;
+// The same export from the file index inside a raw FAT32 image, against the folder's.
+constexpr double kImageExportTarget = 1.3;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
 constexpr int kExecFailed = 127;
@@ -67,7 +69,7 @@ struct Settings {
     long long records = 0;
     int rounds = 0;
     std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar,
-        out, results;
+        image, out, results;
 };
 
 // --- The jobs -----------------------------------------------------------------------------
@@ -263,6 +265,16 @@ Job export_job(const Settings& settings, const char* format, std::size_t baselin
     return job;
 }
 
+// The csv export of the same file index inside a raw FAT32 image (bench/run makes it), timed
+// against the export from the folder.
+Job image_export_job(const Settings& settings, std::size_t baseline) {
+    Job job = export_job(settings, "csv", baseline);
+    job.name = "export csv from FAT32 image";
+    job.argv.back() = settings.image;
+    job.target = kImageExportTarget;
+    return job;
+}
+
 // A lister that is not installed is left out without a word.
 void add_lister(const Settings& settings, const std::string& program,
                 const std::vector<std::string>& arguments, std::vector<Job>* jobs) {
@@ -301,8 +313,11 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, "C:\\ /S /L", "C:\\", {"C:\\", "/S", "/L"}, Sink::kFile,
                                kCatToNull, 0, Expect::kSome));
     add_accented_listings(settings, &jobs);
+    const std::size_t folder_export = jobs.size();
     for (const char* format : {"csv", "jsonl", "sqlite"})
         jobs.push_back(export_job(settings, format, whole_listing));
+    jobs[folder_export].label = "csv export";
+    jobs.push_back(image_export_job(settings, folder_export));
     add_lister(settings, "unzip", {"-l", settings.zip}, &jobs);
     add_lister(settings, "bsdtar", {"-tvf", settings.tar}, &jobs);
     add_lister(settings, "tar", {"-tvf", settings.tar}, &jobs);
@@ -770,6 +785,7 @@ bool read_settings(int argc, char** argv, Settings* settings) {
                                                  {"--file-index", &settings->file_index},
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
+                                                 {"--image", &settings->image},
                                                  {"--out", &settings->out},
                                                  {"--results", &settings->results}};
     std::string records, rounds;
@@ -796,7 +812,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
                  "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
-                 "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
+                 "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE\n"
+                 "           --image FILE --out FILE\n"
                  "           --results FILE\n"
                  "       bench_driver scaling --results FILE\n");
     return kUsageStatus;

@@ -136,12 +136,16 @@ bool has_prefix(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// Whether the image is one of the container formats whose reader the library has: E01, VHD
-// (its footer at the end, and a copy at the start of a dynamic one) or VMDK.
-bool is_container(const std::string& head, const std::string& tail) {
-    return has_prefix(head, "EVF\x09\x0d\x0a\xff") || has_prefix(head, "conectix") ||
-           has_prefix(tail, "conectix") || has_prefix(head, "KDMV") ||
-           has_prefix(head, "# Disk DescriptorFile");
+// The container format whose reader the library has, by its signature: E01, VHD (its footer
+// at the end, and a copy at the start of a dynamic one) or VMDK; else raw. Each is opened with
+// its own type: the library's detection leaks what every reader it tried and that refused
+// the image had allocated.
+TSK_IMG_TYPE_ENUM container_type(const std::string& head, const std::string& tail) {
+    if (has_prefix(head, "EVF\x09\x0d\x0a\xff")) return TSK_IMG_TYPE_EWF_EWF;
+    if (has_prefix(head, "conectix") || has_prefix(tail, "conectix")) return TSK_IMG_TYPE_VHD_VHD;
+    if (has_prefix(head, "KDMV") || has_prefix(head, "# Disk DescriptorFile"))
+        return TSK_IMG_TYPE_VMDK_VMDK;
+    return TSK_IMG_TYPE_RAW;
 }
 
 // The name of the piece after `path` ("disk.001" -> "disk.002"), or "" where the name ends in
@@ -574,10 +578,11 @@ std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
         return nullptr;
     }
     pieces->add(handle, size);
-    if (is_container(head, tail)) {
+    const TSK_IMG_TYPE_ENUM type = container_type(head, tail);
+    if (type != TSK_IMG_TYPE_RAW) {
         pieces.reset();
         tsk_error_reset();
-        TSK_IMG_INFO* info = tsk_img_open_utf8_sing(path.c_str(), TSK_IMG_TYPE_DETECT, 0);
+        TSK_IMG_INFO* info = tsk_img_open_utf8_sing(path.c_str(), type, 0);
         if (info == nullptr) {
             *cause = library_error();
             return nullptr;
