@@ -269,7 +269,7 @@ Job export_job(const Settings& settings, const char* format, std::size_t baselin
 // against the export from the folder.
 Job image_export_job(const Settings& settings, std::size_t baseline) {
     Job job = export_job(settings, "csv", baseline);
-    job.name = "export csv from FAT32 image";
+    job.name = "export csv, FAT32 image";
     job.argv.back() = settings.image;
     job.target = kImageExportTarget;
     return job;
@@ -316,7 +316,7 @@ std::vector<Job> make_jobs(const Settings& settings) {
     const std::size_t folder_export = jobs.size();
     for (const char* format : {"csv", "jsonl", "sqlite"})
         jobs.push_back(export_job(settings, format, whole_listing));
-    jobs[folder_export].label = "csv export";
+    jobs[folder_export].label = "csv";
     jobs.push_back(image_export_job(settings, folder_export));
     add_lister(settings, "unzip", {"-l", settings.zip}, &jobs);
     add_lister(settings, "bsdtar", {"-tvf", settings.tar}, &jobs);
