@@ -103,7 +103,8 @@ TEST_F(ExportFormats, EveryClientReadsTheDemoWorldAlikeWithItsCodePage850TextsIn
                              R"("description": "Übersicht für Frau Müller")"}) {
         EXPECT_NE(reference.find(text), std::string::npos) << text;
     }
-    // --raw: the records' bytes, one after the other, are the file index.
+    // --raw: the records' bytes, one after the other, are the file index. Its 38 records are
+    // two of the database's statements of 16 rows and six of one row.
     const std::string database = export_file("sqlite", {"--raw"}, environment);
     EXPECT_EQ(
         support::sqlite_query(
