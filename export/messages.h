@@ -63,6 +63,8 @@ constexpr const char* kHelpEnd =
 // The names of the formats, for a message that lists them.
 constexpr const char* kFormatNames = "csv, tsv, jsonl, json, sqlite or html";
 constexpr const char* kFormatNamesWithoutSqlite = "csv, tsv, jsonl, json or html";
+// Where a message names a file, the name of standard output.
+constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
 constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
@@ -104,7 +106,14 @@ constexpr const char* kOutputIsImage = "'%s' is the image itself: the export can
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =
     "'%s' is the file index itself: the export cannot take its place";
+constexpr const char* kOutputIsIndexSetFile =
+    "'%s' is a file of an index set: the export cannot take its place";
+constexpr const char* kOutputIsIndexSetFileThere =
+    "'%s' is %s, a file of an index set: the export cannot take its place";
 constexpr const char* kOutputNotAFile = "'%s' is no regular file: the export cannot take its place";
+constexpr const char* kOutputHasJournal =
+    "'%s' has a journal beside it, %s, which would apply to the new database: the export "
+    "cannot take its place";
 
 constexpr const char* kCutLength =
     "record %lld at byte %lld: the file ends %zu byte(s) into its length word";

@@ -168,6 +168,16 @@ bool take_choice(const SourceArgument& choice, std::vector<SourceArgument>* sour
     return true;
 }
 
+// The help or the version on standard output: the exit status, 1 when it did not arrive.
+int shown(const ExportOptions& options, const std::string& text) {
+    const int error = options.standard_output_closed
+                          ? EBADF
+                          : host::write_output(text.data(), text.size());
+    if (error == 0) return kExitComplete;
+    report_file(messages::kStandardOutput, "%s", host::error_text(error));
+    return kExitFailed;
+}
+
 }  // namespace
 
 int usage_failed() {
@@ -258,23 +268,20 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case 'z': options->null_paths = true; break;
             case 'q': options->quiet = true; break;
             case kHelp:
-                write_text(host::write_output, messages::kUsageLine);
-                write_text(host::write_output, messages::kHelpIntroduction);
-                write_text(host::write_output, have_sqlite() ? messages::kHelpFormats
-                                                             : messages::kHelpFormatsWithoutSqlite);
-                write_text(host::write_output, messages::kHelp);
-                write_text(host::write_output,
-                           image::available() ? messages::kImagesRead : messages::kImagesNotRead);
-                write_text(host::write_output, messages::kHelpEnd);
-                write_text(host::write_output, listing::identity::kBugReportLine);
-                *status = kExitComplete;
+                *status = shown(*options,
+                                std::string(messages::kUsageLine) + messages::kHelpIntroduction +
+                                    (have_sqlite() ? messages::kHelpFormats
+                                                   : messages::kHelpFormatsWithoutSqlite) +
+                                    messages::kHelp +
+                                    (image::available() ? messages::kImagesRead
+                                                        : messages::kImagesNotRead) +
+                                    messages::kHelpEnd + listing::identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];
                 std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
                               messages::kProgramName, listing::identity::kVersion);
-                write_text(host::write_output, std::string(line) + listing::identity::kVersionNotice);
-                *status = kExitComplete;
+                *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
                 return false;
             }
             case ':':

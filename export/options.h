@@ -49,6 +49,8 @@ struct ExportOptions {
     bool spreadsheet = false;
     bool null_paths = false;  // -z: the paths alone, each ended by NUL
     bool format_given = false;
+    // Closed when the program started (then the null device): nothing written there arrives.
+    bool standard_output_closed = false;
 };
 
 // true when the export is to run; otherwise *status is the program's exit status (help and
