@@ -26,12 +26,16 @@ namespace {
 namespace layout = index_set::record_layout;
 
 bool choose_code_page(const ExportOptions& options, std::string* name) {
-    const char* setting = options.code_page.empty() ? host::get_environment(code_page::kVariable)
-                                                    : options.code_page.c_str();
+    const bool from_variable = options.code_page.empty();
+    const char* setting =
+        from_variable ? host::get_environment(code_page::kVariable) : options.code_page.c_str();
     if (setting == nullptr || *setting == '\0') setting = code_page::kDefault;
-    // Bytes left as they are would not be UTF-8, which every format promises.
-    if (std::string(setting) == code_page::kNone || !code_page::choose(setting, true)) {
-        report(messages::kUnknownCodePage, setting);
+    if (!code_page::choose(setting, true)) {
+        if (from_variable) {
+            report(messages::kUnknownCodePageVariable, code_page::kVariable, setting);
+        } else {
+            report(messages::kUnknownCodePage, setting);
+        }
         return false;
     }
     *name = code_page::chosen_name();
@@ -295,12 +299,17 @@ int run_export(const ExportOptions& options) {
     if (options.find) return run_find(options);
     ExportHead head;
     Selection selection;
+    std::string id;
     if (!choose_code_page(options, &head.code_page) || !check_shape(options) ||
-        !check_format(options) ||
-        !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
+        !check_format(options) || !read_id(options.id, &id) ||
+        !make_selection(options, &selection)) {
         return usage_failed();
     }
-    head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    // The host's names may be any bytes; every format's texts are UTF-8.
+    head.index_id = code_page::valid_utf8(id);
+    const std::string folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    head.folder = code_page::valid_utf8(folder);
+    if (head.folder != folder) head.folder_bytes = folder;
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
@@ -328,7 +337,7 @@ int run_export(const ExportOptions& options) {
         FoundSet set;
         bool whole = true;
         if (const int chosen =
-                choose_set(argument, head.index_id, options.id_given, *image, &set, &whole)) {
+                choose_set(argument, id, options.id_given, *image, &set, &whole)) {
             return chosen;
         }
         if (!whole) status = kExitFailed;
@@ -337,13 +346,14 @@ int run_export(const ExportOptions& options) {
             return usage_failed();
         }
         path = file_index_place(set);
-        head.folder = host::make_absolute(argument.path) + ", partition " +
-                      std::to_string(set.partition) + ", " + set.folder;
+        head.folder = code_page::valid_utf8(host::make_absolute(argument.path) + ", partition " +
+                                            std::to_string(set.partition) + ", " + set.folder);
+        head.folder_bytes.clear();
         head.index_id = set.id;
         source = open_found_set(*image, set);
         if (!source) return kExitFailed;
     } else {
-        path = file_index_path(options.folder, head.index_id);
+        path = file_index_path(options.folder, id);
         if (const int error = host::open_read_only(path, &handle)) {
             report_file(path, "%s", host::error_text(error));
             return kExitFailed;

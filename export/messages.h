@@ -31,8 +31,9 @@ constexpr const char* kHelp =
     "      --status=LIST       only files of these statuses, a union: active,\n"
     "                            deleted, expired, separated by commas\n"
     "      --today=YYYY-MM-DD  the day that expiry is judged against (default today)\n"
-    "      --codepage=CP       the archive's code page: 437, 850, 852, 858 or 866\n"
-    "                            (default QUORVEL_CODEPAGE, else 437)\n"
+    "      --codepage=CP       the archive's code page: 437, 850, 852, 858, 866, or\n"
+    "                            none for texts as stored (default QUORVEL_CODEPAGE,\n"
+    "                            else 437)\n"
     "      --raw               add each record's bytes, in hex\n"
     "      --columns=LIST      only these columns, in this order, separated by\n"
     "                            commas (record,path,file_size; not for html)\n"
@@ -66,6 +67,10 @@ constexpr const char* kFormatNamesWithoutSqlite = "csv, tsv, jsonl, json or html
 // Where a message names a file, the name of standard output.
 constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
+constexpr const char* kShortMissingArgument = "option requires an argument -- '%c'";
+constexpr const char* kNoArgumentAllowed = "option '%s' doesn't allow an argument";
+constexpr const char* kAmbiguousOption = "option '%s' is ambiguous; possibilities:%s";
+constexpr const char* kEmptyValue = "option '%s' takes no empty value";
 constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
 constexpr const char* kUnknownFormat = "'%s' names no format: %s";
@@ -83,7 +88,9 @@ constexpr const char* kNullAlone =
 constexpr const char* kBadStatus = "'%s' names no status: active, deleted or expired";
 constexpr const char* kBadToday = "'%s' is no date from 1980-01-01 to 2107-12-31 (YYYY-MM-DD)";
 constexpr const char* kUnknownCodePage =
-    "'%s' names no code page: 437, 850, 852, 858 or 866";
+    "'%s' names no code page: 437, 850, 852, 858, 866 or none";
+constexpr const char* kUnknownCodePageVariable =
+    "%s='%s' names no code page: 437, 850, 852, 858, 866 or none";
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
 constexpr const char* kTooManyFolders = "one SOURCE only: '%s' is one too many";
 constexpr const char* kImagesRead =

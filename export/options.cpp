@@ -19,8 +19,12 @@
 namespace exporter {
 namespace {
 
+// Every long option's value stands apart from the short options' letters, so that a refusal
+// tells a long option from a short one (glibc and mingw-w64 give a long one's value in optopt,
+// or 0). A long option with a short form has the letter in its low byte.
+constexpr int kLongForm = 0x100;
 enum LongOnly {
-    kId = 256,
+    kId = 0x200,
     kStatus,
     kToday,
     kCodePage,
@@ -38,12 +42,12 @@ enum LongOnly {
 constexpr int kOperand = 1;
 
 constexpr option kLongOptions[] = {
-    {"format", required_argument, nullptr, 'f'},
-    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, kLongForm | 'f'},
+    {"output", required_argument, nullptr, kLongForm | 'o'},
     {"id", required_argument, nullptr, kId},
-    {"directory", required_argument, nullptr, 'd'},
-    {"subtree", no_argument, nullptr, 's'},
-    {"pattern", required_argument, nullptr, 'p'},
+    {"directory", required_argument, nullptr, kLongForm | 'd'},
+    {"subtree", no_argument, nullptr, kLongForm | 's'},
+    {"pattern", required_argument, nullptr, kLongForm | 'p'},
     {"status", required_argument, nullptr, kStatus},
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
@@ -51,8 +55,8 @@ constexpr option kLongOptions[] = {
     {"columns", required_argument, nullptr, kColumnList},
     {"no-header", no_argument, nullptr, kNoHeader},
     {"spreadsheet", no_argument, nullptr, kSpreadsheet},
-    {"null", no_argument, nullptr, 'z'},
-    {"quiet", no_argument, nullptr, 'q'},
+    {"null", no_argument, nullptr, kLongForm | 'z'},
+    {"quiet", no_argument, nullptr, kLongForm | 'q'},
     {"find", no_argument, nullptr, kFind},
     {"partition", required_argument, nullptr, kPartition},
     {"inside", required_argument, nullptr, kInside},
@@ -86,6 +90,46 @@ std::string formatted(const char* format, va_list arguments) {
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, arguments);
     return text;
+}
+
+// A long option refused, as the user typed it ("--ra=1"): said the way glibc's getopt says it.
+void report_long_option(const char* typed) {
+    const char* const equals = std::strchr(typed, '=');
+    const std::string name(typed + 2, equals ? static_cast<std::size_t>(equals - typed - 2)
+                                             : std::strlen(typed + 2));
+    const std::string shown = "--" + name;
+    std::vector<const option*> found;
+    for (const option* known = kLongOptions; known->name != nullptr; ++known) {
+        if (name == known->name) {
+            found.assign(1, known);
+            break;
+        }
+        if (!name.empty() && std::strncmp(known->name, name.c_str(), name.size()) == 0) {
+            found.push_back(known);
+        }
+    }
+    if (found.empty()) {
+        report(messages::kUnrecognizedOption, typed);
+    } else if (found.size() > 1) {
+        std::string possibilities;
+        for (const option* known : found) possibilities += std::string(" '--") + known->name + "'";
+        report(messages::kAmbiguousOption, shown.c_str(), possibilities.c_str());
+    } else if (equals != nullptr && found[0]->has_arg == no_argument) {
+        report(messages::kNoArgumentAllowed, shown.c_str());
+    } else {
+        report(messages::kMissingArgument, shown.c_str());
+    }
+}
+
+// The option whose value `optarg` is, as typed: "--directory" or "-d".
+std::string option_typed(char** argv, int letter_or_long) {
+    // A value of its own word follows its option's word; "--directory=" holds both.
+    const char* typed = optarg == argv[optind - 1] ? argv[optind - 2] : argv[optind - 1];
+    if (std::strncmp(typed, "--", 2) == 0) {
+        const char* equals = std::strchr(typed, '=');
+        return equals ? std::string(typed, static_cast<std::size_t>(equals - typed)) : typed;
+    }
+    return std::string("-") + static_cast<char>(letter_or_long & 0xff);
 }
 
 bool read_format(const char* name, Format* format) {
@@ -211,6 +255,16 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     int option = 0;
     SourceArgument choice;
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+        if ((option & ~0xff) == kLongForm) option &= 0xff;
+        // An empty value, as an empty shell variable gives, would select every record or name
+        // no file: every option's value has to say something.
+        // A SOURCE may be empty: the current folder, as ever.
+        if (option != '?' && option != ':' && option != kOperand && optarg != nullptr &&
+            *optarg == '\0') {
+            report(messages::kEmptyValue, option_typed(argv, option).c_str());
+            *status = usage_failed();
+            return false;
+        }
         switch (option) {
             case 'f':
                 options->format_given = true;
@@ -222,7 +276,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                     return false;
                 }
                 break;
-            case 'o': options->output = optarg; break;
+            case 'o': options->output = std::strcmp(optarg, "-") == 0 ? "" : optarg; break;
             case kId:
                 options->id = optarg;
                 options->id_given = true;
@@ -284,15 +338,14 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
                 return false;
             }
-            case ':':
-                report(messages::kMissingArgument, argv[optind - 1]);
-                *status = usage_failed();
-                return false;
             default:
-                if (optopt != 0) {
-                    report(messages::kInvalidOption, optopt);
+                // A long option's refusal has moved past its word; a short one's may not have.
+                if (optopt == 0 || optopt >= kLongForm) {
+                    report_long_option(argv[optind - 1]);
+                } else if (option == ':') {
+                    report(messages::kShortMissingArgument, optopt);
                 } else {
-                    report(messages::kUnrecognizedOption, argv[optind - 1]);
+                    report(messages::kInvalidOption, optopt);
                 }
                 *status = usage_failed();
                 return false;

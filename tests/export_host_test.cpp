@@ -285,6 +285,30 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          {"{F}", "--format"},
          2,
          usage("option '--format' requires an argument")},
+        {"a short option without its value", {"{F}", "-qf"}, 2,
+         usage("option requires an argument -- 'f'")},
+        // A value given to a long option that takes none names the option as it was typed.
+        {"a value for --raw", {"--raw=1", "{F}"}, 2,
+         usage("option '--raw' doesn't allow an argument")},
+        {"a value for --subtree", {"--subtree=yes", "{F}"}, 2,
+         usage("option '--subtree' doesn't allow an argument")},
+        {"a value for --help", {"--help=x", "{F}"}, 2,
+         usage("option '--help' doesn't allow an argument")},
+        {"a value for --su", {"--su=yes", "{F}"}, 2,
+         usage("option '--su' doesn't allow an argument")},
+        {"an ambiguous option", {"--s", "{F}"}, 2,
+         usage("option '--s' is ambiguous; possibilities: '--subtree' '--status' "
+               "'--spreadsheet'")},
+        // An empty value would select every record, or name no file.
+        {"an empty directory", {"--directory=", "{F}"}, 2,
+         usage("option '--directory' takes no empty value")},
+        {"an empty -d", {"-d", "", "{F}"}, 2, usage("option '-d' takes no empty value")},
+        {"an empty pattern", {"--pattern", "", "{F}"}, 2,
+         usage("option '--pattern' takes no empty value")},
+        {"an empty day", {"--today=", "{F}"}, 2, usage("option '--today' takes no empty value")},
+        {"an empty code page", {"--codepage=", "{F}"}, 2,
+         usage("option '--codepage' takes no empty value")},
+        {"an empty output", {"-qo", "", "{F}"}, 2, usage("option '-o' takes no empty value")},
         {"an unknown format",
          {"--format", "xml", "{F}"},
          2,
@@ -294,8 +318,10 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          {"--status", "active,gone", "{F}"},
          2,
          usage("'gone' names no status: active, deleted or expired")},
-        {"an empty status",
-         {"--status", "", "{F}"},
+        {"an empty status", {"--status", "", "{F}"}, 2,
+         usage("option '--status' takes no empty value")},
+        {"an empty status in the list",
+         {"--status", "active,", "{F}"},
          2,
          usage("'' names no status: active, deleted or expired")},
         {"two folders", {"{F}", "extra"}, 2, usage("one SOURCE only: 'extra' is one too many")},
@@ -363,11 +389,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
         {"an unknown code page",
          {"--codepage", "1252", "{F}"},
          2,
-         usage("'1252' names no code page: 437, 850, 852, 858 or 866")},
-        {"bytes left as they are",
-         {"--codepage", "none", "{F}"},
-         2,
-         usage("'none' names no code page: 437, 850, 852, 858 or 866")},
+         usage("'1252' names no code page: 437, 850, 852, 858, 866 or none")},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,6 +411,31 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
               "[\n]\n");
     EXPECT_EQ(run_export({"--format", "jsonl", "--pattern", "NOSUCH.TXT", folder()}).output, "");
     EXPECT_EQ(names(world_.snapshot("")), (std::vector<std::string>{"EMPTY", "VEX"}));
+}
+
+// "-" is standard output, as in every GNU tool; "none" is the code page that the listing
+// takes from QUORVEL_CODEPAGE too.
+TEST_F(ExportHost, ADashIsStandardOutputAndNoneIsACodePage) {
+    const std::string csv = run_export({folder()}).output;
+    const RunResult dash = support::run_program({QUORVEL_EXPORT_BIN, "-o", "-", folder()},
+                                                support::kExportEnvironment, world_.root());
+    EXPECT_EQ(dash.status, 0) << dash.errors;
+    EXPECT_EQ(dash.output, csv);
+    EXPECT_EQ(names(world_.snapshot("")), (std::vector<std::string>{"EMPTY", "VEX"}));
+    EXPECT_EQ(run_export({"-f", "sqlite", "-o", "-", folder()}).errors,
+              usage("the sqlite format is written to a file: give --output FILE"));
+
+    support::Environment none = support::kExportEnvironment;
+    none.emplace_back("QUORVEL_CODEPAGE", "none");
+    for (const RunResult& result :
+         {run_export({folder()}, none), run_export({"--codepage", "none", folder()})}) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.output, csv);
+    }
+    support::Environment unknown = support::kExportEnvironment;
+    unknown.emplace_back("QUORVEL_CODEPAGE", "1252");
+    EXPECT_EQ(run_export({folder()}, unknown).errors,
+              usage("QUORVEL_CODEPAGE='1252' names no code page: 437, 850, 852, 858, 866 or none"));
 }
 
 TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
