@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "tests/support/quorvel_world.h"
-
 namespace support {
 namespace {
 

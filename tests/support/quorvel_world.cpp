@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 
 namespace support {
@@ -47,18 +45,6 @@ Environment QuorvelWorld::environment(const Environment& extra) const {
                                {"QUORVEL_DRIVE_D", world_.path("d")}};
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
-}
-
-// QUORVEL_TEST_WRAPPER, e.g. "valgrind -q --error-exitcode=99": a command line that the
-// program under test is run through, blank-separated.
-std::vector<std::string> program_command(const std::string& program) {
-    std::vector<std::string> command;
-    if (const char* wrapper = std::getenv("QUORVEL_TEST_WRAPPER")) {
-        std::istringstream words(wrapper);
-        for (std::string word; words >> word;) command.push_back(word);
-    }
-    command.push_back(program);
-    return command;
 }
 
 namespace {

@@ -12,9 +12,6 @@
 
 namespace support {
 
-// `program` run through QUORVEL_TEST_WRAPPER where it is set (tests/valgrind sets it).
-std::vector<std::string> program_command(const std::string& program);
-
 class QuorvelWorld {
   public:
     QuorvelWorld();
