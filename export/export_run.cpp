@@ -12,26 +12,30 @@
 #include "export/progress.h"
 #include "export/row.h"
 #include "export/selection.h"
+#include "export/sources.h"
 #include "index/index_set.h"
 #include "index/record_stream.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
+#include "image/image.h"
 
 namespace exporter {
 namespace {
 
 namespace layout = index_set::record_layout;
 
-constexpr const char* kStandardOutputName = "standard output";
-
 bool choose_code_page(const ExportOptions& options, std::string* name) {
-    const char* setting = options.code_page.empty() ? host::get_environment(code_page::kVariable)
-                                                    : options.code_page.c_str();
+    const bool from_variable = options.code_page.empty();
+    const char* setting =
+        from_variable ? host::get_environment(code_page::kVariable) : options.code_page.c_str();
     if (setting == nullptr || *setting == '\0') setting = code_page::kDefault;
-    // Bytes left as they are would not be UTF-8, which every format promises.
-    if (std::string(setting) == code_page::kNone || !code_page::choose(setting, true)) {
-        report(messages::kUnknownCodePage, setting);
+    if (!code_page::choose(setting, true)) {
+        if (from_variable) {
+            report(messages::kUnknownCodePageVariable, code_page::kVariable, setting);
+        } else {
+            report(messages::kUnknownCodePage, setting);
+        }
         return false;
     }
     *name = code_page::chosen_name();
@@ -98,99 +102,163 @@ bool read_id(const std::string& given, std::string* id) {
     return true;
 }
 
+// A path's folder as the host is given it: "" is the current one.
+std::string folder_or_here(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
+
 // The file index's path as the user will read it in a message: FOLDER as given, and the
 // entry's own name, found without regard to case as the listing finds it.
 std::string file_index_path(const std::string& folder, const std::string& id) {
     char name[dos::kDosNameSize];
     index_set::make_index_file_name(index_set::kFileIndexTemplate, id.c_str(), name);
     std::string found = name;
-    host::find_entry(folder.empty() ? "." : folder, name, &found);
+    host::find_entry(folder_or_here(folder), name, &found);
     return folder.empty() ? found : host::join(folder, found);
 }
 
-// The entry that `path` names: its folder, links resolved, and its own name; false when the
-// folder does not exist.
-bool find_entry_of(const std::string& path, std::string* folder, std::string* name) {
-    const std::string absolute = host::make_absolute(path);
-    *name = host::file_name(absolute);
-    return host::real_path(absolute.substr(0, absolute.size() - name->size()), folder);
-}
-
-// Whether the export put in place as `output` would take the place of the file index at
-// `path`. A link there is replaced itself, not the file it leads to, so entries are compared.
-bool replaces_file_index(const std::string& output, const std::string& path) {
-    std::string output_folder, output_name, index_folder, index_name;
-    return !output.empty() && find_entry_of(output, &output_folder, &output_name) &&
-           find_entry_of(path, &index_folder, &index_name) && output_folder == index_folder &&
-           host::same_name(output_name, index_name);
+// Whether the output, put in place as `output`, would take the place of a file of the index
+// set: the file index itself, by identity (the entry, a hard link of it anywhere, or a link that
+// leads to it), or any entry of the set's folder (reached through links and ".." as the host
+// reaches it) whose name is an index set's, however it is spelt. `*found` is that file.
+bool replaces_index_set_file(const std::string& output, const std::string& folder,
+                             int file_index, const std::string& index_path, std::string* found) {
+    host::FileIdentity index, target;
+    if (host::handle_identity(file_index, &index)) {
+        for (const bool follow_links : {false, true}) {
+            if (host::file_identity(output, follow_links, &target) && target == index) {
+                *found = index_path;
+                return true;
+            }
+        }
+    }
+    host::FileIdentity set_folder, output_folder;
+    if (!host::file_identity(folder_or_here(folder), true, &set_folder)) return false;
+    std::string resolved;
+    for (const std::string& entry : {output, host::real_path(output, &resolved) ? resolved : ""}) {
+        const std::string name = host::file_name(entry);
+        const std::string entry_folder = host::folder_part(entry);
+        if (entry.empty() ||
+            !index_set::is_index_set_file_name(name.c_str(), name.size()) ||
+            !host::file_identity(folder_or_here(entry_folder), true, &output_folder) ||
+            !(output_folder == set_folder)) {
+            continue;
+        }
+        std::string stored = name;
+        host::find_entry(folder_or_here(folder), name, &stored);
+        *found = folder.empty() ? stored : host::join(folder, stored);
+        return true;
+    }
+    return false;
 }
 
 // Whether `output` is a regular file (a link to one followed) or nothing yet: a device such
 // as /dev/null, a pipe or a folder keeps its place. Opened to see, which waits on nothing; a
 // file that may not be read counts as a file.
 bool is_file_or_nothing(const std::string& output) {
+    if (!host::is_plain_name(host::file_name(output))) return false;
     int handle = -1;
     const int error = host::open_read_only(output, &handle);
     if (error == 0) host::close_file(handle);
     return error != EINVAL;
 }
 
-void report_damage(const std::string& path, const index_set::RecordStream& stream) {
-    const index_set::StreamDamage& damage = stream.damage();
-    const long long number = stream.number();
-    const long long offset = stream.offset();
-    switch (damage.kind) {
-        case index_set::StreamDamage::kCutLength:
-            report_file(path, messages::kCutLength, number, offset, damage.got);
-            break;
-        case index_set::StreamDamage::kCutBody:
-            report_file(path, messages::kCutBody, number, offset, unsigned{damage.length},
-                        damage.got);
-            break;
-        case index_set::StreamDamage::kOverLong:
-            report_file(path, messages::kOverLong, number, offset, unsigned{damage.length},
-                        static_cast<unsigned>(layout::kMaxLength));
-            break;
-        default:
-            report_file(path, messages::kReadError, number, offset, host::error_text(damage.error));
-            break;
+// SQLite takes a journal beside a database for that database's own: a stale one would be
+// applied to the new file, and a live one belongs to a program that has the old file open.
+constexpr const char* kJournalEndings[] = {"-wal", "-shm", "-journal"};
+
+bool journal_beside(const std::string& output, std::string* journal) {
+    const std::string folder = host::folder_part(output);
+    for (const char* ending : kJournalEndings) {
+        const std::string name = host::file_name(output) + ending;
+        std::string found;
+        if (host::find_entry(folder_or_here(folder), name, &found) &&
+            host::same_name(found, name)) {
+            *journal = folder + found;
+            return true;
+        }
     }
+    return false;
 }
 
-// Where the export goes: standard output, or a temporary file beside the one asked for, put
-// in its place only once it is whole.
+// Status 2 with its message when `output` may not be written; the folder of the index set
+// and the open file index are what it is weighed against.
+bool output_refused(const ExportOptions& options, int file_index, const std::string& path) {
+    const std::string& output = options.output;
+    if (output.empty()) return false;
+    std::string found;
+    if (replaces_index_set_file(output, options.folder, file_index, path, &found)) {
+        if (found == path) {
+            report(messages::kOutputIsFileIndex, output.c_str());
+        } else if (found == output) {
+            report(messages::kOutputIsIndexSetFile, output.c_str());
+        } else {
+            report(messages::kOutputIsIndexSetFileThere, output.c_str(), found.c_str());
+        }
+        return true;
+    }
+    if (!is_file_or_nothing(output)) {
+        report(messages::kOutputNotAFile, output.c_str());
+        return true;
+    }
+    if (options.format == Format::kSqlite && journal_beside(output, &found)) {
+        report(messages::kOutputHasJournal, output.c_str(), found.c_str());
+        return true;
+    }
+    return false;
+}
+
+// Whether the output would take the place of the image it is read from (or of a link to it).
+bool is_the_image(const std::string& output, const std::string& image_path) {
+    host::FileIdentity image, target;
+    if (output.empty() || !host::file_identity(image_path, true, &image)) return false;
+    for (const bool follow_links : {false, true}) {
+        if (host::file_identity(output, follow_links, &target) && target == image) return true;
+    }
+    return false;
+}
+
+// Where the export goes: standard output, or a file beside the one asked for that has no
+// name where the host allows it, else a temporary name, put in its place only once it is
+// whole and on the medium: synced, given the old file's owner and mode, renamed, and the
+// folder synced.
 class Destination {
   public:
-    explicit Destination(const ExportOptions& options) : asked_(options.output) {}
+    explicit Destination(const ExportOptions& options)
+        : asked_(options.output), closed_output_(options.standard_output_closed) {}
     ~Destination() {
         if (handle_ >= 0 && !asked_.empty()) host::close_file(handle_);
         if (!temporary_.empty()) host::remove_file(temporary_);
     }
-    bool open() {
+    // `named`: a writer that opens the file by its name itself.
+    bool open(bool named) {
         if (asked_.empty()) {
+            if (closed_output_) return fail(EBADF);
             handle_ = host::binary_standard_output();
             return true;
         }
-        const int error = host::create_temporary(asked_, &temporary_, &handle_);
-        if (error != 0) report_file(asked_, "%s", host::error_text(error));
-        return error == 0;
+        int error = named ? ENOTSUP : host::create_unnamed(asked_, &handle_);
+        if (error != 0) error = host::create_temporary(asked_, &temporary_, &handle_);
+        return error == 0 || fail(error);
     }
     int handle() const { return handle_; }
     const std::string& temporary() const { return temporary_; }
-    std::string name() const { return asked_.empty() ? kStandardOutputName : asked_; }
-    // The handle closed, for a writer that opens the file by its name itself.
-    bool release() {
-        const int error = host::close_file(handle_);
-        handle_ = -1;
-        return error == 0 || fail(error);
-    }
+    std::string name() const { return asked_.empty() ? messages::kStandardOutput : asked_; }
     bool finish() {
         if (asked_.empty()) return true;
-        if (handle_ >= 0 && !release()) return false;
-        const int error = host::rename_file(temporary_, asked_);
+        int error = host::sync_file(handle_);
+        if (error == 0) error = host::take_owner_and_mode(asked_, handle_);
+        if (error == 0 && temporary_.empty()) {
+            error = host::link_unnamed(handle_, asked_, &temporary_);
+        }
+        if (error != 0) return fail(error);
+        error = host::close_file(handle_);
+        handle_ = -1;
+        if (error == 0) error = host::rename_file(temporary_, asked_);
         if (error != 0) return fail(error);
         temporary_.clear();
-        return true;
+        error = host::sync_folder(asked_);
+        return error == 0 || fail(error);
     }
     bool fail(int error) {
         report_file(name(), "%s", host::error_text(error));
@@ -199,6 +267,7 @@ class Destination {
 
   private:
     std::string asked_;
+    bool closed_output_;
     std::string temporary_;
     int handle_ = -1;
 };
@@ -208,7 +277,9 @@ class Destination {
 class ClosedAtEnd {
   public:
     explicit ClosedAtEnd(int handle) : handle_(handle) {}
-    ~ClosedAtEnd() { host::close_file(handle_); }
+    ~ClosedAtEnd() {
+        if (handle_ >= 0) host::close_file(handle_);
+    }
     ClosedAtEnd(const ClosedAtEnd&) = delete;
     ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
 
@@ -225,14 +296,20 @@ struct ShortRecords {
 }  // namespace
 
 int run_export(const ExportOptions& options) {
+    if (options.find) return run_find(options);
     ExportHead head;
     Selection selection;
+    std::string id;
     if (!choose_code_page(options, &head.code_page) || !check_shape(options) ||
-        !check_format(options) ||
-        !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
+        !check_format(options) || !read_id(options.id, &id) ||
+        !make_selection(options, &selection)) {
         return usage_failed();
     }
-    head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    // The host's names may be any bytes; every format's texts are UTF-8.
+    head.index_id = code_page::valid_utf8(id);
+    const std::string folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    head.folder = code_page::valid_utf8(folder);
+    if (head.folder != folder) head.folder_bytes = folder;
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
@@ -242,28 +319,56 @@ int run_export(const ExportOptions& options) {
     head.statuses = options.statuses;
     host::local_time(&head.exported_at);
 
-    const std::string path = file_index_path(options.folder, head.index_id);
+    SourceArgument argument;
+    if (!options.sources.empty()) argument = options.sources.front();
+    argument.path = options.folder;
+    std::string path;
+    std::unique_ptr<image::Image> image;
+    std::unique_ptr<index_set::RecordSource> source;
     int handle = -1;
-    if (const int error = host::open_read_only(path, &handle)) {
-        report_file(path, "%s", host::error_text(error));
-        return kExitFailed;
+    int status = kExitComplete;
+    if (is_image_source(argument)) {
+        std::string cause;
+        image = image::open_image(argument.path, &cause);
+        if (!image) {
+            report_file(argument.path, "%s", cause.c_str());
+            return kExitFailed;
+        }
+        FoundSet set;
+        bool whole = true;
+        if (const int chosen =
+                choose_set(argument, id, options.id_given, *image, &set, &whole)) {
+            return chosen;
+        }
+        if (!whole) status = kExitFailed;
+        if (is_the_image(options.output, argument.path)) {
+            report(messages::kOutputIsImage, options.output.c_str());
+            return usage_failed();
+        }
+        path = file_index_place(set);
+        head.folder = code_page::valid_utf8(host::make_absolute(argument.path) + ", partition " +
+                                            std::to_string(set.partition) + ", " + set.folder);
+        head.folder_bytes.clear();
+        head.index_id = set.id;
+        source = open_found_set(*image, set);
+        if (!source) return kExitFailed;
+    } else {
+        path = file_index_path(options.folder, id);
+        if (const int error = host::open_read_only(path, &handle)) {
+            report_file(path, "%s", host::error_text(error));
+            return kExitFailed;
+        }
+        source = std::make_unique<index_set::HandleSource>(handle);
     }
     const ClosedAtEnd file_index(handle);
-    if (replaces_file_index(options.output, path)) {
-        report(messages::kOutputIsFileIndex, options.output.c_str());
-        return usage_failed();
-    }
-    if (!options.output.empty() && !is_file_or_nothing(options.output)) {
-        report(messages::kOutputNotAFile, options.output.c_str());
-        return usage_failed();
-    }
+    if (output_refused(options, handle, path)) return usage_failed();
     Destination destination(options);
-    if (!destination.open()) return kExitFailed;
+    if (!destination.open(options.format == Format::kSqlite)) return kExitFailed;
 
     std::unique_ptr<Output> output;
     std::unique_ptr<FormatWriter> writer;
     if (options.format == Format::kSqlite) {
-        if (!destination.release()) return kExitFailed;
+        // The handle stays open beside SQLite's own, to sync the file once SQLite is done.
         writer = make_sqlite_writer(destination.temporary());
     } else {
         output = std::make_unique<Output>(destination.handle());
@@ -272,11 +377,10 @@ int run_export(const ExportOptions& options) {
     }
 
     auto row = std::make_unique<ExportRow>();
-    auto stream = std::make_unique<index_set::RecordStream>(handle);
-    Progress progress(!options.quiet, host::file_size(handle));
+    auto stream = std::make_unique<index_set::RecordStream>(*source);
+    Progress progress(!options.quiet, source->size());
     ExportTotals totals;
     ShortRecords short_records;
-    int status = kExitComplete;
     bool written = writer->begin(head);
     index_set::StreamStep step = index_set::StreamStep::kEnd;
     while (written && (!output || output->error() == 0) &&
@@ -299,7 +403,7 @@ int run_export(const ExportOptions& options) {
     }
     progress.finish();
     if (step == index_set::StreamStep::kDamaged) {
-        report_damage(path, *stream);
+        report_damage(path, *stream, *source);
         status = kExitFailed;
     }
     written = written && writer->end(totals);

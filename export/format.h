@@ -20,7 +20,9 @@ enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml, kPaths };
 
 // What the export says of itself and its source.
 struct ExportHead {
-    std::string folder;  // absolute
+    std::string folder;  // absolute, in UTF-8
+    // The folder's bytes where they are not UTF-8 (and `folder` has U+FFFD for some), else empty.
+    std::string folder_bytes;
     std::string index_id;
     std::string code_page;
     bool raw = false;

@@ -197,6 +197,11 @@ class HtmlWriter : public FormatWriter {
         put_part(out_, kPageStart);
         JsonObject object(out_);
         object.text("folder", head.folder);
+        if (head.folder_bytes.empty()) {
+            object.key("folder_bytes")->write("null");
+        } else {
+            object.text("folder_bytes", hex_text(head.folder_bytes));
+        }
         object.text("id", head.index_id);
         object.text("code_page", head.code_page);
         object.text("exported_at", iso_local_time(head.exported_at));

@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,13 +13,20 @@
 #include "export/columns.h"
 #include "export/format.h"
 #include "export/messages.h"
+#include "console/code_page.h"
+#include "console/console.h"
 #include "host/host.h"
+#include "image/image.h"
 
 namespace exporter {
 namespace {
 
+// Every long option's value stands apart from the short options' letters, so that a refusal
+// tells a long option from a short one (glibc and mingw-w64 give a long one's value in optopt,
+// or 0). A long option with a short form has the letter in its low byte.
+constexpr int kLongForm = 0x100;
 enum LongOnly {
-    kId = 256,
+    kId = 0x200,
     kStatus,
     kToday,
     kCodePage,
@@ -26,16 +35,21 @@ enum LongOnly {
     kNoHeader,
     kSpreadsheet,
     kHelp,
-    kVersion
+    kVersion,
+    kFind,
+    kPartition,
+    kInside,
 };
+// What getopt gives for a SOURCE, with the options kept in their order.
+constexpr int kOperand = 1;
 
 constexpr option kLongOptions[] = {
-    {"format", required_argument, nullptr, 'f'},
-    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, kLongForm | 'f'},
+    {"output", required_argument, nullptr, kLongForm | 'o'},
     {"id", required_argument, nullptr, kId},
-    {"directory", required_argument, nullptr, 'd'},
-    {"subtree", no_argument, nullptr, 's'},
-    {"pattern", required_argument, nullptr, 'p'},
+    {"directory", required_argument, nullptr, kLongForm | 'd'},
+    {"subtree", no_argument, nullptr, kLongForm | 's'},
+    {"pattern", required_argument, nullptr, kLongForm | 'p'},
     {"status", required_argument, nullptr, kStatus},
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
@@ -43,14 +57,19 @@ constexpr option kLongOptions[] = {
     {"columns", required_argument, nullptr, kColumnList},
     {"no-header", no_argument, nullptr, kNoHeader},
     {"spreadsheet", no_argument, nullptr, kSpreadsheet},
-    {"null", no_argument, nullptr, 'z'},
-    {"quiet", no_argument, nullptr, 'q'},
+    {"null", no_argument, nullptr, kLongForm | 'z'},
+    {"quiet", no_argument, nullptr, kLongForm | 'q'},
+    {"find", no_argument, nullptr, kFind},
+    {"partition", required_argument, nullptr, kPartition},
+    {"inside", required_argument, nullptr, kInside},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
-// The leading colon: a missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":f:o:d:sp:qz";
+// The leading dash: each SOURCE comes in its place among the options, so that a --partition or
+// --inside before it is its own; the colon: a missing argument is told apart from an unknown
+// option.
+constexpr const char* kShortOptions = "-:f:o:d:sp:qz";
 
 struct FormatName {
     const char* name;
@@ -73,6 +92,46 @@ std::string formatted(const char* format, va_list arguments) {
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, arguments);
     return text;
+}
+
+// A long option refused, as the user typed it ("--ra=1"): said the way glibc's getopt says it.
+void report_long_option(const char* typed) {
+    const char* const equals = std::strchr(typed, '=');
+    const std::string name(typed + 2, equals ? static_cast<std::size_t>(equals - typed - 2)
+                                             : std::strlen(typed + 2));
+    const std::string shown = "--" + name;
+    std::vector<const option*> found;
+    for (const option* known = kLongOptions; known->name != nullptr; ++known) {
+        if (name == known->name) {
+            found.assign(1, known);
+            break;
+        }
+        if (!name.empty() && std::strncmp(known->name, name.c_str(), name.size()) == 0) {
+            found.push_back(known);
+        }
+    }
+    if (found.empty()) {
+        report(messages::kUnrecognizedOption, typed);
+    } else if (found.size() > 1) {
+        std::string possibilities;
+        for (const option* known : found) possibilities += std::string(" '--") + known->name + "'";
+        report(messages::kAmbiguousOption, shown.c_str(), possibilities.c_str());
+    } else if (equals != nullptr && found[0]->has_arg == no_argument) {
+        report(messages::kNoArgumentAllowed, shown.c_str());
+    } else {
+        report(messages::kMissingArgument, shown.c_str());
+    }
+}
+
+// The option whose value `optarg` is, as typed: "--directory" or "-d".
+std::string option_typed(char** argv, int letter_or_long) {
+    // A value of its own word follows its option's word; "--directory=" holds both.
+    const char* typed = optarg == argv[optind - 1] ? argv[optind - 2] : argv[optind - 1];
+    if (std::strncmp(typed, "--", 2) == 0) {
+        const char* equals = std::strchr(typed, '=');
+        return equals ? std::string(typed, static_cast<std::size_t>(equals - typed)) : typed;
+    }
+    return std::string("-") + static_cast<char>(letter_or_long & 0xff);
 }
 
 bool read_format(const char* name, Format* format) {
@@ -130,6 +189,41 @@ bool read_columns(const std::string& list, ExportOptions* options) {
     return true;
 }
 
+bool read_partition(const char* text, int* number) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > 9999) return false;
+    *number = static_cast<int>(value);
+    return true;
+}
+
+// A --partition or --inside waits for the SOURCE after it; after the last SOURCE it is that
+// one's, unless it has one of its own.
+bool take_choice(const SourceArgument& choice, std::vector<SourceArgument>* sources) {
+    if (choice.partition < 0 && !choice.has_inside) return true;
+    if (sources->empty()) return false;
+    SourceArgument& last = sources->back();
+    if ((choice.partition >= 0 && last.partition >= 0) || (choice.has_inside && last.has_inside))
+        return false;
+    if (choice.partition >= 0) last.partition = choice.partition;
+    if (choice.has_inside) {
+        last.has_inside = true;
+        last.inside = choice.inside;
+    }
+    return true;
+}
+
+// The help or the version on standard output: the exit status, 1 when it did not arrive.
+int shown(const ExportOptions& options, const std::string& text) {
+    const int error = options.standard_output_closed
+                          ? EBADF
+                          : host::write_output(text.data(), text.size());
+    if (error == 0) return kExitComplete;
+    report_file(messages::kStandardOutput, "%s", host::error_text(error));
+    return kExitFailed;
+}
+
 }  // namespace
 
 int usage_failed() {
@@ -137,22 +231,27 @@ int usage_failed() {
     return kExitUsage;
 }
 
+// A message names files and repeats values from outside: their control bytes are shown as the
+// listing shows them on a terminal, so that no name can drive the terminal of whoever reads it.
+void write_message(std::string text) {
+    console::put_printable(text.data(), text.size(), &text[0],
+                           code_page::OutputForm::kUtf8AsStored);
+    write_text(host::write_diagnostic, text + "\n");
+}
+
 void report(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = std::string(messages::kProgramName) + ": " +
-                             formatted(format, arguments) + "\n";
+    write_message(std::string(messages::kProgramName) + ": " + formatted(format, arguments));
     va_end(arguments);
-    write_text(host::write_diagnostic, text);
 }
 
 void report_file(const std::string& file, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = std::string(messages::kProgramName) + ": " + file + ": " +
-                             formatted(format, arguments) + "\n";
+    write_message(std::string(messages::kProgramName) + ": " + file + ": " +
+                  formatted(format, arguments));
     va_end(arguments);
-    write_text(host::write_diagnostic, text);
 }
 
 bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
@@ -161,7 +260,18 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     // options, whose rest it would otherwise take up again (glibc and mingw-w64 alike).
     optind = 0;
     int option = 0;
+    SourceArgument choice;
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+        if ((option & ~0xff) == kLongForm) option &= 0xff;
+        // An empty value, as an empty shell variable gives, would select every record or name
+        // no file: every option's value has to say something.
+        // A SOURCE may be empty: the current folder, as ever.
+        if (option != '?' && option != ':' && option != kOperand && optarg != nullptr &&
+            *optarg == '\0') {
+            report(messages::kEmptyValue, option_typed(argv, option).c_str());
+            *status = usage_failed();
+            return false;
+        }
         switch (option) {
             case 'f':
                 options->format_given = true;
@@ -173,8 +283,28 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                     return false;
                 }
                 break;
-            case 'o': options->output = optarg; break;
-            case kId: options->id = optarg; break;
+            case 'o': options->output = std::strcmp(optarg, "-") == 0 ? "" : optarg; break;
+            case kId:
+                options->id = optarg;
+                options->id_given = true;
+                break;
+            case kOperand:
+                choice.path = optarg;
+                options->sources.push_back(choice);
+                choice = SourceArgument();
+                break;
+            case kFind: options->find = true; break;
+            case kPartition:
+                if (!read_partition(optarg, &choice.partition)) {
+                    report(messages::kBadPartition, optarg);
+                    *status = usage_failed();
+                    return false;
+                }
+                break;
+            case kInside:
+                choice.has_inside = true;
+                choice.inside = optarg;
+                break;
             case 'd': options->directory = optarg; break;
             case 's': options->subtree = true; break;
             case 'p': options->pattern = optarg; break;
@@ -199,42 +329,52 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case 'z': options->null_paths = true; break;
             case 'q': options->quiet = true; break;
             case kHelp:
-                write_text(host::write_output, messages::kUsageLine);
-                write_text(host::write_output, messages::kHelpIntroduction);
-                write_text(host::write_output, have_sqlite() ? messages::kHelpFormats
-                                                             : messages::kHelpFormatsWithoutSqlite);
-                write_text(host::write_output, messages::kHelp);
-                write_text(host::write_output, listing::identity::kBugReportLine);
-                *status = kExitComplete;
+                *status = shown(*options,
+                                std::string(messages::kUsageLine) + messages::kHelpIntroduction +
+                                    (have_sqlite() ? messages::kHelpFormats
+                                                   : messages::kHelpFormatsWithoutSqlite) +
+                                    messages::kHelp +
+                                    (image::available() ? messages::kImagesRead
+                                                        : messages::kImagesNotRead) +
+                                    messages::kHelpEnd + listing::identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];
                 std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
                               messages::kProgramName, listing::identity::kVersion);
-                write_text(host::write_output, std::string(line) + listing::identity::kVersionNotice);
-                *status = kExitComplete;
+                *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
                 return false;
             }
-            case ':':
-                report(messages::kMissingArgument, argv[optind - 1]);
-                *status = usage_failed();
-                return false;
             default:
-                if (optopt != 0) {
-                    report(messages::kInvalidOption, optopt);
+                // A long option's refusal has moved past its word; a short one's may not have.
+                if (optopt == 0 || optopt >= kLongForm) {
+                    report_long_option(argv[optind - 1]);
+                } else if (option == ':') {
+                    report(messages::kShortMissingArgument, optopt);
                 } else {
-                    report(messages::kUnrecognizedOption, argv[optind - 1]);
+                    report(messages::kInvalidOption, optopt);
                 }
                 *status = usage_failed();
                 return false;
         }
     }
-    if (optind < argc) options->folder = argv[optind++];
-    if (optind < argc) {
-        report(messages::kTooManyFolders, argv[optind]);
+    // After "--" every argument is a SOURCE.
+    while (optind < argc) {
+        choice.path = argv[optind++];
+        options->sources.push_back(choice);
+        choice = SourceArgument();
+    }
+    if (!take_choice(choice, &options->sources)) {
+        report("%s", messages::kChoiceWithoutSource);
         *status = usage_failed();
         return false;
     }
+    if (!options->find && options->sources.size() > 1) {
+        report(messages::kTooManyFolders, options->sources[1].path.c_str());
+        *status = usage_failed();
+        return false;
+    }
+    if (!options->sources.empty()) options->folder = options->sources.front().path;
     return true;
 }
 

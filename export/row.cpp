@@ -80,26 +80,21 @@ struct WordClasses {
 
 // Most texts are plain ASCII, which needs a copy and no conversion. Conversion only turns
 // bytes above ASCII into others above ASCII, but the text is looked at again all the same.
+// Texts taken as stored (code page "none") are made UTF-8 where they are not.
 void convert(const unsigned char* start, std::size_t length, RowText* text) {
     const char* dos = reinterpret_cast<const char*>(start);
     text->holds = text_holds(dos, length);
     if ((text->holds & kHoldsNonAscii) != 0 && code_page::needs_conversion(dos, length)) {
         text->length = code_page::to_host_bytes(dos, length, text->bytes);
         text->holds = text_holds(text->bytes, text->length);
+    } else if ((text->holds & kHoldsNonAscii) != 0 && !code_page::converting()) {
+        text->length = code_page::put_valid_utf8(dos, length, text->bytes);
+        text->holds = text_holds(text->bytes, text->length);
     } else {
         std::memcpy(text->bytes, dos, length);
         text->length = length;
     }
     text->bytes[text->length] = '\0';
-}
-
-void put_hex(const unsigned char* bytes, std::size_t count, char* out) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0x0f];
-    }
-    out[2 * count] = '\0';
 }
 
 #if defined(__SSE2__)
@@ -154,7 +149,8 @@ unsigned text_holds(const char* text, std::size_t length) {
         for (std::size_t at = 0; at < length; ++at) {
             word = (word << 8) | static_cast<unsigned char>(text[at]);
         }
-        classes.add(load_eight(reinterpret_cast<const char*>(&word)));
+        // The word in both halves: a half of NULs would count as control bytes.
+        classes.add(_mm_set1_epi64x(static_cast<long long>(word)));
     }
     return classes.holds();
 #else
@@ -175,6 +171,22 @@ unsigned text_holds(const char* text, std::size_t length) {
     classes.add(word);
     return classes.holds();
 #endif
+}
+
+void put_hex(const unsigned char* bytes, std::size_t count, char* out) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0f];
+    }
+    out[2 * count] = '\0';
+}
+
+std::string hex_text(const std::string& bytes) {
+    std::string text(2 * bytes.size() + 1, '\0');
+    put_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &text[0]);
+    text.pop_back();
+    return text;
 }
 
 namespace {
@@ -258,9 +270,8 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
 
     row->status = status;
     row->deleted = record[layout::kStatus] == layout::kDeletedStatus;
-    row->file_size = static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
-    row->compressed_size =
-        static_cast<std::int32_t>(index_set::get_u32(record + layout::kCompressedSize));
+    row->file_size = index_set::get_u32(record + layout::kFileSize);
+    row->compressed_size = index_set::get_u32(record + layout::kCompressedSize);
     row->file_stamp = index_set::get_u32(record + layout::kFileStamp);
     row->file_time_valid = iso_date_time(row->file_stamp, row->file_time);
     row->archive_stamp = index_set::get_u32(record + layout::kArchiveStamp);

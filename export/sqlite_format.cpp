@@ -25,8 +25,9 @@ constexpr std::size_t kRowTextRoom =
     4 * kTextRoom + sizeof(ExportRow::raw) + 64 + 3 * kIsoDateTimeSize;
 // The database's schema as PRAGMA user_version says it, raised with any change to its tables,
 // their columns or what a column holds. 1: the first to say it, with exported_at's offset from
-// UTC (the databases before it say 0, and give local time alone).
-constexpr int kSchemaVersion = 1;
+// UTC (the databases before it say 0, and give local time alone). 2: index_set.folder_bytes,
+// and file_size and compressed_size unsigned.
+constexpr int kSchemaVersion = 2;
 // The columns indexed, where they are written.
 constexpr const char* kIndexedColumns[] = {"directory", "name"};
 
@@ -106,8 +107,8 @@ class SqliteWriter : public FormatWriter {
         if (!insert_held() || !run(indexes_.c_str())) return false;
         sqlite3_stmt* about = nullptr;
         if (!run("CREATE TABLE index_set (folder TEXT, id TEXT, code_page TEXT, "
-                 "records INTEGER, exported_at TEXT);") ||
-            !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?);", &about)) {
+                 "records INTEGER, exported_at TEXT, folder_bytes BLOB);") ||
+            !prepare("INSERT INTO index_set VALUES (?, ?, ?, ?, ?, ?);", &about)) {
             return false;
         }
         const std::string exported_at = iso_local_time(head_.exported_at);
@@ -116,6 +117,10 @@ class SqliteWriter : public FormatWriter {
         sqlite3_bind_text(about, 3, head_.code_page.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int64(about, 4, totals.records);
         sqlite3_bind_text(about, 5, exported_at.c_str(), -1, SQLITE_STATIC);
+        if (!head_.folder_bytes.empty()) {
+            sqlite3_bind_blob(about, 6, head_.folder_bytes.data(),
+                              static_cast<int>(head_.folder_bytes.size()), SQLITE_STATIC);
+        }
         const bool done = sqlite3_step(about) == SQLITE_DONE;
         sqlite3_finalize(about);
         if (!done) return fail();

@@ -125,6 +125,15 @@ bool fuzz_no_terminal() {
     return false;
 }
 
+// What reaches the disk is not what the fuzzer looks at: a sync costs milliseconds a run.
+int fuzz_no_sync(int) {
+    return 0;
+}
+
+int fuzz_no_folder_sync(const std::string&) {
+    return 0;
+}
+
 host::Calls fuzz_calls() {
     host::Calls calls = host::native_calls();
     calls.read_file = fuzz_read_file;
@@ -133,6 +142,8 @@ host::Calls fuzz_calls() {
     calls.local_date = fuzz_local_date;
     calls.local_time = fuzz_local_time;
     calls.stderr_is_terminal = fuzz_no_terminal;
+    calls.sync_file = fuzz_no_sync;
+    calls.sync_folder = fuzz_no_folder_sync;
     return calls;
 }
 

@@ -2,6 +2,7 @@
 // style of POSIX or of Windows.
 #include "host/host_paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -179,6 +180,23 @@ std::string file_name(const std::string& path, PathStyle style) {
     return path.substr(start, end - start);
 }
 
+std::string folder_part(const std::string& path, PathStyle style) {
+    return path.substr(0, path.size() - file_name(path, style).size());
+}
+
+std::string temporary_name(const std::string& path, unsigned long long* seed) {
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr std::size_t kLongest = 8;
+    const std::size_t target = file_name(path).size();
+    const std::size_t length = target < 1 ? 1 : target > kLongest ? kLongest : target;
+    std::string name = length > 1 ? "~" : "";
+    while (name.size() < length) {
+        *seed = *seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        name += kLetters[(*seed >> 33) % (sizeof kLetters - 1)];
+    }
+    return folder_part(path) + name;
+}
+
 bool is_plain_name(const std::string& name, PathStyle style) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
@@ -223,6 +241,25 @@ bool find_entry_ignoring_case(const std::string& folder, const std::string& name
         matched = true;
     }
     return matched;
+}
+
+bool list_folder_entries(const std::string& folder, std::vector<FolderEntry>* entries) {
+    std::error_code error;
+    fs::directory_iterator listed(fs::u8path(folder), error);
+    if (error) return false;
+    entries->clear();
+    for (const fs::directory_iterator end; listed != end; listed.increment(error)) {
+        if (error) return false;
+        const std::string name = listed->path().filename().u8string();
+        if (!is_plain_name(name)) continue;
+        std::error_code ignored;
+        const bool folder_itself = fs::is_directory(listed->symlink_status(ignored));
+        const bool file = fs::is_regular_file(listed->status(ignored));
+        entries->push_back({name, folder_itself, file});
+    }
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -34,8 +35,14 @@ inline LocalTime local_time_of(const std::tm& local, long long seconds) {
 
 // Shared: ASCII letters alike in either case.
 bool same_ignoring_case(const std::string& a, const std::string& b);
+// Shared: a name for a temporary file beside `path` that is no longer than its name (a name
+// that fits there, the temporary fits too) nor than eight bytes, drawn with `seed`, which it
+// moves on; no dot in it, so that it is never an index set's.
+std::string temporary_name(const std::string& path, unsigned long long* seed);
 // Shared: what find_entry does on every host.
 bool find_entry_ignoring_case(const std::string& folder, const std::string& name,
                               std::string* found);
+// Shared: what list_folder does on every host.
+bool list_folder_entries(const std::string& folder, std::vector<FolderEntry>* entries);
 
 }  // namespace host

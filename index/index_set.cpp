@@ -124,11 +124,43 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
 
 }  // namespace
 
+bool is_file_index_name(const char* name, char* index_id) {
+    const char* suffix = kFileIndexTemplate + kIdLength;
+    if (std::strlen(name) != kIdLength + std::strlen(suffix)) return false;
+    for (std::size_t i = 0; suffix[i]; ++i) {
+        if (dos::dos_upper(name[kIdLength + i]) != suffix[i]) return false;
+    }
+    for (std::size_t i = 0; i < kIdLength; ++i) index_id[i] = dos::dos_upper(name[i]);
+    index_id[kIdLength] = '\0';
+    return is_valid_id(index_id, kIdLength);
+}
+
 // The template with the ID in place of its leading "xxx".
 void make_index_file_name(const char* name_template, const char* index_id, char* name) {
     std::memcpy(name, index_id, kIdLength);
     std::memcpy(name + kIdLength, name_template + kIdLength,
                 std::strlen(name_template) - kIdLength + 1);
+}
+
+bool is_index_set_file_name(const char* name, std::size_t length) {
+    auto same_letters = [](const char* a, const char* b, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (dos::dos_upper(a[i]) != dos::dos_upper(b[i])) return false;
+        }
+        return true;
+    };
+    if (length == std::strlen(kWorkFileName) && same_letters(name, kWorkFileName, length)) {
+        return true;
+    }
+    if (!is_valid_id(name, length < kIdLength ? length : kIdLength)) return false;
+    for (const char* name_template :
+         {kOptionsTemplate, kVolumeTemplate, kFileIndexTemplate, kGroupTemplate}) {
+        if (length == std::strlen(name_template) &&
+            same_letters(name + kIdLength, name_template + kIdLength, length - kIdLength)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void find_program_dir(const char* invocation_path, char* dir) {

@@ -33,9 +33,17 @@ inline bool is_valid_id(const char* id, std::size_t length) {
     return true;
 }
 
+// Whether `name` is the name of a file index of any ID ("ABCFILIX.DAT" in any case): its ID,
+// upper-cased, in `index_id` (kIdLength + 1 bytes).
+bool is_file_index_name(const char* name, char* index_id);
+
 // The file name of `name_template` ("xxxFILIX.DAT") for `index_id`, into `name` (kDosNameSize
 // bytes).
 void make_index_file_name(const char* name_template, const char* index_id, char* name);
+
+// Whether `name` (`length` bytes) names a file of an index set of any ID, letters in either
+// case: a file system that is blind to case takes it for that file.
+bool is_index_set_file_name(const char* name, std::size_t length);
 
 // The directory part of a DOS invocation path, with its closing backslash; empty when the
 // path has no backslash after its first character. `program_dir` has kDosPathSize bytes.

@@ -163,7 +163,7 @@ TEST_F(ExportShapes, EachShapeIsRefusedWhereItDoesNotApply) {
          "'size' names no column: record, directory, name, path, status, deleted, file_size, "
          "compressed_size, file_time, file_stamp, archive_time, archive_stamp, expiry_date, "
          "expiry_stamp, description, raw"},
-        {{"--columns", ""}, "'' names no column"},
+        {{"--columns", ""}, "option '--columns' takes no empty value"},
         {{"--columns", "name,"}, "'' names no column"},
         {{"-f", "json", "--spreadsheet"}, "--spreadsheet is for the csv and tsv formats"},
         {{"-f", "jsonl", "--no-header"}, "--no-header is for the csv and tsv formats"},
