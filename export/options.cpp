@@ -13,6 +13,8 @@
 #include "export/columns.h"
 #include "export/format.h"
 #include "export/messages.h"
+#include "console/code_page.h"
+#include "console/console.h"
 #include "host/host.h"
 #include "image/image.h"
 
@@ -231,22 +233,27 @@ int usage_failed() {
     return kExitUsage;
 }
 
+// A message names files and repeats values from outside: their control bytes are shown as the
+// listing shows them on a terminal, so that no name can drive the terminal of whoever reads it.
+void write_message(std::string text) {
+    console::put_printable(text.data(), text.size(), &text[0],
+                           code_page::OutputForm::kUtf8AsStored);
+    write_text(host::write_diagnostic, text + "\n");
+}
+
 void report(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = std::string(messages::kProgramName) + ": " +
-                             formatted(format, arguments) + "\n";
+    write_message(std::string(messages::kProgramName) + ": " + formatted(format, arguments));
     va_end(arguments);
-    write_text(host::write_diagnostic, text);
 }
 
 void report_file(const std::string& file, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = std::string(messages::kProgramName) + ": " + file + ": " +
-                             formatted(format, arguments) + "\n";
+    write_message(std::string(messages::kProgramName) + ": " + file + ": " +
+                  formatted(format, arguments));
     va_end(arguments);
-    write_text(host::write_diagnostic, text);
 }
 
 bool read_options(int argc, char** argv, ExportOptions* options, int* status) {

@@ -441,6 +441,34 @@ TEST_F(ExportHost, ADashIsStandardOutputAndNoneIsACodePage) {
               usage("QUORVEL_CODEPAGE='1252' names no code page: 437, 850, 852, 858, 866 or none"));
 }
 
+// A name or a value from outside reaches standard error as the listing shows it on a terminal:
+// each control byte (ESC, BEL, the C1 controls as bytes or as characters) as '?', so that no
+// message can move the cursor or retitle the window; letters above ASCII stay.
+TEST_F(ExportHost, ControlBytesInMessagesShowAsQuestionMarks) {
+    const std::string hostile = "M\xC3\x9C" "LLER\x1B[2J\x9B" "1m\xC2\x9B\x1B]0;title\x07";
+    const std::string shown = "M\xC3\x9C" "LLER?[2J?1m???]0;title?";
+    world_.make_dir(hostile);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errors;
+    } cases[] = {
+        {{world_.path(hostile)},
+         "quorvel-export: " + world_.path(shown) + "/VEXFILIX.DAT: No such file or directory\n"},
+        {{"--pattern", "\x1B[31mABCDEFGHIJ", "{F}"},
+         usage("'?[31mABCDEFGHIJ' is no name pattern: at most 12 characters")},
+        {{"--\x1B]0;x\x07", "{F}"}, usage("unrecognized option '--?]0;x?'")},
+        {{"--output", world_.path(hostile), "{F}"},
+         usage("'" + world_.path(shown) + "' is no regular file: the export cannot take its place")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) arguments.push_back(fill(argument));
+        const RunResult result = run_export(arguments);
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}
+
 TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
     const std::string good = support::file_index(sample_records());
     const std::string offset = std::to_string(good.size());
