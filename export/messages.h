@@ -22,7 +22,8 @@ constexpr const char* kHelpFormatsWithoutSqlite =
     "                            sqlite: this build has no SQLite)\n";
 constexpr const char* kHelp =
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
-    "                            without it, standard output (not sqlite or html)\n"
+    "                            without it, or as -, standard output (not sqlite\n"
+    "                            or html)\n"
     "      --id=XXX            the index set's three-character ID (default VEX)\n"
     "  -d, --directory=DIR     only the files of the DOS directory DIR (C:\\WP)\n"
     "  -s, --subtree           with --directory, also the directories below it\n"
