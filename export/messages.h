@@ -4,7 +4,7 @@
 namespace exporter::messages {
 constexpr const char* kProgramName = "quorvel-export";
 constexpr const char* kUsageLine =
-    "Usage: quorvel-export [OPTION]... [SOURCE]\n"
+    "Usage: quorvel-export [OPTION]... [SOURCE]...\n"
     "  or:  quorvel-export --find [OPTION]... SOURCE...\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
 // --help: the introduction, the formats' line of a build with or without SQLite, the options.
@@ -51,6 +51,7 @@ constexpr const char* kHelp =
     "                            as --find numbers them (0: an image without one)\n"
     "      --inside=FOLDER     the SOURCE after it is an image: the index set in\n"
     "                            FOLDER inside it (/VEX or \\VEX; any case)\n"
+    "      --all               every index set found in each image SOURCE\n"
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"
     "\n";
@@ -93,7 +94,6 @@ constexpr const char* kUnknownCodePage =
 constexpr const char* kUnknownCodePageVariable =
     "%s='%s' names no code page: 437, 850, 852, 858, 866 or none";
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
-constexpr const char* kTooManyFolders = "one SOURCE only: '%s' is one too many";
 constexpr const char* kImagesRead =
     "Disk images read: raw (also split: .001, .002...), E01, VHD, VMDK and ISO;\n"
     "partition tables DOS (MBR) and GPT, or none; file systems FAT, exFAT, NTFS,\n"
@@ -110,6 +110,7 @@ constexpr const char* kSeveralSets =
 constexpr const char* kSetLine = "  --partition=%d --inside=%s   (ID %s, file system %s)";
 constexpr const char* kVolumeFault = "partition %d at byte %lld: %s";
 constexpr const char* kTableFault = "partition table: %s (its entries tried one by one)";
+constexpr const char* kSourceTooLong = "the name is too long for a row: %zu bytes at most";
 constexpr const char* kOutputIsImage = "'%s' is the image itself: the export cannot take its place";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =
