@@ -686,6 +686,22 @@ void put_json_string(Output* out, const char* text, std::size_t length, JsonPlac
     out->put('"');
 }
 
+void put_delimited_field(Output* out, bool tsv, const char* text, std::size_t length) {
+    const bool quoted = !tsv && needs_quotes(text, text + length);
+    const Escapes& escapes = tsv ? kTsv : quoted ? kCsvQuoted : kCsvBare;
+    if (quoted) out->put('"');
+    while (length > 0) {
+        std::size_t piece = piece_length(text, length);
+        // A backslash's escape depends on the byte after it, which stays in its piece.
+        while (piece < length && piece > 1 && text[piece - 1] == '\\') --piece;
+        char* const start = out->reserve(kMostEscapedBytes * piece);
+        out->commit(static_cast<std::size_t>(put_escaped(start, text, piece, escapes) - start));
+        text += piece;
+        length -= piece;
+    }
+    if (quoted) out->put('"');
+}
+
 void put_integer(Output* out, std::int64_t value) {
     // The leading digits are stored as a word of eight bytes.
     char* const start = out->reserve(kMostIntegerBytes + 8);
