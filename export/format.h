@@ -18,6 +18,18 @@ class Output;
 // kPaths: the paths alone, each ended by NUL (--null).
 enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml, kPaths };
 
+// An index set of an export of several, as --find lists it.
+struct ExportSource {
+    std::string source;  // as the user named it, in UTF-8
+    bool in_image = false;
+    int partition = 0;
+    std::int64_t start = 0;
+    std::string partition_type;
+    std::string file_system;
+    std::string folder;  // inside the image, or the host folder
+    std::string index_id;
+};
+
 // What the export says of itself and its source.
 struct ExportHead {
     std::string folder;  // absolute, in UTF-8
@@ -36,11 +48,20 @@ struct ExportHead {
     bool subtree = false;
     std::string pattern;
     std::string statuses;
+    // With several index sets, each in the order they are read (a row's `source` is its place
+    // here); empty for one, whose place the head's folder and ID say.
+    std::vector<ExportSource> sources;
+};
+
+struct SourceTotals {
+    std::int64_t records = 0;  // every record read
+    std::int64_t rows = 0;     // those written
 };
 
 struct ExportTotals {
     std::int64_t records = 0;  // every record read
     std::int64_t rows = 0;     // those written
+    std::vector<SourceTotals> sources;  // as ExportHead::sources
 };
 
 class FormatWriter {
@@ -56,6 +77,9 @@ class FormatWriter {
 // The text formats write to `output`, which the caller flushes; `spreadsheet`: csv and tsv in
 // the form for a spreadsheet.
 std::unique_ptr<FormatWriter> make_text_writer(Format format, bool spreadsheet, Output* output);
+// A text (UTF-8) as a CSV or TSV field, escaped as the rows' texts are, for lines of another
+// shape (--find's).
+void put_delimited_text(Output* out, Format format, const char* text, std::size_t length);
 // The page to browse the export: one HTML file with its style, script and data inside it.
 std::unique_ptr<FormatWriter> make_html_writer(Output* output);
 // The database is written by SQLite itself, into the file at `path`; nullptr where this build

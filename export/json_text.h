@@ -1,5 +1,5 @@
 // JSON's numbers and strings, shared by the JSON formats and the page, which carries its data
-// as JSON inside the document; and a CSV or TSV field, for a writer of lines of its own.
+// as JSON inside the document.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,5 @@ void put_integer(Output* out, std::int64_t value);
 // `text` (UTF-8) in quotes, with every control character and U+2028/U+2029 escaped.
 void put_json_string(Output* out, const char* text, std::size_t length,
                      JsonPlace place = JsonPlace::kStandalone);
-// `text` (UTF-8) as a field of CSV (tsv false) or TSV, quoted and escaped as the rows are.
-void put_delimited_field(Output* out, bool tsv, const char* text, std::size_t length);
 
 }  // namespace exporter
