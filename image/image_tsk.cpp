@@ -350,7 +350,10 @@ class TskImage : public Image {
             if (!find(fs, at, name, TSK_FS_NAME_TYPE_DIR, &at, cause)) return false;
         }
         return each_name(fs, at, [&](const TSK_FS_NAME& name) {
-            if (name.type == TSK_FS_NAME_TYPE_REG) files->push_back({name.name, short_name_of(name), false});
+            if (name.type == TSK_FS_NAME_TYPE_REG || name.type == TSK_FS_NAME_TYPE_DIR) {
+                files->push_back(
+                    {name.name, short_name_of(name), name.type == TSK_FS_NAME_TYPE_DIR});
+            }
             return true;
         }, cause);
     }
