@@ -28,10 +28,19 @@ struct OpenFile {
     std::int64_t position = 0;
 };
 
-std::vector<std::unique_ptr<Mounted>> mounted;
-std::map<int, OpenFile> open_files;
-int next_handle = kFirstHandle;
-host::Calls below;  // the table in use before the first mount
+// In one place so that they go in this order at exit: the images (which close their files
+// through the table) before the open files and the table below.
+struct Drives {
+    host::Calls below;  // the table in use before the first mount
+    std::map<int, OpenFile> open_files;
+    int next_handle = kFirstHandle;
+    std::vector<std::unique_ptr<Mounted>> mounted;
+};
+Drives drives;
+host::Calls& below = drives.below;
+std::map<int, OpenFile>& open_files = drives.open_files;
+int& next_handle = drives.next_handle;
+std::vector<std::unique_ptr<Mounted>>& mounted = drives.mounted;
 
 // The mounted image `path` lies in, and the names below its root.
 Mounted* inside(const std::string& path, std::vector<std::string>* names) {
