@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "export/export_run.h"
+#include "export/format.h"
 #include "export/json_text.h"
 #include "export/messages.h"
 #include "export/options.h"
 #include "export/output.h"
 #include "export/sources.h"
+#include "console/code_page.h"
 #include "host/host.h"
 
 namespace exporter {
@@ -37,36 +39,12 @@ Line line_of(const FoundSet& set, std::int64_t records, std::int64_t size) {
         set.partition_type, set.file_system,              set.folder,
         set.id,            std::to_string(records),       std::to_string(size)};
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        line.values[i] = values[i];
+        // A host's names may be any bytes; every format's texts are UTF-8.
+        line.values[i] = kFields[i].number ? values[i] : code_page::valid_utf8(values[i]);
         // A folder on the host has no partition.
         line.present[i] = set.in_image || (i < 1 || i > 4);
     }
     return line;
-}
-
-void put_csv(Output* out, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out->write(text.data(), text.size());
-        return;
-    }
-    out->put('"');
-    for (char c : text) {
-        if (c == '"') out->put('"');
-        out->put(c);
-    }
-    out->put('"');
-}
-
-void put_tsv(Output* out, const std::string& text) {
-    for (char c : text) {
-        switch (c) {
-            case '\\': out->write("\\\\"); break;
-            case '\t': out->write("\\t"); break;
-            case '\n': out->write("\\n"); break;
-            case '\r': out->write("\\r"); break;
-            default: out->put(c);
-        }
-    }
 }
 
 void put_line(Format format, const Line& line, bool first, Output* out) {
@@ -74,11 +52,7 @@ void put_line(Format format, const Line& line, bool first, Output* out) {
         for (std::size_t i = 0; i < kFieldCount; ++i) {
             if (i > 0) out->put(format == Format::kCsv ? ',' : '\t');
             if (!line.present[i]) continue;
-            if (format == Format::kCsv) {
-                put_csv(out, line.values[i]);
-            } else {
-                put_tsv(out, line.values[i]);
-            }
+            put_delimited_text(out, format, line.values[i].data(), line.values[i].size());
         }
         out->write(format == Format::kCsv ? "\r\n" : "\n");
         return;

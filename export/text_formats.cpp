@@ -660,7 +660,8 @@ class PathsWriter : public FormatWriter {
 };
 
 // A piece of a long text that fits the output's buffer escaped; it ends before a byte that
-// starts a character, so that no sequence an escape stands for is cut.
+// starts a character, so that no sequence an escape stands for is cut, and not after a
+// backslash, whose TSV escape depends on the byte after it.
 constexpr std::size_t kEscapedPiece = 4096;
 static_assert(kMostEscapedBytes * kEscapedPiece <= Output::kBufferSize, "a piece fits");
 std::size_t piece_length(const char* text, std::size_t length) {
@@ -668,14 +669,12 @@ std::size_t piece_length(const char* text, std::size_t length) {
     std::size_t cut = kEscapedPiece;
     for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80; ++back)
         --cut;
+    while (cut > 1 && text[cut - 1] == '\\') --cut;
     return cut;
 }
 
-}  // namespace
-
-void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
-    const Escapes& escapes = place == JsonPlace::kInHtml ? kJsonInHtml : kJson;
-    out->put('"');
+// A text of any length escaped straight into the output, a piece at a time.
+void put_escaped_pieces(Output* out, const char* text, std::size_t length, const Escapes& escapes) {
     while (length > 0) {
         const std::size_t piece = piece_length(text, length);
         char* const start = out->reserve(kMostEscapedBytes * piece);
@@ -683,7 +682,22 @@ void put_json_string(Output* out, const char* text, std::size_t length, JsonPlac
         text += piece;
         length -= piece;
     }
+}
+
+}  // namespace
+
+void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
     out->put('"');
+    put_escaped_pieces(out, text, length, place == JsonPlace::kInHtml ? kJsonInHtml : kJson);
+    out->put('"');
+}
+
+void put_delimited_text(Output* out, Format format, const char* text, std::size_t length) {
+    const bool quoted = format == Format::kCsv && needs_quotes(text, text + length);
+    if (quoted) out->put('"');
+    put_escaped_pieces(out, text, length,
+                       format == Format::kTsv ? kTsv : quoted ? kCsvQuoted : kCsvBare);
+    if (quoted) out->put('"');
 }
 
 void put_integer(Output* out, std::int64_t value) {

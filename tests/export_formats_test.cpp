@@ -340,13 +340,21 @@ TEST_F(ExportFormats, TextsThatAreNotUtf8AreMadeValid) {
                                     "FROM index_set;"),
               valid + "|" + support::hex(latin1) + "|blob\n");
     const std::string page = world_.path("out.html");
-    const support::RunResult shown = run_export({"--format", "html", "--output", page, latin1});
+    // With the texts as stored, the selection that the page shows is the user's bytes too.
+    const support::RunResult shown =
+        run_export({"--format", "html", "--output", page, "--codepage", "none", "--directory",
+                    "C:\\\xFC", "--pattern", "\xFC*.*", latin1});
     EXPECT_EQ(shown.status, 0) << shown.errors;
     const std::string html = world_.read_file("out.html");
     EXPECT_NE(html.find("\"folder\":\"" + valid + "\",\"folder_bytes\":\"" +
                         support::hex(latin1) + "\""),
               std::string::npos);
-    EXPECT_EQ(html.find("M\xFCller"), std::string::npos);
+    EXPECT_EQ(html.find('\xFC'), std::string::npos);
+    // The folders that --find names.
+    const support::RunResult found = run_export({"--find", "-f", "jsonl", world_.root()});
+    EXPECT_EQ(found.status, 0) << found.errors;
+    EXPECT_NE(found.output.find("\"folder\":\"" + valid + "\""), std::string::npos) << found.output;
+    EXPECT_EQ(found.output.find("M\xFCller"), std::string::npos);
 }
 
 // CSV quotes a field that holds a comma, a quote or a line end, whatever else it holds, and
@@ -415,6 +423,29 @@ TEST_F(ExportFormats, ControlBytesAloneAreEscapedInEveryJsonPlace) {
             EXPECT_NE(written.find("VEX\\u009f\""), std::string::npos);
             EXPECT_EQ(written.find("VEX\xC2\x9F"), std::string::npos);
         }
+    }
+}
+
+// --find's lines hold host names: their control characters are written as the rows' are, so
+// that no folder's name can drive the terminal that reads the list.
+TEST_F(ExportFormats, FindWritesItsTextsAsTheRowsAre) {
+    write_file_index({ExportRecord{}});
+    const std::string hostile = world_.path("A\x1b[2J,\t\\new");
+    std::filesystem::rename(folder(), hostile);
+    const struct {
+        const char* format;
+        std::string folder;
+    } cases[] = {
+        {"csv", "\"" + world_.path("A\\u001b[2J,\\u0009\\new") + "\""},
+        {"tsv", world_.path("A\\u001b[2J,\\t\\\\new")},
+        {"jsonl", "\"" + world_.path("A\\u001b[2J,\\t\\\\new") + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const support::RunResult found = run_export({"--find", "-f", c.format, world_.root()});
+        EXPECT_EQ(found.status, 0) << found.errors;
+        EXPECT_NE(found.output.find(c.folder), std::string::npos) << found.output;
+        EXPECT_EQ(found.output.find('\x1b'), std::string::npos);
     }
 }
 
