@@ -31,19 +31,28 @@ TEST(Console, CapturesPrintedText) {
     EXPECT_EQ(console::end_capture(), "");
 }
 
-TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
-    int output[2], printed[2], go[2];
-    ASSERT_EQ(pipe(output), 0);
-    ASSERT_EQ(pipe(printed), 0);
-    ASSERT_EQ(pipe(go), 0);
+// A child whose standard output is the pipe `output`, its console set up; -1 when no child
+// could be made.
+pid_t fork_writing_to(int output[2]) {
+    if (pipe(output) != 0) return -1;
     std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    const pid_t pid = fork();
     if (pid == 0) {
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
         console::setup();
+    }
+    return pid;
+}
+
+TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
+    int output[2], printed[2], go[2];
+    ASSERT_EQ(pipe(printed), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork_writing_to(output);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
         console::print("%s", std::string(20000, 'o').c_str());
         char signal_byte = 'p';
         if (write(printed[1], &signal_byte, 1) != 1) _exit(1);
@@ -76,15 +85,9 @@ TEST(Console, ConvertedOutputComesOutWholeThroughManyBuffers) {
     std::string texts[3] = {std::string(100000, '\xC4'), std::string(70000, 'a'), ""};
     for (int i = 0; i < 20000; ++i) texts[2] += (i % 3 == 0) ? "x\x9A\xC4" : "plain";
     int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    std::fflush(nullptr);
-    pid_t pid = fork();
+    pid_t pid = fork_writing_to(output);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        console::setup();
         console::print("%s", "before ");
         if (!code_page::choose("850", true)) _exit(1);
         for (int round = 0; round < 3; ++round) {
