@@ -193,12 +193,14 @@ int run_export(const ExportOptions& options) {
         !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
         return usage_failed();
     }
-    head.folder = host::make_absolute(options.folder.empty() ? "." : options.folder);
+    head.folder = options.folder.empty() ? "." : options.folder;
+    head.title = options.title;
     head.raw = options.raw;
     head.directory = options.directory;
     head.subtree = options.subtree;
     head.pattern = options.pattern;
     head.statuses = options.statuses;
+    head.today = selection.today;
     host::local_time(&head.exported_at);
 
     const std::string path = file_index_path(options.folder, head.index_id);

@@ -17,7 +17,8 @@ enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml };
 
 // What the export says of itself and its source.
 struct ExportHead {
-    std::string folder;  // absolute
+    std::string folder;  // as the user gave it
+    std::string title;   // empty: none given
     std::string index_id;
     std::string code_page;
     bool raw = false;
@@ -27,6 +28,7 @@ struct ExportHead {
     bool subtree = false;
     std::string pattern;
     std::string statuses;
+    std::uint16_t today = 0;  // the packed date that statuses are derived against
 };
 
 struct ExportTotals {

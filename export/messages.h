@@ -25,6 +25,7 @@ constexpr const char* kHelp =
     "      --codepage=CP       the archive's code page: 437, 850, 852, 858 or 866\n"
     "                            (default QUORVEL_CODEPAGE, else 437)\n"
     "      --raw               add each record's bytes, in hex\n"
+    "      --title=TEXT        the html page's title (default: Archive catalogue)\n"
     "  -q, --quiet             no progress on standard error\n"
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"

@@ -14,7 +14,7 @@
 namespace exporter {
 namespace {
 
-enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kHelp, kVersion };
+enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kTitle, kHelp, kVersion };
 
 constexpr option kLongOptions[] = {
     {"format", required_argument, nullptr, 'f'},
@@ -27,6 +27,7 @@ constexpr option kLongOptions[] = {
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
+    {"title", required_argument, nullptr, kTitle},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -144,6 +145,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kToday: options->today = optarg; break;
             case kCodePage: options->code_page = optarg; break;
             case kRaw: options->raw = true; break;
+            case kTitle: options->title = optarg; break;
             case 'q': options->quiet = true; break;
             case kHelp:
                 write_text(host::write_output, messages::kUsageLine);

@@ -27,6 +27,7 @@ struct ExportOptions {
     std::string statuses;  // as given
     std::string today;     // YYYY-MM-DD, empty for today
     std::string code_page;
+    std::string title;  // the page's, empty for its own
     bool raw = false;
     bool quiet = false;
 };

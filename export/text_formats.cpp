@@ -551,9 +551,8 @@ std::size_t piece_length(const char* text, std::size_t length) {
 
 }  // namespace
 
-void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
+void put_json_text(Output* out, const char* text, std::size_t length, JsonPlace place) {
     const Escapes& escapes = place == JsonPlace::kInHtml ? kJsonInHtml : kJson;
-    out->put('"');
     while (length > 0) {
         const std::size_t piece = piece_length(text, length);
         char* const start = out->reserve(kMostEscapedBytes * piece);
@@ -561,6 +560,11 @@ void put_json_string(Output* out, const char* text, std::size_t length, JsonPlac
         text += piece;
         length -= piece;
     }
+}
+
+void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
+    out->put('"');
+    put_json_text(out, text, length, place);
     out->put('"');
 }
 

@@ -164,9 +164,10 @@ class Browser:
         """Every directory of the tree, opened whole: its text and its four counts."""
         self.driver.find_element("id", "open-all").click()
         return self.js("""
-            const number = (item, name) =>
-                Number(item.querySelector(':scope > .tree-row .' + name).textContent
-                    .replace(/,/g, ''));
+            const number = (item, name) => {
+                const shown = item.querySelector(':scope > .tree-row .' + name);
+                return Number(shown.dataset.bytes || shown.textContent.replace(/,/g, ''));
+            };
             return Array.from(document.querySelectorAll('#tree [role="treeitem"]'), (item) => ({
                 key: item.querySelector(':scope > .tree-row .directory-name').title,
                 own: [number(item, 'own-files'), number(item, 'own-bytes')],
