@@ -1118,6 +1118,7 @@
     byId('expiring-title').textContent = 'Expiring within ' + EXPIRING_DAYS + ' days of ' +
         (head.today || 'today');
     const expiringBytes = expiring.reduce((t, i) => t + data.fileSize[i], 0);
+    byId('expiring-summary').dataset.files = expiring.length;
     byId('expiring-summary').replaceChildren(plural(expiring.length, 'file', 'files') + ', ',
         sizeElement(expiringBytes, true),
         expiring.length > REPORT_LINES ? '; the first ' + REPORT_LINES + ' below.' : '.');
@@ -1127,6 +1128,7 @@
     const duplicates = figures.duplicates;
     const duplicateFiles = duplicates.reduce((t, g) => t + g.files, 0);
     const duplicateBytes = duplicates.reduce((t, g) => t + g.bytes, 0);
+    byId('duplicates-summary').dataset.files = duplicateFiles;
     byId('duplicates-summary').replaceChildren(
         plural(duplicates.length, 'name and size', 'names and sizes') +
         ' in more than one directory: ' + plural(duplicateFiles, 'file', 'files') + ', ',
