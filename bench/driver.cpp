@@ -16,6 +16,7 @@
 // peak memory from wait4's usage, so both come from the same run. Run results are appended to
 // the results file, one line a run, which `scaling` reads to compare sizes.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,14 +41,15 @@ namespace {
 
 constexpr double kMemoryTargetMb = 4.0;
 constexpr double kExportMemoryTargetMb = 8.0;
-constexpr double kOneDirectoryTarget = 1.5;
-constexpr double kWholeListingTarget = 15.0;
+constexpr double kOneDirectoryTarget = 1.3;
 constexpr double kPatternTarget = 3.0;
 constexpr double kConvertedTarget = 1.15;
 constexpr double kFloorTarget = 1.0;
 constexpr char kAccentedCodePage[] = "850";
-constexpr double kTextExportTarget = 3.0;
-constexpr double kDatabaseExportTarget = 12.0;
+// A text export against cat of its own bytes to the same place; the database against the
+// export of the commit that bench/run names as the database's baseline.
+constexpr double kTextExportTarget = 1.2;
+constexpr double kDatabaseExportTarget = 0.85;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
 constexpr int kExecFailed = 127;
@@ -68,6 +70,9 @@ struct Settings {
     int rounds = 0;
     std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar,
         out, results;
+    // Optional: the output file's place on tmpfs, and the baseline's export program.
+    std::string tmpfs_out, baseline_export, baseline_label;
+    int core = -1;  // the one core every timed process runs on
 };
 
 // --- The jobs -----------------------------------------------------------------------------
@@ -87,6 +92,7 @@ enum class Expect {
     kLastRow,
     kDatabase,
     kIndexBytes,
+    kCopy,  // the bytes of the file it copies, its last argument
     kAnything
 };
 // The places of the two cat jobs at the head of the job list; a baseline is a job's place.
@@ -112,7 +118,15 @@ struct Job {
     std::string same_as = {};
     std::string header_file = {};
     int header_lines = 0;
+    // Where its output goes, when not to Settings::out: the exports to tmpfs and their cats.
+    std::string out = {};
+    // An export's output kept here after the untimed round, for the cat that is its baseline.
+    std::string keep_as = {};
 };
+
+const std::string& output_of(const Job& job, const Settings& settings) {
+    return job.out.empty() ? settings.out : job.out;
+}
 
 // The children see the host's environment without any QUORVEL variable, drive C set, and the
 // C locale so that the other listers' output does not depend on the host's language. The
@@ -178,15 +192,16 @@ Job cat_job(const Settings& settings, const std::string& name, Sink sink, std::s
 void add_accented_pair(const Settings& settings, const std::string& name,
                        const char* dos_directory, const std::vector<std::string>& arguments,
                        Sink sink, Expect expect, std::vector<Job>* jobs) {
-    Job as_bytes = quorvel_job(settings, name + " C", dos_directory, arguments, sink, kCatToFile, 0,
-                               expect);
+    const std::string to = sink == Sink::kFile ? " > file" : " > null";
+    Job as_bytes = quorvel_job(settings, name + " C" + to, dos_directory, arguments, sink,
+                               sink == Sink::kNull ? kCatToNull : kCatToFile, 0, expect);
     as_bytes.argv[0] = settings.accented_drive_c + "/" + bench_world::kProgramLink;
     as_bytes.folder = settings.accented_drive_c + "/" + bench_world::below_root(dos_directory);
     as_bytes.environment = child_environment(settings, Locale::kAccentedBytes);
     as_bytes.label = "C";
     Job converted = as_bytes;
     converted.baseline = jobs->size();
-    converted.name = name + " UTF-8";
+    converted.name = name + " UTF-8" + to;
     converted.target = kConvertedTarget;
     converted.environment = child_environment(settings, Locale::kAccentedUtf8);
     converted.label = "UTF-8";
@@ -194,19 +209,22 @@ void add_accented_pair(const Settings& settings, const std::string& name,
     jobs->push_back(converted);
 }
 
+// Each pair to a file and to the null device.
 void add_accented_listings(const Settings& settings, std::vector<Job>* jobs) {
-    add_accented_pair(settings, "accented one dir", bench_world::kOneDirectory, {}, Sink::kFile,
-                      Expect::kOneDirectory, jobs);
-    for (const char* layout_switch : {"", "/D", "/A"}) {
-        std::vector<std::string> arguments = {"C:\\", "/S"};
-        if (*layout_switch) arguments.push_back(layout_switch);
-        const std::string name = std::string("accented /S") + (*layout_switch ? " " : "") +
-                                 layout_switch;
-        add_accented_pair(settings, name, "C:\\", arguments, Sink::kFile, Expect::kAllRecords,
-                          jobs);
+    for (const Sink sink : {Sink::kFile, Sink::kNull}) {
+        add_accented_pair(settings, "accented one dir", bench_world::kOneDirectory, {}, sink,
+                          Expect::kOneDirectory, jobs);
+        for (const char* layout_switch : {"", "/D", "/A"}) {
+            std::vector<std::string> arguments = {"C:\\", "/S"};
+            if (*layout_switch) arguments.push_back(layout_switch);
+            const std::string name = std::string("accented /S") + (*layout_switch ? " " : "") +
+                                     layout_switch;
+            add_accented_pair(settings, name, "C:\\", arguments, sink, Expect::kAllRecords,
+                              jobs);
+        }
+        add_accented_pair(settings, "accented *.TXT /S", "C:\\", {"C:\\*.TXT", "/S"}, sink,
+                          Expect::kSome, jobs);
     }
-    add_accented_pair(settings, "accented *.TXT /S", "C:\\", {"C:\\*.TXT", "/S"}, Sink::kFile,
-                      Expect::kSome, jobs);
 }
 
 // The floor of a whole listing in one layout ("plain", "D" or "A"), its banner taken from
@@ -224,8 +242,8 @@ Job floor_job(const Settings& settings, const std::string& name, const char* lay
     return job;
 }
 
-// The whole listing of C:\ /S, in one layout, to a file (timed against its floor) and to the
-// null device.
+// The whole listing of C:\ /S, in one layout, to a file and to the null device, each timed
+// against its floor to the same place.
 void add_whole_listings(const Settings& settings, const std::string& layout_switch,
                         std::vector<Job>* jobs) {
     std::vector<std::string> arguments = {"C:\\", "/S"};
@@ -234,33 +252,79 @@ void add_whole_listings(const Settings& settings, const std::string& layout_swit
     const char* layout = layout_switch.empty() ? "plain" : layout_switch.c_str() + 1;
     jobs->push_back(quorvel_job(settings, name + " > file", "C:\\", arguments, Sink::kFile,
                                 jobs->size() + 1, kFloorTarget, Expect::kAllRecords));
-    jobs->push_back(floor_job(settings, "floor " + name, layout));
+    jobs->push_back(floor_job(settings, "floor " + name + " > file", layout));
+    Job floor_to_null = floor_job(settings, "floor " + name + " > null", layout);
+    floor_to_null.sink = Sink::kNull;
+    floor_to_null.baseline = kCatToNull;
+    floor_to_null.same_as.clear();
+    jobs->push_back(floor_to_null);
     jobs->push_back(quorvel_job(settings, name + " > null", "C:\\", arguments, Sink::kNull,
-                                kCatToNull, kWholeListingTarget, Expect::kAllRecords));
+                                jobs->size() - 1, kFloorTarget, Expect::kAllRecords));
 }
 
-// The whole file index exported to the output file, timed against `baseline`, the whole
-// listing. The folder of the index set is given as the user gives it, no drive involved.
-Job export_job(const Settings& settings, const char* format, std::size_t baseline) {
+// The whole file index exported by `program` to `out`, which it names itself. The folder of
+// the index set is given as the user gives it, no drive involved.
+Job export_job(const Settings& settings, const std::string& name, const std::string& program,
+               const char* format, const std::string& out, std::size_t baseline, double target) {
     const std::string folder = settings.file_index.substr(0, settings.file_index.rfind('/'));
-    const std::vector<std::string> argv = {settings.export_program, "-q", "-f", format, "-o",
-                                           settings.out, folder};
+    const std::vector<std::string> argv = {program, "-q", "-f", format, "-o", out, folder};
     const bool database = std::strcmp(format, "sqlite") == 0;
-    Job job{std::string("export ") + format,
+    Job job{name,
             Tool::kExport,
             argv,
             settings.drive_c,
             Sink::kNamed,
             baseline,
-            database ? kDatabaseExportTarget : kTextExportTarget,
+            target,
             database ? Expect::kDatabase : Expect::kLastRow,
             1,
             database ? 0 : kExportMemoryTargetMb};
-    // The last record is the last row, its number first.
+    // The last record is the last row, its number first; a JSON array ends with its bracket.
     const std::string last = std::to_string(settings.records - 1);
-    job.last_row_start = std::strcmp(format, "csv") == 0 ? last + "," : "{\"record\":" + last + ",";
+    job.last_row_start = std::strcmp(format, "csv") == 0   ? last + ","
+                         : std::strcmp(format, "tsv") == 0 ? last + "\t"
+                         : std::strcmp(format, "json") == 0 ? "]"
+                                                           : "{\"record\":" + last + ",";
     job.environment = child_environment(settings, Locale::kPlain);
+    job.out = out;
     return job;
+}
+
+// A text format exported to `out` (on tmpfs or on disk), timed against cat of the same bytes
+// to the same place: the export's output is kept after the untimed round for the cat.
+void add_text_export(const Settings& settings, const char* format, const std::string& out,
+                     const char* place, std::vector<Job>* jobs) {
+    const std::string kept = settings.out + ".kept." + format;
+    Job job = export_job(settings, std::string("export ") + format + " > " + place,
+                         settings.export_program, format, out, jobs->size() + 1,
+                         kTextExportTarget);
+    job.keep_as = kept;
+    jobs->push_back(job);
+    Job cat = cat_job(settings, std::string("cat ") + format + " > " + place, Sink::kFile, 0, "cat");
+    cat.argv.back() = kept;
+    cat.expect = Expect::kCopy;
+    cat.out = out;
+    cat.baseline = jobs->size();
+    jobs->push_back(cat);
+}
+
+void add_exports(const Settings& settings, std::vector<Job>* jobs) {
+    for (const char* format : {"csv", "tsv", "jsonl", "json"}) {
+        if (!settings.tmpfs_out.empty())
+            add_text_export(settings, format, settings.tmpfs_out, "tmpfs", jobs);
+        add_text_export(settings, format, settings.out, "disk", jobs);
+    }
+    if (settings.baseline_export.empty()) {
+        jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
+                                   settings.out, jobs->size(), 0));
+        return;
+    }
+    Job before = export_job(settings, "sqlite at " + settings.baseline_label,
+                            settings.baseline_export, "sqlite", settings.out, jobs->size(), 0);
+    before.label = "before";
+    jobs->push_back(before);
+    jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
+                               settings.out, jobs->size() - 1, kDatabaseExportTarget));
 }
 
 // A lister that is not installed is left out without a word.
@@ -288,11 +352,8 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, std::string(bench_world::kSubtree) + " /S",
                                bench_world::kSubtree, {"/S"}, Sink::kFile, kCatToNull, 0,
                                Expect::kSubtree));
-    // Its first job, C:\ /S to a file, is the exports' baseline.
-    const std::size_t whole_listing = jobs.size();
     for (const char* layout_switch : {"", "/D", "/A"})
         add_whole_listings(settings, layout_switch, &jobs);
-    jobs[whole_listing].label = "/S";
     for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
         const std::string path = std::string("C:\\") + pattern;
         jobs.push_back(quorvel_job(settings, path + " /S", "C:\\", {path, "/S"}, Sink::kFile,
@@ -301,8 +362,7 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, "C:\\ /S /L", "C:\\", {"C:\\", "/S", "/L"}, Sink::kFile,
                                kCatToNull, 0, Expect::kSome));
     add_accented_listings(settings, &jobs);
-    for (const char* format : {"csv", "jsonl", "sqlite"})
-        jobs.push_back(export_job(settings, format, whole_listing));
+    add_exports(settings, &jobs);
     add_lister(settings, "unzip", {"-l", settings.zip}, &jobs);
     add_lister(settings, "bsdtar", {"-tvf", settings.tar}, &jobs);
     add_lister(settings, "tar", {"-tvf", settings.tar}, &jobs);
@@ -352,7 +412,7 @@ Measurement run_once(const Job& job, Sink sink, const Settings& settings) {
     std::vector<char*> environment = pointers_to(environment_texts);
     const std::string error_file = settings.out + ".err";
     const int input = open(kNullDevice, O_RDONLY);
-    const int output = open_sink(sink, settings.out);
+    const int output = open_sink(sink, output_of(job, settings));
     const int error = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Measurement measurement;
     if (input < 0 || output < 0 || error < 0) {
@@ -381,6 +441,8 @@ Measurement run_once(const Job& job, Sink sink, const Settings& settings) {
     for (int descriptor : {input, output, error}) close(descriptor);
     return measurement;
 }
+
+bool same_bytes(const std::string& one, const std::string& other);
 
 // --- Checking a run's output --------------------------------------------------------------
 
@@ -441,11 +503,12 @@ std::string status_problem(const Job& job, const Measurement& run) {
 // An empty text when the output file holds what a good run gives, else what is wrong with it.
 std::string output_problem(const Job& job, const Settings& settings) {
     long long size = 0;
-    const std::string tail = file_tail(settings.out, &size);
+    const std::string& out = output_of(job, settings);
+    const std::string tail = file_tail(out, &size);
     if (size <= 0) return "its output is empty";
     if (job.expect == Expect::kAnything) return "";
     if (job.expect == Expect::kDatabase) {
-        std::ifstream in(settings.out, std::ios::binary);
+        std::ifstream in(out, std::ios::binary);
         char magic[sizeof kDatabaseMagic] = {};
         in.read(magic, sizeof magic);
         return std::memcmp(magic, kDatabaseMagic, sizeof magic) == 0 ? "" : "it is no database";
@@ -456,6 +519,8 @@ std::string output_problem(const Job& job, const Settings& settings) {
                    ? ""
                    : "its last line does not begin " + job.last_row_start;
     }
+    if (job.expect == Expect::kCopy)
+        return same_bytes(out, job.argv.back()) ? "" : "it is no copy of " + job.argv.back();
     if (job.expect == Expect::kIndexBytes) {
         long long index_size = 0;
         file_tail(settings.file_index, &index_size);
@@ -477,7 +542,8 @@ void check_or_stop(const Job& job, const Measurement& run, Sink sink, const Sett
     if (problem.empty()) return;
     long long size = 0;
     std::fprintf(stderr, "bench_driver: the job \"%s\" is broken: %s.\nEnd of its output:\n%s\n",
-                 job.name.c_str(), problem.c_str(), file_tail(settings.out, &size).c_str());
+                 job.name.c_str(), problem.c_str(),
+                 file_tail(output_of(job, settings), &size).c_str());
     std::fprintf(stderr, "Its standard error:\n%s\n",
                  file_tail(settings.out + ".err", &size).c_str());
     std::exit(kFailureStatus);
@@ -511,9 +577,21 @@ double median_seconds(const JobResults& results) {
     return median(seconds);
 }
 
-// The median of the job's time over its baseline's in each round where both ran: a load on
-// the machine that comes and goes then weighs on both sides of each ratio.
-double median_ratio(const JobResults& job, const JobResults& baseline) {
+// The job's time over its baseline's in each round where both ran: a load on the machine
+// that comes and goes then weighs on both sides of each ratio. Their median is the job's ratio,
+// their quartiles its spread.
+struct Ratios {
+    double median, low, high;
+};
+
+double quantile(const std::vector<double>& sorted, double at) {
+    const double place = at * static_cast<double>(sorted.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(place);
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (sorted[above] - sorted[below]) * (place - static_cast<double>(below));
+}
+
+Ratios round_ratios(const JobResults& job, const JobResults& baseline) {
     std::vector<double> ratios;
     for (const Measurement& run : job.runs) {
         for (const Measurement& base : baseline.runs) {
@@ -521,8 +599,12 @@ double median_ratio(const JobResults& job, const JobResults& baseline) {
                 ratios.push_back(run.seconds / base.seconds);
         }
     }
-    if (ratios.empty()) return median_seconds(job) / median_seconds(baseline);
-    return median(ratios);
+    if (ratios.empty()) {
+        const double ratio = median_seconds(job) / median_seconds(baseline);
+        return {ratio, ratio, ratio};
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {median(ratios), quantile(ratios, 0.25), quantile(ratios, 0.75)};
 }
 
 double min_seconds(const JobResults& results) {
@@ -580,13 +662,26 @@ bool same_bytes(const std::string& one, const std::string& other) {
     }
 }
 
+bool copy_file(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    return in && out;
+}
+
 void check_round(const std::vector<Job>& jobs, const Settings& settings,
                  std::vector<JobResults>* results) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Sink sink = jobs[i].sink == Sink::kNull ? Sink::kFile : jobs[i].sink;
         const Measurement run = run_once(jobs[i], sink, settings);
         check_or_stop(jobs[i], run, sink, settings);
-        (*results)[i].lines = count_lines(settings.out);
+        (*results)[i].lines = count_lines(output_of(jobs[i], settings));
+        if (!jobs[i].keep_as.empty() && !copy_file(output_of(jobs[i], settings), jobs[i].keep_as)) {
+            std::fprintf(stderr, "bench_driver: cannot keep the output of %s\n",
+                         jobs[i].name.c_str());
+            std::exit(kFailureStatus);
+        }
         if (i + 1 < jobs.size() && !jobs[i + 1].same_as.empty())
             keep_for_floor(jobs[i + 1], settings);
         if (jobs[i].same_as.empty()) continue;
@@ -643,28 +738,35 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
     std::printf("\n%s records, file index %.1f MB, %d round(s) (other listers every %d)\n",
                 grouped(settings.records).c_str(), static_cast<double>(index_size) / 1e6,
                 settings.rounds, kListerEvery);
-    std::printf("%-24s %5s %10s %9s %9s %7s %7s %5s  %-16s %s\n", "job", "runs", "lines",
-                "median s", "min s", "maxRSS", "x base", "base", "time target", "memory target");
+    std::printf("%-30s %4s %10s %8s %8s %7s %6s %13s %-6s  %-16s %s\n", "job", "runs", "lines",
+                "median s", "min s", "maxRSS", "x base", "quartiles", "base", "time target",
+                "memory target");
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         const double seconds = median_seconds(results[i]);
-        const double ratio = median_ratio(results[i], results[job.baseline]);
+        const Ratios ratios = round_ratios(results[i], results[job.baseline]);
+        const double ratio = ratios.median;
         const double rss = max_rss_mb(results[i]);
         const bool has_lines = job.tool != Tool::kCat && job.expect != Expect::kDatabase;
         const std::string lines = has_lines ? grouped(results[i].lines) : "-";
-        std::printf("%-24s %5zu %10s %9.4f %9.4f %4.1f MB %7.2f %5s  %-16s %s\n", job.name.c_str(),
-                    results[i].runs.size(), lines.c_str(), seconds, min_seconds(results[i]), rss,
-                    ratio, jobs[job.baseline].label, time_target_text(job, ratio).c_str(),
-                    memory_target_text(job, rss).c_str());
+        char spread[32];
+        std::snprintf(spread, sizeof spread, "%.2f-%.2f", ratios.low, ratios.high);
+        std::printf("%-30s %4zu %10s %8.4f %8.4f %4.1f MB %6.2f %13s %-6s  %-16s %s\n",
+                    job.name.c_str(), results[i].runs.size(), lines.c_str(), seconds,
+                    min_seconds(results[i]), rss, ratio, spread, jobs[job.baseline].label,
+                    time_target_text(job, ratio).c_str(), memory_target_text(job, rss).c_str());
     }
     std::printf(
         "x base: the median over the rounds of the job's time over its baseline's in the same "
-        "round:\ncat of the file index to the null device (null) or to a file (file), C:\\ /S to "
-        "a file\n(/S), for an accented job in UTF-8 (code page %s converted) the same job in the "
-        "C locale\n(C), for a whole listing to a file its floor (floor): bench/floor_lister.c, a "
-        "minimal lister\nin plain C (large reads, one buffer, no formatting call per line) whose "
-        "output the\nuntimed round found byte for byte the program's.\n",
-        kAccentedCodePage);
+        "round,\nquartiles: the middle half of those ratios. Baselines: cat of the file index "
+        "to the null\ndevice (null) or to a file (file); for a whole listing its floor to the "
+        "same place\n(floor: bench/floor_lister.c, a lister in plain C tuned by hand, whose "
+        "output the untimed\nround found byte for byte the program's); for an accented job in "
+        "UTF-8 (code page %s\nconverted) the same job in the C locale (C); for a text export "
+        "cat of its own output\nbytes to the same place (cat); for the database the export of "
+        "%s (before).\nEvery timed process ran on core %d.\n",
+        kAccentedCodePage,
+        settings.baseline_label.empty() ? "-" : settings.baseline_label.c_str(), settings.core);
 }
 
 std::FILE* open_results(const std::string& path) {
@@ -675,7 +777,22 @@ std::FILE* open_results(const std::string& path) {
     return file;
 }
 
-int run_jobs(const Settings& settings) {
+// Every timed process on the core the driver starts on: the children inherit it, so a job and
+// its baseline meet the same caches and the same neighbours.
+int pin_to_one_core() {
+    const int core = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    if (core < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+        std::perror("bench_driver: cannot keep to one core");
+        std::exit(kFailureStatus);
+    }
+    return core;
+}
+
+int run_jobs(Settings settings) {
+    settings.core = pin_to_one_core();
     const std::vector<Job> jobs = make_jobs(settings);
     std::FILE* results_file = open_results(settings.results);
     if (!results_file) {
@@ -775,10 +892,21 @@ bool read_settings(int argc, char** argv, Settings* settings) {
     std::string records, rounds;
     texts["--records"] = &records;
     texts["--rounds"] = &rounds;
+    // These may be left out.
+    const std::map<std::string, std::string*> optional = {
+        {"--tmpfs-out", &settings->tmpfs_out},
+        {"--baseline-export", &settings->baseline_export},
+        {"--baseline-label", &settings->baseline_label}};
     for (int i = 2; i + 1 < argc; i += 2) {
-        const auto found = texts.find(argv[i]);
-        if (found == texts.end()) return false;
-        *found->second = argv[i + 1];
+        const auto required = texts.find(argv[i]);
+        const auto other = optional.find(argv[i]);
+        if (required != texts.end()) {
+            *required->second = argv[i + 1];
+        } else if (other != optional.end()) {
+            *other->second = argv[i + 1];
+        } else {
+            return false;
+        }
     }
     for (const auto& entry : texts)
         if (entry.second->empty()) return false;
@@ -797,7 +925,8 @@ int run(int argc, char** argv) {
                  "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
                  "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
                  "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
-                 "           --results FILE\n"
+                 "           --results FILE [--tmpfs-out FILE]\n"
+                 "           [--baseline-export PROGRAM --baseline-label TEXT]\n"
                  "       bench_driver scaling --results FILE\n");
     return kUsageStatus;
 }

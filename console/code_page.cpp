@@ -83,6 +83,31 @@ bool next_utf8(const char* text, std::size_t size, std::size_t* i, std::uint32_t
     return true;
 }
 
+std::size_t put_valid_utf8(const char* text, std::size_t length, char* out) {
+    constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    static_assert(sizeof kReplacement - 1 <= kMostHostBytes, "a byte's replacement fits");
+    char* at = out;
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t start = i;
+        std::uint32_t character = 0;
+        if (next_utf8(text, length, &i, &character)) {
+            std::memcpy(at, text + start, i - start);
+            at += i - start;
+        } else {
+            std::memcpy(at, kReplacement, sizeof kReplacement - 1);
+            at += sizeof kReplacement - 1;
+            ++i;
+        }
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+std::string valid_utf8(const std::string& text) {
+    std::string valid(kMostHostBytes * text.size(), '\0');
+    valid.resize(put_valid_utf8(text.data(), text.size(), &valid[0]));
+    return valid;
+}
+
 namespace {
 
 bool byte_of(std::uint32_t character, char* byte) {

@@ -42,6 +42,12 @@ std::size_t to_host_bytes(const char* dos, std::size_t count, char* out);
 // Whether bytes that to_host_bytes would change stand in `bytes`.
 bool needs_conversion(const char* bytes, std::size_t count);
 
+// Texts that must be UTF-8 (every format of the export): each byte that is no part of a UTF-8
+// character becomes U+FFFD. Writes at most kMostHostBytes * length bytes to `out`, which is
+// not `text`, and returns how many it wrote.
+std::size_t put_valid_utf8(const char* text, std::size_t length, char* out);
+std::string valid_utf8(const std::string& text);
+
 // The UTF-8 character that starts at `*at` of the `size` bytes of `text`: true, with `*at`
 // moved past it; false for bytes that are not UTF-8 (overlong forms and surrogates included).
 bool next_utf8(const char* text, std::size_t size, std::size_t* at, std::uint32_t* character);

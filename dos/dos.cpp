@@ -406,6 +406,7 @@ int read_key() {
 }
 
 void secure_standard_streams() {
+    // A closed standard stream is the null device to the listing.
     host::calls().secure_standard_streams();
 }
 

@@ -56,5 +56,6 @@ const Column kColumns[] = {
     {"raw", ColumnType::kText, [](const ExportRow& r) { return plain_text(r.raw, r.raw_length); }},
 };
 const std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+static_assert(sizeof kColumns / sizeof kColumns[0] == kColumnCountMost, "one room per column");
 
 }  // namespace exporter

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "export/row.h"
 #include "host/inlining.h"
@@ -33,6 +34,8 @@ struct Column {
 // In the order every format writes them; the last one is there with --raw only.
 extern const Column kColumns[];
 extern const std::size_t kColumnCount;
+// kColumnCount, known where the table is not: the room of a row's values.
+constexpr std::size_t kColumnCountMost = 16;
 inline std::size_t column_count(bool raw) {
     return raw ? kColumnCount : kColumnCount - 1;
 }
@@ -63,6 +66,82 @@ QUORVEL_ALWAYS_INLINE void visit_columns(const ExportRow& row, Visitor& to) {
     to.integer(row.expiry_stamp);
     to.text(row.description);
     if (row.has_raw) to.plain(row.raw, row.raw_length);
+}
+
+// The columns a writer writes: every one in the table's order, or those of --columns.
+class ChosenColumns {
+  public:
+    ChosenColumns() = default;
+    ChosenColumns(const std::vector<std::size_t>& columns, bool raw) : columns_(columns) {
+        all_ = columns.size() == column_count(raw);
+        for (std::size_t c = 0; all_ && c < columns.size(); ++c) all_ = columns[c] == c;
+    }
+    bool all() const { return all_; }
+    const std::vector<std::size_t>& columns() const { return columns_; }
+
+  private:
+    std::vector<std::size_t> columns_;
+    bool all_ = true;
+};
+
+// One row's values as visit_columns hands them over, kept to be handed on in another order.
+class RowCells {
+  public:
+    void integer(std::int64_t value) { add(Cell::kInteger).integer = value; }
+    void text(const RowText& value) { add(Cell::kText).text = &value; }
+    // Handed on as a text: it follows its directory and name only in the table's order.
+    void path(const RowText& value) { text(value); }
+    void plain(const char* bytes, std::size_t length) {
+        Cell& cell = add(Cell::kPlain);
+        cell.bytes = bytes;
+        cell.length = length;
+    }
+    void boolean(bool value) { add(Cell::kBoolean).flag = value; }
+    void stamp(bool valid, const char* bytes, std::size_t length) {
+        Cell& cell = add(Cell::kStamp);
+        cell.flag = valid;
+        cell.bytes = bytes;
+        cell.length = length;
+    }
+    template <typename Visitor>
+    void hand_on(std::size_t column, Visitor& to) const {
+        const Cell& cell = cells_[column];
+        switch (cell.kind) {
+            case Cell::kInteger: to.integer(cell.integer); break;
+            case Cell::kText: to.text(*cell.text); break;
+            case Cell::kPlain: to.plain(cell.bytes, cell.length); break;
+            case Cell::kBoolean: to.boolean(cell.flag); break;
+            case Cell::kStamp: to.stamp(cell.flag, cell.bytes, cell.length); break;
+        }
+    }
+
+  private:
+    struct Cell {
+        enum Kind { kInteger, kText, kPlain, kBoolean, kStamp } kind;
+        std::int64_t integer;
+        const RowText* text;
+        const char* bytes;
+        std::size_t length;
+        bool flag;
+    };
+    Cell& add(Cell::Kind kind) {
+        Cell& cell = cells_[count_++];
+        cell.kind = kind;
+        return cell;
+    }
+    Cell cells_[kColumnCountMost];
+    std::size_t count_ = 0;
+};
+
+// The chosen columns' values handed to `to` in their order: visit_columns itself for every
+// column, and otherwise its values gathered and handed on one by one.
+template <typename Visitor>
+QUORVEL_ALWAYS_INLINE void visit_chosen_columns(const ExportRow& row, const ChosenColumns& chosen,
+                                                Visitor& to) {
+    if (chosen.all()) return visit_columns(row, to);
+    RowCells cells;
+    visit_columns(row, cells);
+    for (const std::size_t column : chosen.columns()) cells.hand_on(column, to);
 }
 
 }  // namespace exporter

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "export/columns.h"
 #include "export/format.h"
 #include "export/messages.h"
 #include "export/output.h"
@@ -21,19 +23,57 @@ namespace {
 
 namespace layout = index_set::record_layout;
 
-constexpr const char* kStandardOutputName = "standard output";
-
 bool choose_code_page(const ExportOptions& options, std::string* name) {
-    const char* setting = options.code_page.empty() ? host::get_environment(code_page::kVariable)
-                                                    : options.code_page.c_str();
+    const bool from_variable = options.code_page.empty();
+    const char* setting =
+        from_variable ? host::get_environment(code_page::kVariable) : options.code_page.c_str();
     if (setting == nullptr || *setting == '\0') setting = code_page::kDefault;
-    // Bytes left as they are would not be UTF-8, which every format promises.
-    if (std::string(setting) == code_page::kNone || !code_page::choose(setting, true)) {
-        report(messages::kUnknownCodePage, setting);
+    if (!code_page::choose(setting, true)) {
+        if (from_variable) {
+            report(messages::kUnknownCodePageVariable, code_page::kVariable, setting);
+        } else {
+            report(messages::kUnknownCodePage, setting);
+        }
         return false;
     }
     *name = code_page::chosen_name();
     return true;
+}
+
+// The options that shape a format, each where it applies.
+bool check_shape(const ExportOptions& options) {
+    if (options.null_paths) {
+        if (options.format_given || !options.columns.empty() || options.no_header ||
+            options.spreadsheet) {
+            report("%s", messages::kNullAlone);
+            return false;
+        }
+        return true;
+    }
+    const bool delimited = options.format == Format::kCsv || options.format == Format::kTsv;
+    for (const auto& [given, name] : {std::pair<bool, const char*>{options.spreadsheet, "--spreadsheet"},
+                                      {options.no_header, "--no-header"}}) {
+        if (given && !delimited) {
+            report(messages::kDelimitedOnly, name);
+            return false;
+        }
+    }
+    if (!options.columns.empty() && options.format == Format::kHtml) {
+        report("%s", messages::kColumnsNotForHtml);
+        return false;
+    }
+    return true;
+}
+
+// Every column in the table's order, or those asked for; a chosen raw column needs the
+// record's bytes.
+void choose_columns(const ExportOptions& options, ExportHead* head) {
+    head->raw = options.raw;
+    head->columns = options.columns;
+    if (head->columns.empty()) {
+        for (std::size_t c = 0; c < column_count(options.raw); ++c) head->columns.push_back(c);
+    }
+    for (const std::size_t c : head->columns) head->raw = head->raw || c == kColumnCount - 1;
 }
 
 bool check_format(const ExportOptions& options) {
@@ -60,41 +100,110 @@ bool read_id(const std::string& given, std::string* id) {
     return true;
 }
 
+// A path's folder as the host is given it: "" is the current one.
+std::string folder_or_here(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
+
 // The file index's path as the user will read it in a message: FOLDER as given, and the
 // entry's own name, found without regard to case as the listing finds it.
 std::string file_index_path(const std::string& folder, const std::string& id) {
     char name[dos::kDosNameSize];
     index_set::make_index_file_name(index_set::kFileIndexTemplate, id.c_str(), name);
     std::string found = name;
-    host::find_entry(folder.empty() ? "." : folder, name, &found);
+    host::find_entry(folder_or_here(folder), name, &found);
     return folder.empty() ? found : host::join(folder, found);
 }
 
-// The entry that `path` names: its folder, links resolved, and its own name; false when the
-// folder does not exist.
-bool find_entry_of(const std::string& path, std::string* folder, std::string* name) {
-    const std::string absolute = host::make_absolute(path);
-    *name = host::file_name(absolute);
-    return host::real_path(absolute.substr(0, absolute.size() - name->size()), folder);
-}
-
-// Whether the export put in place as `output` would take the place of the file index at
-// `path`. A link there is replaced itself, not the file it leads to, so entries are compared.
-bool replaces_file_index(const std::string& output, const std::string& path) {
-    std::string output_folder, output_name, index_folder, index_name;
-    return !output.empty() && find_entry_of(output, &output_folder, &output_name) &&
-           find_entry_of(path, &index_folder, &index_name) && output_folder == index_folder &&
-           host::same_name(output_name, index_name);
+// Whether the output, put in place as `output`, would take the place of a file of the index
+// set: the file index itself, by identity (the entry, a hard link of it anywhere, or a link that
+// leads to it), or any entry of the set's folder (reached through links and ".." as the host
+// reaches it) whose name is an index set's, however it is spelt. `*found` is that file.
+bool replaces_index_set_file(const std::string& output, const std::string& folder,
+                             int file_index, const std::string& index_path, std::string* found) {
+    host::FileIdentity index, target;
+    if (host::handle_identity(file_index, &index)) {
+        for (const bool follow_links : {false, true}) {
+            if (host::file_identity(output, follow_links, &target) && target == index) {
+                *found = index_path;
+                return true;
+            }
+        }
+    }
+    host::FileIdentity set_folder, output_folder;
+    if (!host::file_identity(folder_or_here(folder), true, &set_folder)) return false;
+    std::string resolved;
+    for (const std::string& entry : {output, host::real_path(output, &resolved) ? resolved : ""}) {
+        const std::string name = host::file_name(entry);
+        const std::string entry_folder = host::folder_part(entry);
+        if (entry.empty() ||
+            !index_set::is_index_set_file_name(name.c_str(), name.size()) ||
+            !host::file_identity(folder_or_here(entry_folder), true, &output_folder) ||
+            !(output_folder == set_folder)) {
+            continue;
+        }
+        std::string stored = name;
+        host::find_entry(folder_or_here(folder), name, &stored);
+        *found = folder.empty() ? stored : host::join(folder, stored);
+        return true;
+    }
+    return false;
 }
 
 // Whether `output` is a regular file (a link to one followed) or nothing yet: a device such
 // as /dev/null, a pipe or a folder keeps its place. Opened to see, which waits on nothing; a
 // file that may not be read counts as a file.
 bool is_file_or_nothing(const std::string& output) {
+    if (!host::is_plain_name(host::file_name(output))) return false;
     int handle = -1;
     const int error = host::open_read_only(output, &handle);
     if (error == 0) host::close_file(handle);
     return error != EINVAL;
+}
+
+// SQLite takes a journal beside a database for that database's own: a stale one would be
+// applied to the new file, and a live one belongs to a program that has the old file open.
+constexpr const char* kJournalEndings[] = {"-wal", "-shm", "-journal"};
+
+bool journal_beside(const std::string& output, std::string* journal) {
+    const std::string folder = host::folder_part(output);
+    for (const char* ending : kJournalEndings) {
+        const std::string name = host::file_name(output) + ending;
+        std::string found;
+        if (host::find_entry(folder_or_here(folder), name, &found) &&
+            host::same_name(found, name)) {
+            *journal = folder + found;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Status 2 with its message when `output` may not be written; the folder of the index set
+// and the open file index are what it is weighed against.
+bool output_refused(const ExportOptions& options, int file_index, const std::string& path) {
+    const std::string& output = options.output;
+    if (output.empty()) return false;
+    std::string found;
+    if (replaces_index_set_file(output, options.folder, file_index, path, &found)) {
+        if (found == path) {
+            report(messages::kOutputIsFileIndex, output.c_str());
+        } else if (found == output) {
+            report(messages::kOutputIsIndexSetFile, output.c_str());
+        } else {
+            report(messages::kOutputIsIndexSetFileThere, output.c_str(), found.c_str());
+        }
+        return true;
+    }
+    if (!is_file_or_nothing(output)) {
+        report(messages::kOutputNotAFile, output.c_str());
+        return true;
+    }
+    if (options.format == Format::kSqlite && journal_beside(output, &found)) {
+        report(messages::kOutputHasJournal, output.c_str(), found.c_str());
+        return true;
+    }
+    return false;
 }
 
 void report_damage(const std::string& path, const index_set::RecordStream& stream) {
@@ -119,40 +228,47 @@ void report_damage(const std::string& path, const index_set::RecordStream& strea
     }
 }
 
-// Where the export goes: standard output, or a temporary file beside the one asked for, put
-// in its place only once it is whole.
+// Where the export goes: standard output, or a file beside the one asked for that has no
+// name where the host allows it, else a temporary name, put in its place only once it is
+// whole and on the medium: synced, given the old file's owner and mode, renamed, and the
+// folder synced.
 class Destination {
   public:
-    explicit Destination(const ExportOptions& options) : asked_(options.output) {}
+    explicit Destination(const ExportOptions& options)
+        : asked_(options.output), closed_output_(options.standard_output_closed) {}
     ~Destination() {
         if (handle_ >= 0 && !asked_.empty()) host::close_file(handle_);
         if (!temporary_.empty()) host::remove_file(temporary_);
     }
-    bool open() {
+    // `named`: a writer that opens the file by its name itself.
+    bool open(bool named) {
         if (asked_.empty()) {
+            if (closed_output_) return fail(EBADF);
             handle_ = host::binary_standard_output();
             return true;
         }
-        const int error = host::create_temporary(asked_, &temporary_, &handle_);
-        if (error != 0) report_file(asked_, "%s", host::error_text(error));
-        return error == 0;
+        int error = named ? ENOTSUP : host::create_unnamed(asked_, &handle_);
+        if (error != 0) error = host::create_temporary(asked_, &temporary_, &handle_);
+        return error == 0 || fail(error);
     }
     int handle() const { return handle_; }
     const std::string& temporary() const { return temporary_; }
-    std::string name() const { return asked_.empty() ? kStandardOutputName : asked_; }
-    // The handle closed, for a writer that opens the file by its name itself.
-    bool release() {
-        const int error = host::close_file(handle_);
-        handle_ = -1;
-        return error == 0 || fail(error);
-    }
+    std::string name() const { return asked_.empty() ? messages::kStandardOutput : asked_; }
     bool finish() {
         if (asked_.empty()) return true;
-        if (handle_ >= 0 && !release()) return false;
-        const int error = host::rename_file(temporary_, asked_);
+        int error = host::sync_file(handle_);
+        if (error == 0) error = host::take_owner_and_mode(asked_, handle_);
+        if (error == 0 && temporary_.empty()) {
+            error = host::link_unnamed(handle_, asked_, &temporary_);
+        }
+        if (error != 0) return fail(error);
+        error = host::close_file(handle_);
+        handle_ = -1;
+        if (error == 0) error = host::rename_file(temporary_, asked_);
         if (error != 0) return fail(error);
         temporary_.clear();
-        return true;
+        error = host::sync_folder(asked_);
+        return error == 0 || fail(error);
     }
     bool fail(int error) {
         report_file(name(), "%s", host::error_text(error));
@@ -161,6 +277,7 @@ class Destination {
 
   private:
     std::string asked_;
+    bool closed_output_;
     std::string temporary_;
     int handle_ = -1;
 };
@@ -189,13 +306,22 @@ struct ShortRecords {
 int run_export(const ExportOptions& options) {
     ExportHead head;
     Selection selection;
-    if (!choose_code_page(options, &head.code_page) || !check_format(options) ||
-        !read_id(options.id, &head.index_id) || !make_selection(options, &selection)) {
+    std::string id;
+    if (!choose_code_page(options, &head.code_page) || !check_shape(options) ||
+        !check_format(options) || !read_id(options.id, &id) ||
+        !make_selection(options, &selection)) {
         return usage_failed();
     }
-    head.folder = options.folder.empty() ? "." : options.folder;
+    // The host's names may be any bytes; every format's texts are UTF-8.
+    head.index_id = code_page::valid_utf8(id);
+    // As the user gave it: a shared page or database names no folder of this machine.
+    const std::string folder = options.folder.empty() ? "." : options.folder;
+    head.folder = code_page::valid_utf8(folder);
+    if (head.folder != folder) head.folder_bytes = folder;
+    choose_columns(options, &head);
+    head.header = !options.no_header;
+    head.spreadsheet = options.spreadsheet;
     head.title = options.title;
-    head.raw = options.raw;
     head.directory = options.directory;
     head.subtree = options.subtree;
     head.pattern = options.pattern;
@@ -203,32 +329,26 @@ int run_export(const ExportOptions& options) {
     head.today = selection.today;
     host::local_time(&head.exported_at);
 
-    const std::string path = file_index_path(options.folder, head.index_id);
+    const std::string path = file_index_path(options.folder, id);
     int handle = -1;
     if (const int error = host::open_read_only(path, &handle)) {
         report_file(path, "%s", host::error_text(error));
         return kExitFailed;
     }
     const ClosedAtEnd file_index(handle);
-    if (replaces_file_index(options.output, path)) {
-        report(messages::kOutputIsFileIndex, options.output.c_str());
-        return usage_failed();
-    }
-    if (!options.output.empty() && !is_file_or_nothing(options.output)) {
-        report(messages::kOutputNotAFile, options.output.c_str());
-        return usage_failed();
-    }
+    if (output_refused(options, handle, path)) return usage_failed();
     Destination destination(options);
-    if (!destination.open()) return kExitFailed;
+    if (!destination.open(options.format == Format::kSqlite)) return kExitFailed;
 
     std::unique_ptr<Output> output;
     std::unique_ptr<FormatWriter> writer;
     if (options.format == Format::kSqlite) {
-        if (!destination.release()) return kExitFailed;
+        // The handle stays open beside SQLite's own, to sync the file once SQLite is done.
         writer = make_sqlite_writer(destination.temporary());
     } else {
         output = std::make_unique<Output>(destination.handle());
-        writer = make_text_writer(options.format, output.get());
+        writer = make_text_writer(options.null_paths ? Format::kPaths : options.format,
+                                  options.spreadsheet, output.get());
     }
 
     auto row = std::make_unique<ExportRow>();
@@ -253,7 +373,7 @@ int run_export(const ExportOptions& options) {
         }
         listing::RecordStatus record_status;
         if (!is_selected(selection, record, &record_status)) continue;
-        make_row(stream->record(), stream->number(), record_status.text, options.raw, row.get());
+        make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
         written = writer->row(*row);
         ++totals.rows;
     }

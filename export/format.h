@@ -2,9 +2,11 @@
 // format is one file and the reading and the selection stay shared.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/row.h"
 #include "host/host.h"
@@ -13,15 +15,22 @@ namespace exporter {
 
 class Output;
 
-enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml };
+// kPaths: the paths alone, each ended by NUL (--null).
+enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml, kPaths };
 
 // What the export says of itself and its source.
 struct ExportHead {
-    std::string folder;  // as the user gave it
+    std::string folder;  // as the user gave it, in UTF-8
+    // The folder's bytes where they are not UTF-8 (and `folder` has U+FFFD for some), else empty.
+    std::string folder_bytes;
     std::string title;   // empty: none given
     std::string index_id;
     std::string code_page;
     bool raw = false;
+    // The columns written, as indexes into kColumns in their order.
+    std::vector<std::size_t> columns;
+    bool header = true;       // csv and tsv
+    bool spreadsheet = false;  // csv and tsv
     host::LocalTime exported_at{};
     // The selection, as the user gave it, for a format that shows it.
     std::string directory;
@@ -46,8 +55,9 @@ class FormatWriter {
     virtual std::string error() const = 0;
 };
 
-// The text formats write to `output`, which the caller flushes.
-std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output);
+// The text formats write to `output`, which the caller flushes; `spreadsheet`: csv and tsv in
+// the form for a spreadsheet.
+std::unique_ptr<FormatWriter> make_text_writer(Format format, bool spreadsheet, Output* output);
 // The page to browse the export: one HTML file with its style, script and data inside it.
 std::unique_ptr<FormatWriter> make_html_writer(Output* output);
 // The database is written by SQLite itself, into the file at `path`; nullptr where this build

@@ -228,9 +228,14 @@ class HtmlWriter : public FormatWriter {
         JsonObject object(out_);
         object.text("title", head.title);
         object.text("folder", head.folder);
+        if (head.folder_bytes.empty()) {
+            object.key("folder_bytes")->write("null");
+        } else {
+            object.text("folder_bytes", hex_text(head.folder_bytes));
+        }
         object.text("id", head.index_id);
         object.text("code_page", head.code_page);
-        object.text("exported_at", exported_at(head.exported_at));
+        object.text("exported_at", iso_local_time(head.exported_at));
         object.text("today", today(head.today));
         object.text("directory", head.directory);
         object.boolean("subtree", head.subtree);
@@ -343,12 +348,6 @@ class HtmlWriter : public FormatWriter {
     std::string error() const override { return ""; }
 
   private:
-    static std::string exported_at(const host::LocalTime& t) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
-                      t.hour, t.minute, t.second);
-        return text;
-    }
     static std::string today(std::uint16_t date) {
         char text[kIsoDateSize];
         return iso_date(date, text) ? text : "";

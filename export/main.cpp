@@ -7,12 +7,13 @@
 #include "host/host.h"
 
 int main(int argc, char** argv) {
-    host::calls().secure_standard_streams();
+    const int closed = host::calls().secure_standard_streams();
     std::vector<std::string> arguments = host::arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
     exporter::ExportOptions options;
+    options.standard_output_closed = closed & host::closed_stream_bit(1);
     int status = exporter::kExitComplete;
     if (!exporter::read_options(static_cast<int>(arguments.size()), pointers.data(), &options,
                                 &status)) {

@@ -5,13 +5,20 @@ namespace exporter::messages {
 constexpr const char* kProgramName = "quorvel-export";
 constexpr const char* kUsageLine = "Usage: quorvel-export [OPTION]... [FOLDER]\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
+// --help: the introduction, the formats' line of a build with or without SQLite, the options.
+constexpr const char* kHelpIntroduction =
+    "Write the records of an index set for spreadsheets, scripts and databases, or\n"
+    "as one HTML page to browse them in a web browser. FOLDER holds the index set\n"
+    "(default: the current folder); only its file index is read, and nothing in\n"
+    "FOLDER is created or changed.\n"
+    "\n";
+constexpr const char* kHelpFormats =
+    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite (a\n"
+    "                            database) or html\n";
+constexpr const char* kHelpFormatsWithoutSqlite =
+    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json or html (no\n"
+    "                            sqlite: this build has no SQLite)\n";
 constexpr const char* kHelp =
-    "Write the records of an index set as CSV, TSV, JSON Lines, JSON, an SQLite\n"
-    "database or one HTML page to browse them in a web browser. FOLDER holds the\n"
-    "index set (default: the current folder); only its file index is read, and\n"
-    "nothing in FOLDER is created or changed.\n"
-    "\n"
-    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite or html\n"
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
     "                            without it, standard output (not sqlite or html)\n"
     "      --id=XXX            the index set's three-character ID (default VEX)\n"
@@ -22,10 +29,18 @@ constexpr const char* kHelp =
     "      --status=LIST       only files of these statuses, a union: active,\n"
     "                            deleted, expired, separated by commas\n"
     "      --today=YYYY-MM-DD  the day that expiry is judged against (default today)\n"
-    "      --codepage=CP       the archive's code page: 437, 850, 852, 858 or 866\n"
-    "                            (default QUORVEL_CODEPAGE, else 437)\n"
+    "      --codepage=CP       the archive's code page: 437, 850, 852, 858, 866, or\n"
+    "                            none for texts as stored (default QUORVEL_CODEPAGE,\n"
+    "                            else 437)\n"
     "      --raw               add each record's bytes, in hex\n"
     "      --title=TEXT        the html page's title (default: Archive catalogue)\n"
+    "      --columns=LIST      only these columns, in this order, separated by\n"
+    "                            commas (record,path,file_size; not for html)\n"
+    "      --no-header         csv and tsv: no line of column names\n"
+    "      --spreadsheet       csv and tsv for a spreadsheet: a byte-order mark,\n"
+    "                            CR LF, and a leading ' on every text that a\n"
+    "                            spreadsheet would take for a formula\n"
+    "  -z, --null              the paths alone, each ended by NUL (for xargs -0)\n"
     "  -q, --quiet             no progress on standard error\n"
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"
@@ -34,26 +49,49 @@ constexpr const char* kHelp =
     "read or the output cannot be written, 2 for a usage error.\n"
     "\n"
     "Full documentation: man quorvel-export\n";
+// The names of the formats, for a message that lists them.
+constexpr const char* kFormatNames = "csv, tsv, jsonl, json, sqlite or html";
+constexpr const char* kFormatNamesWithoutSqlite = "csv, tsv, jsonl, json or html";
+// Where a message names a file, the name of standard output.
+constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
+constexpr const char* kShortMissingArgument = "option requires an argument -- '%c'";
+constexpr const char* kNoArgumentAllowed = "option '%s' doesn't allow an argument";
+constexpr const char* kAmbiguousOption = "option '%s' is ambiguous; possibilities:%s";
+constexpr const char* kEmptyValue = "option '%s' takes no empty value";
 constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
-constexpr const char* kUnknownFormat = "'%s' names no format: csv, tsv, jsonl, json, sqlite or html";
+constexpr const char* kUnknownFormat = "'%s' names no format: %s";
 constexpr const char* kNeedsOutput = "the %s format is written to a file: give --output FILE";
 constexpr const char* kNoSqlite = "this build has no SQLite: the sqlite format is not available";
 constexpr const char* kBadId = "'%s' is no index-set ID: three characters, none of \\ / : .";
 constexpr const char* kBadDirectory =
     "'%s' is no DOS directory: a drive letter, a colon and a path from the root (C:\\WP)";
 constexpr const char* kBadPattern = "'%s' is no name pattern: at most 12 characters";
+constexpr const char* kUnknownColumn = "'%s' names no column: %s";
+constexpr const char* kDelimitedOnly = "%s is for the csv and tsv formats";
+constexpr const char* kColumnsNotForHtml = "the html format shows every column: no --columns";
+constexpr const char* kNullAlone =
+    "--null writes the paths alone: not with --format, --columns, --no-header or --spreadsheet";
 constexpr const char* kBadStatus = "'%s' names no status: active, deleted or expired";
 constexpr const char* kBadToday = "'%s' is no date from 1980-01-01 to 2107-12-31 (YYYY-MM-DD)";
 constexpr const char* kUnknownCodePage =
-    "'%s' names no code page: 437, 850, 852, 858 or 866";
+    "'%s' names no code page: 437, 850, 852, 858, 866 or none";
+constexpr const char* kUnknownCodePageVariable =
+    "%s='%s' names no code page: 437, 850, 852, 858, 866 or none";
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
 constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =
     "'%s' is the file index itself: the export cannot take its place";
+constexpr const char* kOutputIsIndexSetFile =
+    "'%s' is a file of an index set: the export cannot take its place";
+constexpr const char* kOutputIsIndexSetFileThere =
+    "'%s' is %s, a file of an index set: the export cannot take its place";
 constexpr const char* kOutputNotAFile = "'%s' is no regular file: the export cannot take its place";
+constexpr const char* kOutputHasJournal =
+    "'%s' has a journal beside it, %s, which would apply to the new database: the export "
+    "cannot take its place";
 
 constexpr const char* kCutLength =
     "record %lld at byte %lld: the file ends %zu byte(s) into its length word";

@@ -2,39 +2,62 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "listing/identity.h"
+#include "export/columns.h"
+#include "export/format.h"
 #include "export/messages.h"
 #include "host/host.h"
 
 namespace exporter {
 namespace {
 
-enum LongOnly { kId = 256, kStatus, kToday, kCodePage, kRaw, kTitle, kHelp, kVersion };
+// Every long option's value stands apart from the short options' letters, so that a refusal
+// tells a long option from a short one (glibc and mingw-w64 give a long one's value in optopt,
+// or 0). A long option with a short form has the letter in its low byte.
+constexpr int kLongForm = 0x100;
+enum LongOnly {
+    kId = 0x200,
+    kStatus,
+    kToday,
+    kCodePage,
+    kRaw,
+    kColumnList,
+    kNoHeader,
+    kSpreadsheet,
+    kTitle,
+    kHelp,
+    kVersion
+};
 
 constexpr option kLongOptions[] = {
-    {"format", required_argument, nullptr, 'f'},
-    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, kLongForm | 'f'},
+    {"output", required_argument, nullptr, kLongForm | 'o'},
     {"id", required_argument, nullptr, kId},
-    {"directory", required_argument, nullptr, 'd'},
-    {"subtree", no_argument, nullptr, 's'},
-    {"pattern", required_argument, nullptr, 'p'},
+    {"directory", required_argument, nullptr, kLongForm | 'd'},
+    {"subtree", no_argument, nullptr, kLongForm | 's'},
+    {"pattern", required_argument, nullptr, kLongForm | 'p'},
     {"status", required_argument, nullptr, kStatus},
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
     {"title", required_argument, nullptr, kTitle},
-    {"quiet", no_argument, nullptr, 'q'},
+    {"columns", required_argument, nullptr, kColumnList},
+    {"no-header", no_argument, nullptr, kNoHeader},
+    {"spreadsheet", no_argument, nullptr, kSpreadsheet},
+    {"null", no_argument, nullptr, kLongForm | 'z'},
+    {"quiet", no_argument, nullptr, kLongForm | 'q'},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 // The leading colon: a missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":f:o:d:sp:q";
+constexpr const char* kShortOptions = ":f:o:d:sp:qz";
 
 struct FormatName {
     const char* name;
@@ -57,6 +80,46 @@ std::string formatted(const char* format, va_list arguments) {
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, arguments);
     return text;
+}
+
+// A long option refused, as the user typed it ("--ra=1"): said the way glibc's getopt says it.
+void report_long_option(const char* typed) {
+    const char* const equals = std::strchr(typed, '=');
+    const std::string name(typed + 2, equals ? static_cast<std::size_t>(equals - typed - 2)
+                                             : std::strlen(typed + 2));
+    const std::string shown = "--" + name;
+    std::vector<const option*> found;
+    for (const option* known = kLongOptions; known->name != nullptr; ++known) {
+        if (name == known->name) {
+            found.assign(1, known);
+            break;
+        }
+        if (!name.empty() && std::strncmp(known->name, name.c_str(), name.size()) == 0) {
+            found.push_back(known);
+        }
+    }
+    if (found.empty()) {
+        report(messages::kUnrecognizedOption, typed);
+    } else if (found.size() > 1) {
+        std::string possibilities;
+        for (const option* known : found) possibilities += std::string(" '--") + known->name + "'";
+        report(messages::kAmbiguousOption, shown.c_str(), possibilities.c_str());
+    } else if (equals != nullptr && found[0]->has_arg == no_argument) {
+        report(messages::kNoArgumentAllowed, shown.c_str());
+    } else {
+        report(messages::kMissingArgument, shown.c_str());
+    }
+}
+
+// The option whose value `optarg` is, as typed: "--directory" or "-d".
+std::string option_typed(char** argv, int letter_or_long) {
+    // A value of its own word follows its option's word; "--directory=" holds both.
+    const char* typed = optarg == argv[optind - 1] ? argv[optind - 2] : argv[optind - 1];
+    if (std::strncmp(typed, "--", 2) == 0) {
+        const char* equals = std::strchr(typed, '=');
+        return equals ? std::string(typed, static_cast<std::size_t>(equals - typed)) : typed;
+    }
+    return std::string("-") + static_cast<char>(letter_or_long & 0xff);
 }
 
 bool read_format(const char* name, Format* format) {
@@ -88,6 +151,40 @@ bool read_statuses(const std::string& list, ExportOptions* options) {
         start = comma + 1;
     }
     return true;
+}
+
+bool read_columns(const std::string& list, ExportOptions* options) {
+    options->columns.clear();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string name = list.substr(start, comma - start);
+        std::size_t c = 0;
+        while (c < kColumnCount && name != kColumns[c].name) ++c;
+        if (c == kColumnCount) {
+            std::string names;
+            for (std::size_t known = 0; known < kColumnCount; ++known) {
+                names += known == 0 ? "" : ", ";
+                names += kColumns[known].name;
+            }
+            report(messages::kUnknownColumn, name.c_str(), names.c_str());
+            return false;
+        }
+        options->columns.push_back(c);
+        start = comma + 1;
+    }
+    return true;
+}
+
+// The help or the version on standard output: the exit status, 1 when it did not arrive.
+int shown(const ExportOptions& options, const std::string& text) {
+    const int error = options.standard_output_closed
+                          ? EBADF
+                          : host::write_output(text.data(), text.size());
+    if (error == 0) return kExitComplete;
+    report_file(messages::kStandardOutput, "%s", host::error_text(error));
+    return kExitFailed;
 }
 
 }  // namespace
@@ -122,15 +219,26 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     optind = 0;
     int option = 0;
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+        if ((option & ~0xff) == kLongForm) option &= 0xff;
+        // An empty value, as an empty shell variable gives, would select every record or name
+        // no file: every option's value has to say something.
+        if (option != '?' && option != ':' && optarg != nullptr && *optarg == '\0') {
+            report(messages::kEmptyValue, option_typed(argv, option).c_str());
+            *status = usage_failed();
+            return false;
+        }
         switch (option) {
             case 'f':
+                options->format_given = true;
                 if (!read_format(optarg, &options->format)) {
-                    report(messages::kUnknownFormat, optarg);
+                    report(messages::kUnknownFormat, optarg,
+                           have_sqlite() ? messages::kFormatNames
+                                         : messages::kFormatNamesWithoutSqlite);
                     *status = usage_failed();
                     return false;
                 }
                 break;
-            case 'o': options->output = optarg; break;
+            case 'o': options->output = std::strcmp(optarg, "-") == 0 ? "" : optarg; break;
             case kId: options->id = optarg; break;
             case 'd': options->directory = optarg; break;
             case 's': options->subtree = true; break;
@@ -146,29 +254,38 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kCodePage: options->code_page = optarg; break;
             case kRaw: options->raw = true; break;
             case kTitle: options->title = optarg; break;
+            case kColumnList:
+                if (!read_columns(optarg, options)) {
+                    *status = usage_failed();
+                    return false;
+                }
+                break;
+            case kNoHeader: options->no_header = true; break;
+            case kSpreadsheet: options->spreadsheet = true; break;
+            case 'z': options->null_paths = true; break;
             case 'q': options->quiet = true; break;
             case kHelp:
-                write_text(host::write_output, messages::kUsageLine);
-                write_text(host::write_output, messages::kHelp);
-                *status = kExitComplete;
+                *status = shown(*options,
+                                std::string(messages::kUsageLine) + messages::kHelpIntroduction +
+                                    (have_sqlite() ? messages::kHelpFormats
+                                                   : messages::kHelpFormatsWithoutSqlite) +
+                                    messages::kHelp + listing::identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];
                 std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
                               messages::kProgramName, listing::identity::kVersion);
-                write_text(host::write_output, std::string(line) + listing::identity::kVersionNotice);
-                *status = kExitComplete;
+                *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
                 return false;
             }
-            case ':':
-                report(messages::kMissingArgument, argv[optind - 1]);
-                *status = usage_failed();
-                return false;
             default:
-                if (optopt != 0) {
-                    report(messages::kInvalidOption, optopt);
+                // A long option's refusal has moved past its word; a short one's may not have.
+                if (optopt == 0 || optopt >= kLongForm) {
+                    report_long_option(argv[optind - 1]);
+                } else if (option == ':') {
+                    report(messages::kShortMissingArgument, optopt);
                 } else {
-                    report(messages::kUnrecognizedOption, argv[optind - 1]);
+                    report(messages::kInvalidOption, optopt);
                 }
                 *status = usage_failed();
                 return false;

@@ -1,8 +1,10 @@
 // The command line of quorvel-export, read with getopt_long.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "export/format.h"
 #include "index/index_set.h"
@@ -30,6 +32,14 @@ struct ExportOptions {
     std::string title;  // the page's, empty for its own
     bool raw = false;
     bool quiet = false;
+    // Indexes into kColumns in the order asked for; empty for every column.
+    std::vector<std::size_t> columns;
+    bool no_header = false;
+    bool spreadsheet = false;
+    bool null_paths = false;  // -z: the paths alone, each ended by NUL
+    bool format_given = false;
+    // Closed when the program started (then the null device): nothing written there arrives.
+    bool standard_output_closed = false;
 };
 
 // true when the export is to run; otherwise *status is the program's exit status (help and

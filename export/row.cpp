@@ -80,26 +80,21 @@ struct WordClasses {
 
 // Most texts are plain ASCII, which needs a copy and no conversion. Conversion only turns
 // bytes above ASCII into others above ASCII, but the text is looked at again all the same.
+// Texts taken as stored (code page "none") are made UTF-8 where they are not.
 void convert(const unsigned char* start, std::size_t length, RowText* text) {
     const char* dos = reinterpret_cast<const char*>(start);
     text->holds = text_holds(dos, length);
     if ((text->holds & kHoldsNonAscii) != 0 && code_page::needs_conversion(dos, length)) {
         text->length = code_page::to_host_bytes(dos, length, text->bytes);
         text->holds = text_holds(text->bytes, text->length);
+    } else if ((text->holds & kHoldsNonAscii) != 0 && !code_page::converting()) {
+        text->length = code_page::put_valid_utf8(dos, length, text->bytes);
+        text->holds = text_holds(text->bytes, text->length);
     } else {
         std::memcpy(text->bytes, dos, length);
         text->length = length;
     }
     text->bytes[text->length] = '\0';
-}
-
-void put_hex(const unsigned char* bytes, std::size_t count, char* out) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0x0f];
-    }
-    out[2 * count] = '\0';
 }
 
 #if defined(__SSE2__)
@@ -177,6 +172,22 @@ unsigned text_holds(const char* text, std::size_t length) {
 #endif
 }
 
+void put_hex(const unsigned char* bytes, std::size_t count, char* out) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0f];
+    }
+    out[2 * count] = '\0';
+}
+
+std::string hex_text(const std::string& bytes) {
+    std::string text(2 * bytes.size() + 1, '\0');
+    put_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &text[0]);
+    text.pop_back();
+    return text;
+}
+
 namespace {
 
 // Both the date and the stamp texts of every row, so made inline in each.
@@ -224,6 +235,15 @@ bool iso_date_time(index_set::PackedStamp stamp, char* text) {
     return true;
 }
 
+std::string iso_local_time(const host::LocalTime& t) {
+    const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, t.utc_offset_minutes < 0 ? '-' : '+',
+                  offset / 60, offset % 60);
+    return text;
+}
+
 void make_row(const unsigned char* record, std::int64_t number, const char* status, bool raw,
               ExportRow* row) {
     const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);
@@ -253,9 +273,8 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
 
     row->status = status;
     row->deleted = record[layout::kStatus] == layout::kDeletedStatus;
-    row->file_size = static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
-    row->compressed_size =
-        static_cast<std::int32_t>(index_set::get_u32(record + layout::kCompressedSize));
+    row->file_size = index_set::get_u32(record + layout::kFileSize);
+    row->compressed_size = index_set::get_u32(record + layout::kCompressedSize);
     row->file_stamp = index_set::get_u32(record + layout::kFileStamp);
     row->file_time_valid = iso_date_time(row->file_stamp, row->file_time);
     row->archive_stamp = index_set::get_u32(record + layout::kArchiveStamp);

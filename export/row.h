@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "index/record.h"
 #include "console/code_page.h"
+#include "host/host.h"
 
 namespace exporter {
 
@@ -46,8 +48,9 @@ struct ExportRow {
     RowText path;  // directory + name
     const char* status;
     bool deleted;
-    std::int32_t file_size;
-    std::int32_t compressed_size;
+    // Unsigned, as no file has a negative size (the listing shows them signed, as DOS did).
+    std::uint32_t file_size;
+    std::uint32_t compressed_size;
     bool file_time_valid;
     char file_time[kIsoDateTimeSize];
     index_set::PackedStamp file_stamp;
@@ -68,6 +71,12 @@ struct ExportRow {
 bool iso_date_time(index_set::PackedStamp stamp, char* text);
 // "1992-01-05"; false when the packed date is no real date (0 among them).
 bool iso_date(std::uint16_t date, char* text);
+
+// Bytes in hex, as --raw gives a record: `count` bytes into 2 * `count` digits and a NUL.
+void put_hex(const unsigned char* bytes, std::size_t count, char* out);
+std::string hex_text(const std::string& bytes);
+// "2026-12-22T09:05:00+01:00": a local time with its offset from UTC, as ISO 8601 writes it.
+std::string iso_local_time(const host::LocalTime& time);
 
 // Fills `row` from a record long enough to be listed (length word first), with the status
 // text and deleted flag already derived.

@@ -1,7 +1,8 @@
-// CSV (RFC 4180), TSV, JSON Lines and JSON. Every text is UTF-8; a control character is never
-// written as it is: JSON has its \u escapes, TSV escapes tab, line ends and the backslash, and
-// CSV, which has no escapes, carries line ends inside quotes and writes the other controls as
-// JSON would (\u001b), so that no exported text can drive a terminal.
+// CSV (RFC 4180), TSV, JSON Lines, JSON and the list of paths. Every text is UTF-8; a control
+// character is never written as it is: JSON has its \u escapes, TSV escapes tab and line ends
+// (and a backslash only where it would start an escape), and CSV, which has no escapes,
+// carries line ends inside quotes and writes the other controls as JSON would (\u001b), so
+// that no exported text can drive a terminal.
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -66,7 +67,10 @@ class Escapes {
         char byte;
         const char* text;
     };
-    Escapes(std::initializer_list<Replacement> replacements) {
+    // backslash_before_escape: a backslash is doubled only where what follows it would read
+    // as an escape, and else stands as it is (TSV's DOS paths).
+    Escapes(std::initializer_list<Replacement> replacements, bool backslash_before_escape = false)
+        : backslash_before_escape_(backslash_before_escape) {
         for (int c = 0; c < 256; ++c) {
             // Lead bytes of C1 and of the separators need a look at what follows.
             special_[c] = c < 0x20 || c == 0x7f || c == 0xc2 || c == 0xe2;
@@ -75,7 +79,9 @@ class Escapes {
             text_[static_cast<unsigned char>(r.byte)] = r.text;
             special_[static_cast<unsigned char>(r.byte)] = true;
         }
+        if (backslash_before_escape) special_[static_cast<unsigned char>('\\')] = true;
     }
+    bool backslash_before_escape() const { return backslash_before_escape_; }
     bool special(char c) const { return special_[static_cast<unsigned char>(c)]; }
     const char* text(char c) const {
         const unsigned char byte = static_cast<unsigned char>(c);
@@ -85,12 +91,19 @@ class Escapes {
   private:
     bool special_[256] = {};
     const char* text_[128] = {};
+    bool backslash_before_escape_;
 };
+
+// Whether a backslash before `next` would be read as the start of one of TSV's escapes:
+// \\, \t, \n, \r and \u.
+bool opens_tsv_escape(char next) {
+    return next == '\\' || next == 't' || next == 'n' || next == 'r' || next == 'u';
+}
 
 // Line ends stay as they are inside quotes; a bare CSV field holds none.
 const Escapes kCsvQuoted = {{'"', "\"\""}, {'\r', "\r"}, {'\n', "\n"}};
 const Escapes kCsvBare = {};
-const Escapes kTsv = {{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
+const Escapes kTsv = {{{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}}, true};
 const Escapes kJson = {
     {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
 // Inside a script element of a page, where no text may end the element or open a comment.
@@ -99,7 +112,29 @@ const Escapes kJsonInHtml = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
                              {'>', "\\u003e"}, {'&', "\\u0026"}};
 
 // No escape is longer than six bytes, and none stands for less than one byte of the text.
+// (A doubled backslash of TSV is two.)
 constexpr std::size_t kMostEscapedBytes = 6;
+
+// TSV's backslashes where nothing else in the text needs a look: each doubled only before a
+// letter that would make the two an escape, so that a DOS path comes out as it is.
+char* put_tsv_backslashes(char* at, const RowText& text) {
+    const char* const end = text.bytes + text.length;
+    const char* run = text.bytes;
+    const char* search = text.bytes;
+    while (const void* found = std::memchr(search, '\\', static_cast<std::size_t>(end - search))) {
+        const char* backslash = static_cast<const char*>(found);
+        search = backslash + 1;
+        if (search == end || !opens_tsv_escape(*search)) continue;
+        const std::size_t count = static_cast<std::size_t>(search - run);
+        std::memcpy(at, run, count);
+        at += count;
+        *at++ = '\\';
+        run = search;
+    }
+    const std::size_t count = static_cast<std::size_t>(end - run);
+    std::memcpy(at, run, count);
+    return at + count;
+}
 
 // What each format quotes or escapes, of what a text may hold.
 constexpr unsigned kCsvMinds = kHoldsComma | kHoldsQuote | kHoldsControl | kHoldsNonAscii;
@@ -170,7 +205,17 @@ char* put_escaped(char* at, const char* text, std::size_t length, const Escapes&
         std::memcpy(at, run, static_cast<std::size_t>(from - run));
         at += from - run;
         std::size_t width = 1;
-        if (const char* replacement = escapes.text(*from)) {
+        std::size_t next_width = 1;
+        if (*from == '\\' && escapes.backslash_before_escape()) {
+            // Doubled before what is written with a backslash first, or before a letter that
+            // would make the two an escape.
+            const char* next = from + 1;
+            *at++ = '\\';
+            if (next < end && (opens_tsv_escape(*next) || escapes.text(*next) != nullptr ||
+                               control_at(next, end, &next_width) >= 0)) {
+                *at++ = '\\';
+            }
+        } else if (const char* replacement = escapes.text(*from)) {
             const std::size_t count = std::strlen(replacement);
             std::memcpy(at, replacement, count);
             at += count;
@@ -302,6 +347,10 @@ class WrittenParts {
         std::memcpy(at + earlier_.length, last_.start, last_.length);
         return at + earlier_.length + last_.length;
     }
+    bool earlier_ends_with(char c) const {
+        return earlier_.length > 0 && earlier_.start[earlier_.length - 1] == c;
+    }
+    bool last_starts(bool (*test)(char)) const { return last_.length > 0 && test(last_.start[0]); }
 
   private:
     struct Span {
@@ -318,37 +367,81 @@ bool needs_quotes(const char* text, const char* end) {
     return false;
 }
 
+// A quoted CSV field's content, its quotes doubled.
+char* put_csv_quoted(char* at, const RowText& text) {
+    if ((text.holds & kNeedsEveryByte) == 0) return put_marked(at, text, '"', '"', '"');
+    return put_escaped(at, text.bytes, text.length, kCsvQuoted);
+}
+
 struct Csv {
     // A quoted field's quotes stand around the whole path.
     static constexpr bool kJoinsParts = false;
+    static constexpr bool kMarksBom = false;
     static constexpr char kSeparator = ',';
     static constexpr char kLineEnd[] = "\r\n";
     static char* put_text(char* at, const RowText& text) {
         if ((text.holds & kCsvMinds) == 0) return put_row_bytes(at, text);
-        if ((text.holds & kNeedsEveryByte) == 0) {
+        if ((text.holds & kNeedsEveryByte) == 0 ||
+            needs_quotes(text.bytes, text.bytes + text.length)) {
             *at++ = '"';
-            at = put_marked(at, text, '"', '"', '"');
+            at = put_csv_quoted(at, text);
             *at++ = '"';
             return at;
         }
-        const bool quoted = needs_quotes(text.bytes, text.bytes + text.length);
-        if (quoted) *at++ = '"';
-        at = put_escaped(at, text.bytes, text.length, quoted ? kCsvQuoted : kCsvBare);
-        if (quoted) *at++ = '"';
-        return at;
+        return put_escaped(at, text.bytes, text.length, kCsvBare);
     }
+    static bool joinable(const WrittenParts&) { return false; }
 };
 
 struct Tsv {
     static constexpr bool kJoinsParts = true;
+    static constexpr bool kMarksBom = false;
     static constexpr char kSeparator = '\t';
     static constexpr char kLineEnd[] = "\n";
     static char* put_text(char* at, const RowText& text) {
         if ((text.holds & kTsvMinds) == 0) return put_row_bytes(at, text);
-        if ((text.holds & kNeedsEveryByte) == 0) {
-            return put_marked(at, text, '\\', '\\', '\\');
-        }
+        if ((text.holds & kNeedsEveryByte) == 0) return put_tsv_backslashes(at, text);
         return put_escaped(at, text.bytes, text.length, kTsv);
+    }
+    // The directory's last backslash before a name that begins with an escape's letter (a
+    // lower-case n) is doubled in the path, though not at the directory's end.
+    static bool joinable(const WrittenParts& parts) {
+        return !(parts.earlier_ends_with('\\') && parts.last_starts(opens_tsv_escape));
+    }
+};
+
+// What a spreadsheet would take for a formula: a text that begins with one of these.
+bool starts_formula(const RowText& text) {
+    if (text.length == 0) return false;
+    switch (text.bytes[0]) {
+        case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+        default: return false;
+    }
+}
+
+// CSV or TSV for a spreadsheet (--spreadsheet): a byte-order mark, so that the file is read as
+// UTF-8; CR LF; and every text that a spreadsheet would run as a formula made inert with an
+// apostrophe before it, as OWASP advises. In CSV every text is quoted too, so that no other
+// separator a spreadsheet might guess (a semicolon) splits one into a cell that starts a
+// formula. The integers stay numbers: a size of -1 is no formula.
+struct SpreadsheetCsv : Csv {
+    static constexpr bool kMarksBom = true;
+    static char* put_text(char* at, const RowText& text) {
+        *at++ = '"';
+        if (starts_formula(text)) *at++ = '\'';
+        at = (text.holds & kCsvMinds) == 0 ? put_row_bytes(at, text) : put_csv_quoted(at, text);
+        *at++ = '"';
+        return at;
+    }
+};
+
+struct SpreadsheetTsv : Tsv {
+    static constexpr bool kJoinsParts = false;  // the path may need its own apostrophe
+    static constexpr bool kMarksBom = true;
+    static constexpr char kLineEnd[] = "\r\n";
+    static char* put_text(char* at, const RowText& text) {
+        if (starts_formula(text)) *at++ = '\'';
+        return Tsv::put_text(at, text);
     }
 };
 
@@ -359,10 +452,12 @@ class DelimitedWriter : public FormatWriter {
   public:
     explicit DelimitedWriter(Output* out) : out_(out) {}
     bool begin(const ExportHead& head) override {
-        const std::size_t columns = column_count(head.raw);
-        for (std::size_t c = 0; c < columns; ++c) {
+        chosen_ = ChosenColumns(head.columns, head.raw);
+        if (Dialect::kMarksBom) out_->write("\xEF\xBB\xBF");
+        if (!head.header) return true;
+        for (std::size_t c = 0; c < head.columns.size(); ++c) {
             if (c > 0) out_->put(Dialect::kSeparator);
-            out_->write(kColumns[c].name);
+            out_->write(kColumns[head.columns[c]].name);
         }
         out_->write(Dialect::kLineEnd);
         return true;
@@ -370,7 +465,7 @@ class DelimitedWriter : public FormatWriter {
     bool row(const ExportRow& row) override {
         char* const start = out_->reserve(row_room(row));
         Fields fields{start, {}};
-        visit_columns(row, fields);
+        visit_chosen_columns(row, chosen_, fields);
         char* at = fields.at - 1;
         std::memcpy(at, Dialect::kLineEnd, sizeof Dialect::kLineEnd - 1);
         at += sizeof Dialect::kLineEnd - 1;
@@ -391,7 +486,8 @@ class DelimitedWriter : public FormatWriter {
         void integer(std::int64_t value) { next(put_signed(at, value)); }
         void text(const RowText& value) { next(parts.put(at, value, Dialect::put_text)); }
         void path(const RowText& value) {
-            if (Dialect::kJoinsParts && (value.holds & kNeedsEveryByte) == 0) {
+            if (Dialect::kJoinsParts && (value.holds & kNeedsEveryByte) == 0 &&
+                Dialect::joinable(parts)) {
                 next(parts.put_joined(at));
             } else {
                 next(Dialect::put_text(at, value));
@@ -405,16 +501,19 @@ class DelimitedWriter : public FormatWriter {
     };
 
     Output* out_;
+    ChosenColumns chosen_;
 };
 
 // A row as one JSON object. What stands before each value, `{"record":` and `,"name":`, is
 // the same in every row, so it is put together once.
 class JsonObjects {
   public:
-    void begin(bool raw) {
+    void begin(const ExportHead& head) {
+        chosen_ = ChosenColumns(head.columns, head.raw);
         keys_.clear();
-        for (std::size_t c = 0; c < column_count(raw); ++c) {
-            const std::string key = std::string(c == 0 ? "{\"" : ",\"") + kColumns[c].name + "\":";
+        for (std::size_t c = 0; c < head.columns.size(); ++c) {
+            const std::string key =
+                std::string(c == 0 ? "{\"" : ",\"") + kColumns[head.columns[c]].name + "\":";
             Key made{};
             made.length = key.size() < sizeof made.text ? key.size() : 0;
             std::memcpy(made.text, key.data(), made.length);
@@ -424,7 +523,7 @@ class JsonObjects {
     // Into room of row_room(row).
     char* put(char* at, const ExportRow& row) const {
         Members members{at, keys_.data(), {}};
-        visit_columns(row, members);
+        visit_chosen_columns(row, chosen_, members);
         *members.at++ = '}';
         return members.at;
     }
@@ -480,6 +579,7 @@ class JsonObjects {
     };
 
     std::vector<Key> keys_;
+    ChosenColumns chosen_;
 };
 
 // One object a line: each line stands alone, so the rows stream.
@@ -487,7 +587,7 @@ class JsonLinesWriter : public FormatWriter {
   public:
     explicit JsonLinesWriter(Output* out) : out_(out) {}
     bool begin(const ExportHead& head) override {
-        objects_.begin(head.raw);
+        objects_.begin(head);
         return true;
     }
     bool row(const ExportRow& row) override {
@@ -510,7 +610,7 @@ class JsonWriter : public FormatWriter {
   public:
     explicit JsonWriter(Output* out) : out_(out) {}
     bool begin(const ExportHead& head) override {
-        objects_.begin(head.raw);
+        objects_.begin(head);
         out_->write("[\n", 2);
         return true;
     }
@@ -535,6 +635,28 @@ class JsonWriter : public FormatWriter {
     Output* out_;
     JsonObjects objects_;
     std::int64_t rows_ = 0;
+};
+
+// --null: each row's path and a NUL, for xargs -0; its control characters written as CSV
+// writes them, so that the list cannot drive a terminal either.
+class PathsWriter : public FormatWriter {
+  public:
+    explicit PathsWriter(Output* out) : out_(out) {}
+    bool begin(const ExportHead&) override { return true; }
+    bool row(const ExportRow& row) override {
+        char* const start = out_->reserve(row_room(row));
+        char* at = (row.path.holds & kNeedsEveryByte) == 0
+                       ? put_row_bytes(start, row.path)
+                       : put_escaped(start, row.path.bytes, row.path.length, kCsvBare);
+        *at++ = '\0';
+        out_->commit(static_cast<std::size_t>(at - start));
+        return true;
+    }
+    bool end(const ExportTotals&) override { return true; }
+    std::string error() const override { return ""; }
+
+  private:
+    Output* out_;
 };
 
 // A piece of a long text that fits the output's buffer escaped; it ends before a byte that
@@ -574,10 +696,15 @@ void put_integer(Output* out, std::int64_t value) {
     out->commit(static_cast<std::size_t>(put_signed(start, value) - start));
 }
 
-std::unique_ptr<FormatWriter> make_text_writer(Format format, Output* output) {
+std::unique_ptr<FormatWriter> make_text_writer(Format format, bool spreadsheet, Output* output) {
     switch (format) {
-        case Format::kCsv: return std::make_unique<DelimitedWriter<Csv>>(output);
-        case Format::kTsv: return std::make_unique<DelimitedWriter<Tsv>>(output);
+        case Format::kCsv:
+            if (spreadsheet) return std::make_unique<DelimitedWriter<SpreadsheetCsv>>(output);
+            return std::make_unique<DelimitedWriter<Csv>>(output);
+        case Format::kTsv:
+            if (spreadsheet) return std::make_unique<DelimitedWriter<SpreadsheetTsv>>(output);
+            return std::make_unique<DelimitedWriter<Tsv>>(output);
+        case Format::kPaths: return std::make_unique<PathsWriter>(output);
         case Format::kJsonLines: return std::make_unique<JsonLinesWriter>(output);
         case Format::kJson: return std::make_unique<JsonWriter>(output);
         case Format::kHtml: return make_html_writer(output);

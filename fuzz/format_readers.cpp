@@ -323,7 +323,8 @@ bool is_other_control(std::uint32_t code_point) {
            code_point == 0x2028 || code_point == 0x2029;
 }
 
-// One TSV field's escapes undone.
+// One TSV field's escapes undone: \\\\, \\t, \\n, \\r and \\uXXXX; any other backslash stands
+// for itself.
 bool unescape_tsv(const std::string& field, std::size_t offset, std::string* out,
                   std::string* problem) {
     out->clear();
@@ -332,7 +333,11 @@ bool unescape_tsv(const std::string& field, std::size_t offset, std::string* out
             *out += field[i];
             continue;
         }
-        if (i + 1 >= field.size()) return fail(problem, "a TSV field ends in \\", offset + i);
+        // A backslash before anything but an escape's letter is a backslash (a DOS path's).
+        if (i + 1 >= field.size()) {
+            *out += '\\';
+            continue;
+        }
         const char kind = field[++i];
         switch (kind) {
             case '\\':
@@ -357,7 +362,9 @@ bool unescape_tsv(const std::string& field, std::size_t offset, std::string* out
                 break;
             }
             default:
-                return fail(problem, "an unknown TSV escape", offset + i);
+                *out += '\\';
+                --i;
+                break;
         }
     }
     return true;

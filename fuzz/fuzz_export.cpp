@@ -118,11 +118,20 @@ void fuzz_local_date(int* year, int* month, int* day) {
 }
 
 void fuzz_local_time(host::LocalTime* now) {
-    *now = {2026, 1, 15, 12, 0, 0};
+    *now = {2026, 1, 15, 12, 0, 0, 60};
 }
 
 bool fuzz_no_terminal() {
     return false;
+}
+
+// What reaches the disk is not what the fuzzer looks at: a sync costs milliseconds a run.
+int fuzz_no_sync(int) {
+    return 0;
+}
+
+int fuzz_no_folder_sync(const std::string&) {
+    return 0;
 }
 
 host::Calls fuzz_calls() {
@@ -133,6 +142,8 @@ host::Calls fuzz_calls() {
     calls.local_date = fuzz_local_date;
     calls.local_time = fuzz_local_time;
     calls.stderr_is_terminal = fuzz_no_terminal;
+    calls.sync_file = fuzz_no_sync;
+    calls.sync_folder = fuzz_no_folder_sync;
     return calls;
 }
 

@@ -211,14 +211,16 @@ int fake_read_key(void (*flush_output)()) {
     return pause_key;
 }
 
-void fake_nothing() {}
+int fake_no_stream_closed() {
+    return 0;
+}
 
 bool fake_stdout_is_terminal() {
     return false;
 }
 
 constexpr host::Calls kMemoryCalls = {
-    fake_nothing,
+    fake_no_stream_closed,
     fake_get_environment,
     fake_current_folder,
     fake_real_path,

@@ -31,14 +31,31 @@ constexpr int kEndOfInputKey = '\r';
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
+    int utc_offset_minutes;  // east of UTC positive, as ISO 8601 writes it
 };
+
+// What tells one file from every other while it exists: the same file under two names, or two
+// paths to it, has one identity.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long number = 0;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && number == other.number;
+    }
+};
+
+// The bit of secure_standard_streams' result for a standard descriptor that was closed.
+constexpr int closed_stream_bit(int descriptor) {
+    return 1 << descriptor;
+}
 
 // File results are 0 or a system error number, with a missing file or folder as
 // kErrorFileNotFound.
 struct Calls {
     // Opens descriptors 0, 1 and 2 on the null device where they are closed, so that no file
-    // opened later takes the place of a standard stream.
-    void (*secure_standard_streams)();
+    // opened later takes the place of a standard stream; which were closed, as
+    // closed_stream_bit()s.
+    int (*secure_standard_streams)();
     const char* (*get_environment)(const char* name);
     bool (*current_folder)(std::string* out);
     // Links resolved; false when the path does not exist.
@@ -79,9 +96,27 @@ struct Calls {
     int (*open_read_only)(const std::string& path, int* handle);
     // The size of an open file in bytes, or -1.
     long long (*file_size)(int handle);
-    // A new file in the folder of `path`, named after it with a unique ending; its path in
-    // *created. Mode as a new file of the user's gets.
+    // A new file in the folder of `path` (as written: no link or ".." taken away), with a
+    // unique name no longer than the name of `path` or eight bytes; its path in *created. Mode
+    // as a new file of the user's gets. Until it is renamed or removed through this table, a
+    // signal that ends the program removes it first (where the host has such signals).
     int (*create_temporary)(const std::string& path, std::string* created, int* handle);
+    // A new file in the folder of `path` that has no name until link_unnamed gives it one, so
+    // that nothing of it is left however the program ends; fails where the host or the file
+    // system has no such files.
+    int (*create_unnamed)(const std::string& path, int* handle);
+    // The unnamed file given a temporary name as create_temporary chooses it, in *created.
+    int (*link_unnamed)(int handle, const std::string& path, std::string* created);
+    // The file's bytes on the medium, through whatever the system held back.
+    int (*sync_file)(int handle);
+    // The folder of `path` on the medium, so that a name just put there survives a crash.
+    int (*sync_folder)(const std::string& path);
+    // The permission bits of the file at `path` (a link to one followed) given to the open
+    // file, and its owner and group where the process may set them; 0 when there is none.
+    int (*take_owner_and_mode)(const std::string& path, int handle);
+    // false when there is no such file; `follow_links` false identifies a link itself.
+    bool (*file_identity)(const std::string& path, bool follow_links, FileIdentity* identity);
+    bool (*handle_identity)(int handle, FileIdentity* identity);
     // All of `count` bytes: 0, or a system error number.
     int (*write_file)(int handle, const char* bytes, std::size_t count);
     // 0, or a system error number: a write the system held back may fail only here.
@@ -150,6 +185,23 @@ inline long long file_size(int handle) { return calls().file_size(handle); }
 inline int create_temporary(const std::string& path, std::string* created, int* handle) {
     return calls().create_temporary(path, created, handle);
 }
+inline int create_unnamed(const std::string& path, int* handle) {
+    return calls().create_unnamed(path, handle);
+}
+inline int link_unnamed(int handle, const std::string& path, std::string* created) {
+    return calls().link_unnamed(handle, path, created);
+}
+inline int sync_file(int handle) { return calls().sync_file(handle); }
+inline int sync_folder(const std::string& path) { return calls().sync_folder(path); }
+inline int take_owner_and_mode(const std::string& path, int handle) {
+    return calls().take_owner_and_mode(path, handle);
+}
+inline bool file_identity(const std::string& path, bool follow_links, FileIdentity* identity) {
+    return calls().file_identity(path, follow_links, identity);
+}
+inline bool handle_identity(int handle, FileIdentity* identity) {
+    return calls().handle_identity(handle, identity);
+}
 inline int write_file(int handle, const char* bytes, std::size_t count) {
     return calls().write_file(handle, bytes, count);
 }
@@ -197,6 +249,9 @@ bool names_below(const std::string& folder, const std::string& path,
                  std::vector<std::string>* names, PathStyle style = native_style());
 // The last name of a path.
 std::string file_name(const std::string& path, PathStyle style = native_style());
+// What comes before the last name, as written ("" for a name alone): the folder that the host
+// puts the name in, links and ".." as the host resolves them.
+std::string folder_part(const std::string& path, PathStyle style = native_style());
 // Whether two names, or two roots, name the same entry (case-blind where the host's names
 // are).
 bool same_name(const std::string& a, const std::string& b, PathStyle style = native_style());

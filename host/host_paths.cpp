@@ -179,6 +179,23 @@ std::string file_name(const std::string& path, PathStyle style) {
     return path.substr(start, end - start);
 }
 
+std::string folder_part(const std::string& path, PathStyle style) {
+    return path.substr(0, path.size() - file_name(path, style).size());
+}
+
+std::string temporary_name(const std::string& path, unsigned long long* seed) {
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr std::size_t kLongest = 8;
+    const std::size_t target = file_name(path).size();
+    const std::size_t length = target < 1 ? 1 : target > kLongest ? kLongest : target;
+    std::string name = length > 1 ? "~" : "";
+    while (name.size() < length) {
+        *seed = *seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        name += kLetters[(*seed >> 33) % (sizeof kLetters - 1)];
+    }
+    return folder_part(path) + name;
+}
+
 bool is_plain_name(const std::string& name, PathStyle style) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {

@@ -131,6 +131,27 @@ void make_index_file_name(const char* name_template, const char* index_id, char*
                 std::strlen(name_template) - kIdLength + 1);
 }
 
+bool is_index_set_file_name(const char* name, std::size_t length) {
+    auto same_letters = [](const char* a, const char* b, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (dos::dos_upper(a[i]) != dos::dos_upper(b[i])) return false;
+        }
+        return true;
+    };
+    if (length == std::strlen(kWorkFileName) && same_letters(name, kWorkFileName, length)) {
+        return true;
+    }
+    if (!is_valid_id(name, length < kIdLength ? length : kIdLength)) return false;
+    for (const char* name_template :
+         {kOptionsTemplate, kVolumeTemplate, kFileIndexTemplate, kGroupTemplate}) {
+        if (length == std::strlen(name_template) &&
+            same_letters(name + kIdLength, name_template + kIdLength, length - kIdLength)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void find_program_dir(const char* invocation_path, char* dir) {
     dir[0] = '\0';
     std::size_t length = std::strlen(invocation_path);

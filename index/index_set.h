@@ -37,6 +37,10 @@ inline bool is_valid_id(const char* id, std::size_t length) {
 // bytes).
 void make_index_file_name(const char* name_template, const char* index_id, char* name);
 
+// Whether `name` (`length` bytes) names a file of an index set of any ID, letters in either
+// case: a file system that is blind to case takes it for that file.
+bool is_index_set_file_name(const char* name, std::size_t length);
+
 // The directory part of a DOS invocation path, with its closing backslash; empty when the
 // path has no backslash after its first character. `program_dir` has kDosPathSize bytes.
 void find_program_dir(const char* invocation_path, char* program_dir);

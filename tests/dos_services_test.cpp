@@ -28,18 +28,19 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Date, keys, console
 
-// Moments near midnight in zones either side of UTC: the day is the zone's, not UTC's.
+// Moments near midnight in zones either side of UTC: the day is the zone's, not UTC's, and
+// the offset the zone's, to the minute.
 TEST(Date, IsTheDayOfTheLocalTimeZone) {
     const struct {
         const char* zone;
         long long seconds;
         host::LocalTime local;
     } cases[] = {
-        {"QRV+5", 0, {1969, 12, 31, 19, 0, 0}},
-        {"QRV-10", 0, {1970, 1, 1, 10, 0, 0}},
-        {"QRV+1", 951782400, {2000, 2, 28, 23, 0, 0}},   // 2000-02-29T00:00:00Z
-        {"QRV-1", 951782399, {2000, 2, 29, 0, 59, 59}},  // 2000-02-28T23:59:59Z
-        {"QRV-13:45", 1798761599, {2027, 1, 1, 13, 44, 59}},
+        {"QRV+5", 0, {1969, 12, 31, 19, 0, 0, -300}},
+        {"QRV-10", 0, {1970, 1, 1, 10, 0, 0, 600}},
+        {"QRV+1", 951782400, {2000, 2, 28, 23, 0, 0, -60}},   // 2000-02-29T00:00:00Z
+        {"QRV-1", 951782399, {2000, 2, 29, 0, 59, 59, 60}},  // 2000-02-28T23:59:59Z
+        {"QRV-13:45", 1798761599, {2027, 1, 1, 13, 44, 59, 825}},
     };
     const char* saved = std::getenv("TZ");
     const std::string saved_zone = saved ? saved : "";
@@ -49,9 +50,9 @@ TEST(Date, IsTheDayOfTheLocalTimeZone) {
         tzset();
         const host::LocalTime local = host::local_time_at(c.seconds);
         EXPECT_EQ(std::vector<int>({local.year, local.month, local.day, local.hour, local.minute,
-                                    local.second}),
+                                    local.second, local.utc_offset_minutes}),
                   std::vector<int>({c.local.year, c.local.month, c.local.day, c.local.hour,
-                                    c.local.minute, c.local.second}));
+                                    c.local.minute, c.local.second, c.local.utc_offset_minutes}));
     }
     if (saved) {
         setenv("TZ", saved_zone.c_str(), 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,7 +104,8 @@ TEST_F(ExportFormats, EveryClientReadsTheDemoWorldAlikeWithItsCodePage850TextsIn
                              R"("description": "Übersicht für Frau Müller")"}) {
         EXPECT_NE(reference.find(text), std::string::npos) << text;
     }
-    // --raw: the records' bytes, one after the other, are the file index.
+    // --raw: the records' bytes, one after the other, are the file index. Its 38 records are
+    // two of the database's statements of 16 rows and six of one row.
     const std::string database = export_file("sqlite", {"--raw"}, environment);
     EXPECT_EQ(
         support::sqlite_query(
@@ -128,7 +130,7 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
     broken.file_stamp = index_set::make_packed_stamp(index_set::make_packed_date(1990, 13, 1),
                                                      index_set::make_packed_time(10, 0, 0));
     broken.file_size = 0xFFFFFFFF;
-    broken.compressed_size = 0x7FFFFFFF;
+    broken.compressed_size = 0x80000000;
     broken.archive_stamp = index_set::make_packed_stamp(index_set::make_packed_date(1990, 1, 1),
                                                         index_set::make_packed_time(25, 0, 0));
     // In code page 850: ÜBER.DOC in C:\MÜLLER\, "Smørrebrød"; expired the day before today.
@@ -175,8 +177,8 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
                                       {"path", R"("C:\\README")"},
                                       {"status", json_text("Deleted")},
                                       {"deleted", "true"},
-                                      {"file_size", "-1"},
-                                      {"compressed_size", "2147483647"},
+                                      {"file_size", "4294967295"},
+                                      {"compressed_size", "2147483648"},
                                       {"file_time", "null"},
                                       {"file_stamp", std::to_string(broken.file_stamp)},
                                       {"archive_time", "null"},
@@ -215,7 +217,7 @@ TEST_F(ExportFormats, EveryFieldComesOutWholeInEveryFormat) {
     EXPECT_EQ(tsv.substr(0, tsv.find('\n') + 1), tsv_header + "\n");
 }
 
-TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHolds) {
+TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHoldsAndItsSchemasVersion) {
     ExportRecord record;
     record.name = "REPORT.DOC";
     write_file_index({record, record, record});
@@ -233,12 +235,22 @@ TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHolds) {
                                     "ORDER BY name;"),
               "files_directory|CREATE INDEX files_directory ON files(directory)\n"
               "files_name|CREATE INDEX files_name ON files(name)\n");
-    EXPECT_EQ(support::sqlite_query(
-                  database,
-                  "SELECT folder, id, code_page, records, exported_at GLOB "
-                  "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
-                  "FROM index_set;"),
-              folder() + "|VEX|858|3|1\n");
+    EXPECT_EQ(support::sqlite_query(database, "PRAGMA user_version;"), "2\n");
+    // The moment of the export with the zone's offset, in ISO 8601.
+    const struct {
+        const char* zone;
+        const char* offset;
+    } zones[] = {{"UTC0", "+00:00"}, {"QRV-13:45", "+13:45"}, {"QRV+3:30", "-03:30"}};
+    for (const auto& zone : zones) {
+        SCOPED_TRACE(zone.zone);
+        const std::string file = export_file("sqlite", {}, {{"TZ", zone.zone}});
+        EXPECT_EQ(support::sqlite_query(
+                      file,
+                      "SELECT folder, id, code_page, records, exported_at GLOB "
+                      "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"
+                      "[+-][0-9][0-9]:[0-9][0-9]', substr(exported_at, 20) FROM index_set;"),
+                  folder() + "|VEX|437|3|1|" + zone.offset + "\n");
+    }
 }
 
 TEST_F(ExportFormats, ControlBytesAreEscapedAndReadBackAsTheyWere) {
@@ -297,6 +309,44 @@ TEST_F(ExportFormats, ControlBytesAreEscapedAndReadBackAsTheyWere) {
             EXPECT_EQ(returns, 0u);
         }
     }
+}
+
+// Every format's texts are UTF-8 (Python's readers take nothing else): a byte that is no part
+// of a UTF-8 character, in a record taken as stored (code page none) or in the folder's name,
+// comes out as U+FFFD, and the folder's own bytes are kept beside it.
+TEST_F(ExportFormats, TextsThatAreNotUtf8AreMadeValid) {
+    ExportRecord record;
+    record.name = "\x9A" "BER.DOC";  // code page 850's Ü
+    record.directory = "C:\\M\xC3\x9CLLER\\";  // UTF-8, as stored
+    record.description = "Sm\xF8rrebr\xF8" "d \xE2\x82";  // Latin-1, and a cut character
+    write_file_index({record});
+    const std::string reference = read_back("json", export_file("json", {"--codepage", "none"}));
+    for (const char* text :
+         {"\"name\": \"\xEF\xBF\xBD" "BER.DOC\"", R"("directory": "C:\\MÜLLER\\")",
+          "\"description\": \"Sm\xEF\xBF\xBDrrebr\xEF\xBF\xBD" "d \xEF\xBF\xBD\xEF\xBF\xBD\""}) {
+        EXPECT_NE(reference.find(text), std::string::npos) << text << " in " << reference;
+    }
+    expect_every_client_reads({"--codepage", "none"}, reference);
+
+    const std::string latin1 = world_.path("M\xFCller");
+    std::filesystem::rename(folder(), latin1);
+    const std::string valid = world_.path("M\xEF\xBF\xBDller");
+    const std::string database = world_.path("out.sqlite");
+    const support::RunResult stored =
+        run_export({"--format", "sqlite", "--output", database, latin1});
+    EXPECT_EQ(stored.status, 0) << stored.errors;
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT folder, lower(hex(folder_bytes)), typeof(folder_bytes) "
+                                    "FROM index_set;"),
+              valid + "|" + support::hex(latin1) + "|blob\n");
+    const std::string page = world_.path("out.html");
+    const support::RunResult shown = run_export({"--format", "html", "--output", page, latin1});
+    EXPECT_EQ(shown.status, 0) << shown.errors;
+    const std::string html = world_.read_file("out.html");
+    EXPECT_NE(html.find("\"folder\":\"" + valid + "\",\"folder_bytes\":\"" +
+                        support::hex(latin1) + "\""),
+              std::string::npos);
+    EXPECT_EQ(html.find("M\xFCller"), std::string::npos);
 }
 
 }  // namespace

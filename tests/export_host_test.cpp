@@ -227,6 +227,7 @@ struct StatusCase {
     int status;
     std::string errors;
     const char* standard_output = nullptr;  // a file instead of the pipe
+    bool output_closed = false;             // standard output closed instead
 };
 
 TEST_F(ExportHost, ExitStatusesAndMessages) {
@@ -256,12 +257,58 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          1,
          "quorvel-export: standard output: No space left on device\n",
          "/dev/full"},
+        {"standard output closed",
+         {"{F}"},
+         1,
+         "quorvel-export: standard output: Bad file descriptor\n",
+         nullptr,
+         true},
+        {"the help onto a full device",
+         {"--help"},
+         1,
+         "quorvel-export: standard output: No space left on device\n",
+         "/dev/full"},
+        {"the version onto a full device",
+         {"--version"},
+         1,
+         "quorvel-export: standard output: No space left on device\n",
+         "/dev/full"},
+        {"the version onto standard output closed",
+         {"--version"},
+         1,
+         "quorvel-export: standard output: Bad file descriptor\n",
+         nullptr,
+         true},
         {"an unknown option", {"--bogus", "{F}"}, 2, usage("unrecognized option '--bogus'")},
-        {"an unknown short option", {"-z", "{F}"}, 2, usage("invalid option -- 'z'")},
+        {"an unknown short option", {"-y", "{F}"}, 2, usage("invalid option -- 'y'")},
         {"an option without its value",
          {"{F}", "--format"},
          2,
          usage("option '--format' requires an argument")},
+        {"a short option without its value", {"{F}", "-qf"}, 2,
+         usage("option requires an argument -- 'f'")},
+        // A value given to a long option that takes none names the option as it was typed.
+        {"a value for --raw", {"--raw=1", "{F}"}, 2,
+         usage("option '--raw' doesn't allow an argument")},
+        {"a value for --subtree", {"--subtree=yes", "{F}"}, 2,
+         usage("option '--subtree' doesn't allow an argument")},
+        {"a value for --help", {"--help=x", "{F}"}, 2,
+         usage("option '--help' doesn't allow an argument")},
+        {"a value for --su", {"--su=yes", "{F}"}, 2,
+         usage("option '--su' doesn't allow an argument")},
+        {"an ambiguous option", {"--s", "{F}"}, 2,
+         usage("option '--s' is ambiguous; possibilities: '--subtree' '--status' "
+               "'--spreadsheet'")},
+        // An empty value would select every record, or name no file.
+        {"an empty directory", {"--directory=", "{F}"}, 2,
+         usage("option '--directory' takes no empty value")},
+        {"an empty -d", {"-d", "", "{F}"}, 2, usage("option '-d' takes no empty value")},
+        {"an empty pattern", {"--pattern", "", "{F}"}, 2,
+         usage("option '--pattern' takes no empty value")},
+        {"an empty day", {"--today=", "{F}"}, 2, usage("option '--today' takes no empty value")},
+        {"an empty code page", {"--codepage=", "{F}"}, 2,
+         usage("option '--codepage' takes no empty value")},
+        {"an empty output", {"-qo", "", "{F}"}, 2, usage("option '-o' takes no empty value")},
         {"an unknown format",
          {"--format", "xml", "{F}"},
          2,
@@ -271,8 +318,10 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          {"--status", "active,gone", "{F}"},
          2,
          usage("'gone' names no status: active, deleted or expired")},
-        {"an empty status",
-         {"--status", "", "{F}"},
+        {"an empty status", {"--status", "", "{F}"}, 2,
+         usage("option '--status' takes no empty value")},
+        {"an empty status in the list",
+         {"--status", "active,", "{F}"},
          2,
          usage("'' names no status: active, deleted or expired")},
         {"two folders", {"{F}", "extra"}, 2, usage("one FOLDER only: 'extra' is one too many")},
@@ -340,11 +389,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
         {"an unknown code page",
          {"--codepage", "1252", "{F}"},
          2,
-         usage("'1252' names no code page: 437, 850, 852, 858 or 866")},
-        {"bytes left as they are",
-         {"--codepage", "none", "{F}"},
-         2,
-         usage("'none' names no code page: 437, 850, 852, 858 or 866")},
+         usage("'1252' names no code page: 437, 850, 852, 858, 866 or none")},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,6 +397,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
         for (const std::string& argument : c.arguments) arguments.push_back(fill(argument));
         RunOptions options;
         if (c.standard_output) options.output_file = c.standard_output;
+        if (c.output_closed) options.closed = {1};
         const RunResult result = run_export(arguments, support::kExportEnvironment, options);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.errors, fill(c.errors));
@@ -365,6 +411,31 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
               "[\n]\n");
     EXPECT_EQ(run_export({"--format", "jsonl", "--pattern", "NOSUCH.TXT", folder()}).output, "");
     EXPECT_EQ(names(world_.snapshot("")), (std::vector<std::string>{"EMPTY", "VEX"}));
+}
+
+// "-" is standard output, as in every GNU tool; "none" is the code page that the listing
+// takes from QUORVEL_CODEPAGE too.
+TEST_F(ExportHost, ADashIsStandardOutputAndNoneIsACodePage) {
+    const std::string csv = run_export({folder()}).output;
+    const RunResult dash = support::run_program({QUORVEL_EXPORT_BIN, "-o", "-", folder()},
+                                                support::kExportEnvironment, world_.root());
+    EXPECT_EQ(dash.status, 0) << dash.errors;
+    EXPECT_EQ(dash.output, csv);
+    EXPECT_EQ(names(world_.snapshot("")), (std::vector<std::string>{"EMPTY", "VEX"}));
+    EXPECT_EQ(run_export({"-f", "sqlite", "-o", "-", folder()}).errors,
+              usage("the sqlite format is written to a file: give --output FILE"));
+
+    support::Environment none = support::kExportEnvironment;
+    none.emplace_back("QUORVEL_CODEPAGE", "none");
+    for (const RunResult& result :
+         {run_export({folder()}, none), run_export({"--codepage", "none", folder()})}) {
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.output, csv);
+    }
+    support::Environment unknown = support::kExportEnvironment;
+    unknown.emplace_back("QUORVEL_CODEPAGE", "1252");
+    EXPECT_EQ(run_export({folder()}, unknown).errors,
+              usage("QUORVEL_CODEPAGE='1252' names no code page: 437, 850, 852, 858, 866 or none"));
 }
 
 TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
@@ -452,18 +523,123 @@ TEST_F(ExportHost, AnExistingOutputIsReplacedWhole) {
               (std::vector<std::string>{"EMPTY", "VEX", "out.csv", "out.sqlite"}));
 }
 
-TEST_F(ExportHost, AnOutputInThePlaceOfTheFileIndexIsRefused) {
-    const std::string index = world_.read_file("VEX/VEXFILIX.DAT");
+TEST_F(ExportHost, ADatabaseWithAJournalBesideItIsNotReplaced) {
+    // A database in WAL mode whose log was never written back, as a program that crashed or
+    // that still has it open leaves it: SQLite would read that log into the new file.
+    const std::string old = world_.path("old.db");
+    const RunResult made = support::run_program(
+        {SQLITE3_BIN, old, ".dbconfig no_ckpt_on_close on", "PRAGMA journal_mode = WAL;",
+         "CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);"},
+        support::kExportEnvironment, "");
+    ASSERT_EQ(made.status, 0) << made.errors;
+    ASSERT_TRUE(world_.exists("old.db-wal"));
+    world_.write_file("new.db-journal", "a journal left without its database");
+    const std::string refusal =
+        "' has a journal beside it, {R}/{J}, which would apply to the new database: the export "
+        "cannot take its place";
+    for (const auto& [database, journal] :
+         {std::make_pair("old.db", "old.db-wal"), std::make_pair("new.db", "new.db-journal")}) {
+        SCOPED_TRACE(database);
+        const auto before = world_.snapshot("");
+        const std::string target = world_.path(database);
+        const RunResult result = run_export({"--format", "sqlite", "-o", target, folder()});
+        EXPECT_EQ(result.status, 2);
+        std::string message = fill(refusal);
+        message.replace(message.find("{J}"), 3, journal);
+        EXPECT_EQ(result.errors, usage("'" + target + message));
+        EXPECT_EQ(world_.snapshot(""), before);
+    }
+    EXPECT_EQ(support::sqlite_query(old, "SELECT count(*) FROM t;"), "2\n");
+
+    // Opened once, the database takes its log in and drops it: then it can be replaced.
+    support::run_program({SQLITE3_BIN, old, "SELECT count(*) FROM t;"},
+                         support::kExportEnvironment, "");
+    ASSERT_FALSE(world_.exists("old.db-wal"));
+    const RunResult replaced = run_export({"--format", "sqlite", "-o", old, folder()});
+    EXPECT_EQ(replaced.status, 0) << replaced.errors;
+    EXPECT_EQ(support::sqlite_query(old, "SELECT count(*) FROM files;"), "3\n");
+}
+
+// Names of 255 bytes, the most a name may have on the file systems of Linux.
+TEST_F(ExportHost, AnOutputOfTheLongestNameIsWritten) {
+    for (const char* format : {"csv", "sqlite"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string(251, format[0]) + ".out";
+        const RunResult result =
+            run_export({"--format", format, "-o", world_.path(name), folder()});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_TRUE(world_.exists(name));
+    }
+    EXPECT_EQ(world_.read_file(std::string(251, 'c') + ".out"), run_export({folder()}).output);
+    EXPECT_EQ(world_.snapshot("").size(), 4u);
+}
+
+TEST_F(ExportHost, AReplacedFileKeepsItsModeAndOwner) {
+    const bool root = geteuid() == 0;
+    for (const char* format : {"csv", "sqlite"}) {
+        SCOPED_TRACE(format);
+        const std::string target = world_.path(std::string("kept.") + format);
+        world_.write_file(std::string("kept.") + format, "old");
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        // Another user's file, where the test may give one away.
+        if (root) {
+            ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        }
+        const RunResult result = run_export({"--format", format, "-o", target, folder()});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_GT(info.st_size, 3);
+        if (root) {
+            EXPECT_EQ(info.st_uid, 65534u);
+            EXPECT_EQ(info.st_gid, 65534u);
+        }
+    }
+}
+
+TEST_F(ExportHost, AnOutputInThePlaceOfAFileOfAnIndexSetIsRefused) {
+    for (const char* name : {"VEXMARLO.DAT", "VEXVOLIX.DAT", "VEXGRPIX.DAT", "DISK.FIL",
+                             "ABCFILIX.DAT"}) {
+        world_.write_file(std::string("VEX/") + name, name);
+    }
+    world_.make_dir("VEX/inner");
+    world_.make_dir("out");
     std::filesystem::create_symlink(folder() + "/VEXFILIX.DAT", world_.path("link.csv"));
+    std::filesystem::create_symlink(folder() + "/VEXMARLO.DAT", world_.path("marlo-link"));
+    std::filesystem::create_symlink(folder(), world_.path("to-vex"));
+    // jump/.. is VEX to the host, though the text folds to out.
+    std::filesystem::create_symlink(folder() + "/inner", world_.path("out/jump"));
+    std::filesystem::create_hard_link(folder() + "/VEXFILIX.DAT", world_.path("hard.csv"));
+    const std::string itself = "' is the file index itself: the export cannot take its place";
+    const std::string of_a_set = "' is a file of an index set: the export cannot take its place";
     struct Output {
-        std::vector<std::string> arguments;
-        bool refused;
+        std::vector<std::string> arguments;  // the output last
+        std::string message;                 // after the output; empty: written
     };
     const Output outputs[] = {
-        {{"--output", "{F}/VEXFILIX.DAT"}, true},
-        {{"--format", "sqlite", "--output", "{F}/../VEX/VEXFILIX.DAT"}, true},
-        // The link is replaced, not the file it leads to.
-        {{"--output", "{R}/link.csv"}, false},
+        {{"--output", "{F}/VEXFILIX.DAT"}, itself},
+        {{"--format", "sqlite", "--output", "{F}/../VEX/VEXFILIX.DAT"}, itself},
+        {{"--output", "{F}/vexfilix.dat"}, itself},
+        {{"--output", "{R}/out/jump/../VEXFILIX.DAT"}, itself},
+        {{"--output", "{R}/link.csv"}, itself},
+        {{"--format", "sqlite", "--output", "{R}/hard.csv"}, itself},
+        {{"--output", "{F}/VEXMARLO.DAT"}, of_a_set},
+        {{"--format", "sqlite", "--output", "{F}/VEXVOLIX.DAT"}, of_a_set},
+        {{"--output", "{F}/DISK.FIL"}, of_a_set},
+        {{"--output", "{F}/ABCFILIX.DAT"}, of_a_set},
+        {{"--id", "ABC", "--output", "{F}/VEXFILIX.DAT"}, of_a_set},
+        {{"--output", "{F}/XYZmarlo.dat"}, of_a_set},
+        {{"--output", "{F}/vexgrpix.dat"},
+         "' is {F}/VEXGRPIX.DAT, a file of an index set: the export cannot take its place"},
+        {{"--output", "{R}/to-vex/Disk.Fil"},
+         "' is {F}/DISK.FIL, a file of an index set: the export cannot take its place"},
+        {{"--output", "{R}/out/jump/../VEXVOLIX.DAT"},
+         "' is {F}/VEXVOLIX.DAT, a file of an index set: the export cannot take its place"},
+        {{"--output", "{R}/marlo-link"},
+         "' is {F}/VEXMARLO.DAT, a file of an index set: the export cannot take its place"},
+        // An index set's name in another folder is only a name.
+        {{"--output", "{R}/out/VEXMARLO.DAT"}, ""},
     };
     for (const Output& output : outputs) {
         std::vector<std::string> arguments;
@@ -471,19 +647,19 @@ TEST_F(ExportHost, AnOutputInThePlaceOfTheFileIndexIsRefused) {
         SCOPED_TRACE(arguments.back());
         const std::string asked = arguments.back();
         arguments.push_back(folder());
+        const std::string before = folder_state(folder(), world_, "VEX");
+        const auto around = world_.snapshot("");
         const RunResult result = run_export(arguments);
-        if (output.refused) {
-            EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.errors, usage("'" + asked +
-                                           "' is the file index itself: the export cannot take "
-                                           "its place"));
-        } else {
+        if (output.message.empty()) {
             EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(world_.read_file("out/VEXMARLO.DAT"), run_export({folder()}).output);
+        } else {
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.errors, usage("'" + asked + fill(output.message)));
+            EXPECT_EQ(world_.snapshot(""), around);
         }
-        EXPECT_TRUE(world_.read_file("VEX/VEXFILIX.DAT") == index);
-        EXPECT_EQ(names(world_.snapshot("VEX")), std::vector<std::string>{"VEXFILIX.DAT"});
+        EXPECT_EQ(folder_state(folder(), world_, "VEX"), before);
     }
-    EXPECT_EQ(world_.read_file("link.csv"), run_export({folder()}).output);
 }
 
 TEST_F(ExportHost, AnOutputThatIsNoRegularFileIsLeftAsItIs) {

@@ -1,8 +1,13 @@
 // The export run more than once in one process, as the fuzz target and the tests run it: each
 // run closes every file it opened, and the options are read afresh whatever the last reading
-// stopped on.
+// stopped on. Its output file made through the host table: synced before it takes its name,
+// nothing of it left after a failed call or a signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,11 +16,18 @@
 #include "export/format.h"
 #include "export/options.h"
 #include "host/host.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
 
+#ifndef _WIN32
+#include "tests/support/forked_child.h"
+#endif
+
 namespace {
 
+using support::HostFault;
+using support::HostFaults;
 using support::record_bytes;
 using support::TempWorld;
 
@@ -36,6 +48,12 @@ int tracked_create_temporary(const std::string& path, std::string* created, int*
     return error;
 }
 
+int tracked_create_unnamed(const std::string& path, int* handle) {
+    const int error = native.create_unnamed(path, handle);
+    if (error == 0) open_handles.insert(*handle);
+    return error;
+}
+
 int tracked_close_file(int handle) {
     open_handles.erase(handle);
     return native.close_file(handle);
@@ -52,6 +70,7 @@ class TrackedHost {
         host::Calls tracked = native;
         tracked.open_read_only = tracked_open_read_only;
         tracked.create_temporary = tracked_create_temporary;
+        tracked.create_unnamed = tracked_create_unnamed;
         tracked.close_file = tracked_close_file;
         tracked.write_diagnostic = quiet_diagnostic;
         host::replace_calls(tracked);
@@ -115,5 +134,215 @@ TEST(ExportInProcess, OptionsAreReadAfreshAfterARefusalInsideAGroupOfShortOption
     EXPECT_FALSE(options.quiet);
     EXPECT_EQ(options.folder, "FOLDER");
 }
+
+// The messages of the runs under a table of faults, kept from the test's output; the table
+// is put back first.
+std::string messages;
+
+int kept_diagnostic(const char* bytes, std::size_t count) {
+    messages.append(bytes, count);
+    return 0;
+}
+
+class KeptMessages {
+  public:
+    KeptMessages() {
+        host::Calls calls = host::calls();
+        calls.write_diagnostic = kept_diagnostic;
+        before_ = host::replace_calls(calls);
+        messages.clear();
+    }
+    ~KeptMessages() { host::replace_calls(before_); }
+
+  private:
+    host::Calls before_;
+};
+
+// A file index whose export passes the output's buffer several times.
+std::string many_records() {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += record_bytes(200, static_cast<char>('A' + i % 26));
+    return bytes;
+}
+
+std::vector<std::string> names(const std::map<std::string, std::string>& entries) {
+    std::vector<std::string> found;
+    for (const auto& entry : entries) found.push_back(entry.first);
+    return found;
+}
+
+int export_to(const TempWorld& world, const char* format, const std::string& output) {
+    exporter::ExportOptions options;
+    int status = -1;
+    if (!read_words({"quorvel-export", "-q", "-f", format, "-o", output, world.path("VEX")},
+                    &options, &status)) {
+        return status;
+    }
+    return exporter::run_export(options);
+}
+
+std::vector<const char*> file_formats() {
+    std::vector<const char*> formats = {"csv", "html"};
+    if (exporter::have_sqlite()) formats.push_back("sqlite");
+    return formats;
+}
+
+TEST(ExportOutput, TheFileIsOnTheMediumBeforeItTakesItsNameAndTheNameAfter) {
+    TempWorld world;
+    world.make_dir("VEX");
+    world.write_file("VEX/VEXFILIX.DAT", many_records());
+    for (const char* format : file_formats()) {
+        SCOPED_TRACE(format);
+        HostFaults faults({});
+        KeptMessages kept;
+        ASSERT_EQ(export_to(world, format, world.path("out")), exporter::kExitComplete)
+            << messages;
+        std::vector<std::string> calls;
+        for (const std::string& call : HostFaults::writing_calls()) {
+            if (call.size() > 4 && call.compare(call.size() - 4, 4, " out") == 0) {
+                if (calls.empty() || calls.back() != call) calls.push_back(call);
+            }
+        }
+        // Named by a link (where the file had no name) before it is renamed into place: no
+        // write after the sync, the folder synced last.
+        calls.erase(std::remove(calls.begin(), calls.end(), "link out"), calls.end());
+        ASSERT_GE(calls.size(), 3u);
+        calls.erase(calls.begin(), calls.end() - 3);
+        EXPECT_EQ(calls, (std::vector<std::string>{"sync out", "rename out", "sync_folder out"}));
+    }
+}
+
+TEST(ExportOutput, AFailedCallOnTheWayLeavesNoFile) {
+    TempWorld world;
+    world.make_dir("VEX");
+    world.write_file("VEX/VEXFILIX.DAT", many_records());
+    const std::vector<HostFault> faults = {
+        // Once, then every write goes through again: the file still misses a block.
+        {HostFault::kWrite, "out", ENOSPC, 0, 1},
+        {HostFault::kWrite, "out", EIO, 1, 1},
+        {HostFault::kSync, "out", EIO},
+        {HostFault::kLink, "out", EMLINK},
+        {HostFault::kRename, "out", EXDEV},
+    };
+    // A file that has no name until it is linked, where the host has such files.
+    int unnamed = -1;
+    const bool links = host::create_unnamed(world.path("probe"), &unnamed) == 0;
+    if (links) host::close_file(unnamed);
+    for (const char* format : file_formats()) {
+        for (const HostFault& fault : faults) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(fault.call) + " " +
+                         std::to_string(fault.after));
+            // SQLite writes its file itself, which has a name from the start.
+            const bool sqlite = std::string(format) == "sqlite";
+            if ((sqlite && fault.call == HostFault::kWrite) ||
+                ((sqlite || !links) && fault.call == HostFault::kLink)) {
+                continue;
+            }
+            HostFaults faulty({fault});
+            KeptMessages kept;
+            EXPECT_EQ(export_to(world, format, world.path("out")), exporter::kExitFailed);
+            EXPECT_EQ(messages, "quorvel-export: " + world.path("out") + ": " +
+                                    host::error_text(fault.error) + "\n");
+            EXPECT_EQ(names(world.snapshot("")), std::vector<std::string>{"VEX"});
+            std::remove(world.path("out").c_str());
+        }
+    }
+}
+
+// The folder's sync comes after the file has its name: that file stays, complete.
+TEST(ExportOutput, AFailedSyncOfTheFolderIsAFailure) {
+    TempWorld world;
+    world.make_dir("VEX");
+    world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
+    HostFaults faults({{HostFault::kSyncFolder, "out", EIO}});
+    KeptMessages kept;
+    EXPECT_EQ(export_to(world, "csv", world.path("out")), exporter::kExitFailed);
+    EXPECT_EQ(messages, "quorvel-export: " + world.path("out") + ": " + host::error_text(EIO) + "\n");
+    EXPECT_EQ(world.snapshot("").size(), 2u);
+}
+
+// Where the file system has no unnamed files, the temporary's name still fits where the
+// output's does.
+TEST(ExportOutput, ATemporaryNameFitsWhereTheOutputsDoes) {
+    for (const std::string& name : {std::string(255, 'n'), std::string("n")}) {
+        SCOPED_TRACE(name.size());
+        TempWorld world;
+        world.make_dir("VEX");
+        world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
+        HostFaults faults({{HostFault::kCreateUnnamed, name, ENOTSUP}});
+        KeptMessages kept;
+        EXPECT_EQ(export_to(world, "csv", world.path(name)), exporter::kExitComplete) << messages;
+        EXPECT_TRUE(world.exists(name));
+        EXPECT_EQ(world.snapshot("").size(), 2u);
+    }
+}
+
+#ifndef _WIN32
+// The child's export stops at its first read of the file index, once its output has begun,
+// and says so on this pipe.
+int stopped_pipe = -1;
+
+long read_and_stop(int, void*, std::size_t, int*) {
+    const char ready = 'r';
+    if (write(stopped_pipe, &ready, 1) != 1) _exit(90);
+    for (;;) pause();
+}
+
+int no_unnamed_file(const std::string&, int* handle) {
+    *handle = -1;
+    return ENOTSUP;
+}
+
+TEST(ExportOutput, AStoppedExportLeavesTheOldFileAndNothingElse) {
+    TempWorld world;
+    world.make_dir("VEX");
+    world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
+    struct Stop {
+        const char* format;
+        int signal;
+        bool unnamed;  // the file system has unnamed files
+    };
+    std::vector<Stop> stops = {{"csv", SIGTERM, true}, {"csv", SIGKILL, true},
+                               {"jsonl", SIGINT, false}, {"csv", SIGHUP, false},
+                               {"html", SIGUSR1, false}};
+    if (exporter::have_sqlite()) {
+        stops.push_back({"sqlite", SIGTERM, false});
+        stops.push_back({"sqlite", SIGALRM, false});
+    }
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(std::string(stop.format) + " " + strsignal(stop.signal));
+        world.write_file("out", "old");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            stopped_pipe = ready[1];
+            host::Calls calls = host::native_calls();
+            calls.read_file = read_and_stop;
+            if (!stop.unnamed) calls.create_unnamed = no_unnamed_file;
+            host::replace_calls(calls);
+            export_to(world, stop.format, world.path("out"));
+            _exit(91);
+        }
+        support::Child child{pid};
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_TRUE(support::read_exactly(ready[0], &byte, 1));
+        close(ready[0]);
+        // A named temporary is there while the export runs; an unnamed file is not.
+        EXPECT_EQ(world.snapshot("").size(), stop.unnamed ? 2u : 3u);
+        ASSERT_EQ(kill(pid, stop.signal), 0);
+        int wait_status = 0;
+        ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
+        child.reaped = true;
+        EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == stop.signal)
+            << wait_status;
+        EXPECT_EQ(names(world.snapshot("")), (std::vector<std::string>{"VEX", "out"}));
+        EXPECT_EQ(world.read_file("out"), "old");
+    }
+}
+#endif
 
 }  // namespace

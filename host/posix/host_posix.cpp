@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,12 +253,15 @@ bool descriptor_is_closed(int fd) {
     return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
 }
 
-void posix_secure_standard_streams() {
+int posix_secure_standard_streams() {
+    int closed = 0;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (!descriptor_is_closed(fd)) continue;
         // The lowest free descriptor is this one.
         if (open("/dev/null", O_RDWR) < 0) std::abort();
+        closed |= closed_stream_bit(fd);
     }
+    return closed;
 }
 
 const char* posix_get_environment(const char* name) {
@@ -435,16 +440,202 @@ long long posix_file_size(int handle) {
     return fstat(handle, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
+// The temporary file that a signal ending the program removes first. Changed only with every
+// signal blocked, so that the handler sees it whole.
+std::string temporary_path;
+volatile std::sig_atomic_t temporary_named = 0;
+bool removal_installed = false;
+// The signals whose default action does not end the program, and those that cannot be caught.
+constexpr int kNotEnding[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP,
+                              SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
+
+extern "C" void remove_temporary_and_reraise(int signal_number) {
+    const int saved_errno = errno;
+    if (temporary_named) unlink(temporary_path.c_str());
+    struct sigaction default_action;
+    std::memset(&default_action, 0, sizeof default_action);
+    default_action.sa_handler = SIG_DFL;
+    sigaction(signal_number, &default_action, nullptr);
+    // Delivered once the handler returns, with the default action: the program ends as that
+    // signal ends it.
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+// Every ending signal that keeps its default action; one that is ignored or handled by
+// someone else (nohup, a sanitizer) stays so.
+void install_removal() {
+    if (removal_installed) return;
+    removal_installed = true;
+    for (int number = 1; number < NSIG; ++number) {
+        if (std::find(std::begin(kNotEnding), std::end(kNotEnding), number) !=
+            std::end(kNotEnding)) {
+            continue;
+        }
+        struct sigaction current;
+        if (sigaction(number, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = remove_temporary_and_reraise;
+        sigfillset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+}
+
+class SignalsBlocked {
+  public:
+    SignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &before_);
+    }
+    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+  private:
+    sigset_t before_;
+};
+
+// Called with signals blocked.
+void remember_temporary(const std::string& path) {
+    install_removal();
+    temporary_path = path;
+    temporary_named = 1;
+}
+
+void forget_temporary(const std::string& path) {
+    if (temporary_named && temporary_path == path) temporary_named = 0;
+}
+
+unsigned long long name_seed() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned long long>(now.tv_nsec) ^
+           (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+           (static_cast<unsigned long long>(getpid()) << 40);
+}
+
+constexpr int kNameTries = 100;
+
+// The first free temporary name beside `path` that `make` (0 or an error number) makes.
+template <typename Make>
+int make_temporary_name(const std::string& path, std::string* created, Make make) {
+    unsigned long long seed = name_seed();
+    for (int i = 0; i < kNameTries; ++i) {
+        const std::string name = temporary_name(path, &seed);
+        const SignalsBlocked blocked;
+        const int error = make(name);
+        if (error == EEXIST) continue;
+        if (error != 0) return system_error(error);
+        remember_temporary(name);
+        *created = name;
+        return 0;
+    }
+    return EEXIST;
+}
+
 int posix_create_temporary(const std::string& path, std::string* created, int* handle) {
-    std::string name = path + ".XXXXXX";
-    *handle = mkstemp(&name[0]);
-    if (*handle < 0) return system_error(errno);
-    // mkstemp makes the file for its owner alone; the finished file is an ordinary one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(*handle, 0666 & ~mask);
-    *created = name;
+    *handle = -1;
+    return make_temporary_name(path, created, [handle](const std::string& name) {
+        *handle = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return *handle < 0 ? errno : 0;
+    });
+}
+
+// "" is the current folder.
+std::string folder_of(const std::string& path) {
+    const std::string folder = folder_part(path);
+    return folder.empty() ? "." : folder;
+}
+
+int posix_create_unnamed(const std::string& path, int* handle) {
+    *handle = -1;
+#ifdef O_TMPFILE
+    *handle = open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    return *handle < 0 ? system_error(errno) : 0;
+#else
+    (void)path;
+    return ENOTSUP;
+#endif
+}
+
+// Through /proc, which any user may; else by the descriptor itself, which needs a privilege.
+int posix_link_unnamed(int handle, const std::string& path, std::string* created) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    return make_temporary_name(path, created, [&](const std::string& name) {
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return 0;
+        }
+#ifdef AT_EMPTY_PATH
+        if (errno == ENOENT && linkat(handle, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+#endif
+        return errno;
+    });
+}
+
+int posix_sync_file(int handle) {
+    while (fsync(handle) != 0) {
+        if (errno != EINTR) return errno;
+    }
     return 0;
+}
+
+// A file system that cannot sync a folder says so with EINVAL: nothing more can be done there.
+int posix_sync_folder(const std::string& path) {
+    const int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return system_error(errno);
+    int error = 0;
+    while (fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EINVAL && errno != ENOTSUP) error = errno;
+        break;
+    }
+    close(fd);
+    return error;
+}
+
+// The owner first: a change of owner may clear mode bits.
+int posix_take_owner_and_mode(const std::string& path, int handle) {
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    }
+    if (!S_ISREG(old.st_mode)) return 0;
+    struct stat now;
+    if (fstat(handle, &now) != 0) return errno;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fchown(handle, old.st_uid, old.st_gid) != 0) {
+        // A process that may not give the file away keeps it, with the old group where it is
+        // one of that group's.
+        const int group_kept = fchown(handle, static_cast<uid_t>(-1), old.st_gid);
+        (void)group_kept;
+    }
+    return fchmod(handle, old.st_mode & 0777) == 0 ? 0 : errno;
+}
+
+FileIdentity identity_of(const struct stat& info) {
+    FileIdentity identity;
+    identity.device = static_cast<unsigned long long>(info.st_dev);
+    identity.number = static_cast<unsigned long long>(info.st_ino);
+    return identity;
+}
+
+bool posix_file_identity(const std::string& path, bool follow_links, FileIdentity* identity) {
+    struct stat info;
+    if ((follow_links ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) return false;
+    *identity = identity_of(info);
+    return true;
+}
+
+bool posix_handle_identity(int handle, FileIdentity* identity) {
+    struct stat info;
+    if (fstat(handle, &info) != 0) return false;
+    *identity = identity_of(info);
+    return true;
 }
 
 int posix_write_file(int handle, const char* bytes, std::size_t count) {
@@ -456,11 +647,17 @@ int posix_close_file(int handle) {
 }
 
 int posix_rename_file(const std::string& from, const std::string& to) {
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : system_error(errno);
+    const SignalsBlocked blocked;
+    if (rename(from.c_str(), to.c_str()) != 0) return system_error(errno);
+    forget_temporary(from);
+    return 0;
 }
 
 int posix_remove_file(const std::string& path) {
-    return unlink(path.c_str()) == 0 ? 0 : system_error(errno);
+    const SignalsBlocked blocked;
+    const int error = unlink(path.c_str()) == 0 ? 0 : system_error(errno);
+    forget_temporary(path);
+    return error;
 }
 
 int posix_binary_standard_output() {
@@ -509,6 +706,13 @@ constexpr Calls kPosixCalls = {
     posix_open_read_only,
     posix_file_size,
     posix_create_temporary,
+    posix_create_unnamed,
+    posix_link_unnamed,
+    posix_sync_file,
+    posix_sync_folder,
+    posix_take_owner_and_mode,
+    posix_file_identity,
+    posix_handle_identity,
     posix_write_file,
     posix_close_file,
     posix_rename_file,
@@ -553,7 +757,7 @@ LocalTime local_time_at(long long seconds) {
     std::tm local;
     std::memset(&local, 0, sizeof local);
     localtime_r(&when, &local);
-    return local_time_of(local);
+    return local_time_of(local, seconds);
 }
 
 }  // namespace host

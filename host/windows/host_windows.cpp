@@ -216,11 +216,13 @@ std::vector<HANDLE> work_files;
 std::map<std::string, std::string> variables;
 std::deque<std::string> replaced_values;
 
-void windows_secure_standard_streams() {
+int windows_secure_standard_streams() {
     // A drive without a disk in it is a missing drive, not a dialog box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    int closed = 0;
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         if (is_valid(handle_of(descriptor))) continue;
+        closed |= closed_stream_bit(descriptor);
         HANDLE null_device = CreateFileW(kNullDevice, GENERIC_READ | GENERIC_WRITE, kShareAll,
                                          nullptr, OPEN_EXISTING, 0, nullptr);
         if (!is_valid(null_device)) std::abort();
@@ -237,6 +239,7 @@ void windows_secure_standard_streams() {
     _setmode(0, _O_BINARY);
     _setmode(1, _O_TEXT);
     _setmode(2, _O_TEXT);
+    return closed;
 }
 
 // From the process's own block, which every way of setting a variable reaches.
@@ -458,6 +461,31 @@ long long windows_file_size(int handle) {
     return GetFileSizeEx(handle_of(handle), &size) ? size.QuadPart : -1;
 }
 
+// The temporary file that a break or a closed console removes first (it is deleted once the
+// process's handle closes); the handler runs on a thread of its own, hence the lock.
+SRWLOCK temporary_lock = SRWLOCK_INIT;
+std::wstring temporary_path;
+bool removal_installed = false;
+
+BOOL WINAPI remove_temporary_on_break(DWORD) {
+    AcquireSRWLockExclusive(&temporary_lock);
+    if (!temporary_path.empty()) DeleteFileW(temporary_path.c_str());
+    ReleaseSRWLockExclusive(&temporary_lock);
+    return FALSE;
+}
+
+class TemporaryLocked {
+  public:
+    TemporaryLocked() { AcquireSRWLockExclusive(&temporary_lock); }
+    ~TemporaryLocked() { ReleaseSRWLockExclusive(&temporary_lock); }
+    TemporaryLocked(const TemporaryLocked&) = delete;
+    TemporaryLocked& operator=(const TemporaryLocked&) = delete;
+};
+
+void forget_temporary(const std::string& path) {
+    if (temporary_path == wide(path)) temporary_path.clear();
+}
+
 int windows_create_temporary(const std::string& path, std::string* created, int* handle) {
     *handle = -1;
     LARGE_INTEGER counter;
@@ -466,17 +494,68 @@ int windows_create_temporary(const std::string& path, std::string* created, int*
                               (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
     constexpr int kTries = 100;
     for (int i = 0; i < kTries; ++i) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        char ending[16];
-        std::snprintf(ending, sizeof ending, ".%06llx", (seed >> 40) & 0xffffff);
+        const std::string name = temporary_name(path, &seed);
+        const TemporaryLocked locked;
         HANDLE file = INVALID_HANDLE_VALUE;
-        const int error = create_plain(path + ending, CREATE_NEW, &file);
+        const int error = create_plain(name, CREATE_NEW, &file);
         if (error == EEXIST) continue;
         if (error != 0) return error;
-        *created = path + ending;
+        if (!removal_installed) {
+            removal_installed = SetConsoleCtrlHandler(remove_temporary_on_break, TRUE) != 0;
+        }
+        temporary_path = wide(name);
+        *created = name;
         return descriptor_for(file, handle);
     }
     return EEXIST;
+}
+
+// Windows has no file without a name: the caller takes a temporary one instead.
+int windows_create_unnamed(const std::string&, int* handle) {
+    *handle = -1;
+    return ENOTSUP;
+}
+
+int windows_link_unnamed(int, const std::string&, std::string*) {
+    return ENOTSUP;
+}
+
+int windows_sync_file(int handle) {
+    return FlushFileBuffers(handle_of(handle)) ? 0 : last_error();
+}
+
+// The rename itself is written through (MOVEFILE_WRITE_THROUGH): no folder to sync.
+int windows_sync_folder(const std::string&) {
+    return 0;
+}
+
+// The new file takes the folder's inherited access rights, as every new file there does.
+int windows_take_owner_and_mode(const std::string&, int) {
+    return 0;
+}
+
+bool identity_of(HANDLE handle, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) return false;
+    identity->device = information.dwVolumeSerialNumber;
+    identity->number = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                       information.nFileIndexLow;
+    return true;
+}
+
+bool windows_file_identity(const std::string& path, bool follow_links, FileIdentity* identity) {
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE file =
+        CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (!is_valid(file)) return false;
+    const bool known = identity_of(file, identity);
+    CloseHandle(file);
+    return known;
+}
+
+bool windows_handle_identity(int handle, FileIdentity* identity) {
+    return identity_of(handle_of(handle), identity);
 }
 
 int windows_write_file(int handle, const char* bytes, std::size_t count) {
@@ -497,13 +576,20 @@ int windows_close_file(int handle) {
 }
 
 int windows_rename_file(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
-               ? 0
-               : last_error();
+    const TemporaryLocked locked;
+    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return last_error();
+    }
+    forget_temporary(from);
+    return 0;
 }
 
 int windows_remove_file(const std::string& path) {
-    return DeleteFileW(wide(path).c_str()) ? 0 : last_error();
+    const TemporaryLocked locked;
+    const int error = DeleteFileW(wide(path).c_str()) ? 0 : last_error();
+    forget_temporary(path);
+    return error;
 }
 
 int windows_binary_standard_output() {
@@ -524,10 +610,23 @@ double windows_monotonic_seconds() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// One reading of the clock, as UTC and as Windows' local time for it: their difference is
+// the offset, whatever the C runtime's idea of the zone.
 void windows_local_time(LocalTime* out) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    *out = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    SYSTEMTIME utc, now;
+    GetSystemTime(&utc);
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &now)) now = utc;
+    FILETIME utc_file, local_file;
+    SystemTimeToFileTime(&utc, &utc_file);
+    SystemTimeToFileTime(&now, &local_file);
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                      t.dwLowDateTime);
+    };
+    constexpr long long kTicksPerMinute = 600000000;  // of 100 ns
+    *out = {now.wYear,   now.wMonth,  now.wDay,
+            now.wHour,   now.wMinute, now.wSecond,
+            static_cast<int>((ticks(local_file) - ticks(utc_file)) / kTicksPerMinute)};
 }
 
 // The C runtime's argv is in the ANSI code page, which loses what it lacks; the wide command
@@ -588,6 +687,13 @@ constexpr Calls kWindowsCalls = {
     windows_open_read_only,
     windows_file_size,
     windows_create_temporary,
+    windows_create_unnamed,
+    windows_link_unnamed,
+    windows_sync_file,
+    windows_sync_folder,
+    windows_take_owner_and_mode,
+    windows_file_identity,
+    windows_handle_identity,
     windows_write_file,
     windows_close_file,
     windows_rename_file,
@@ -619,7 +725,7 @@ LocalTime local_time_at(long long seconds) {
     std::tm local;
     std::memset(&local, 0, sizeof local);
     _localtime64_s(&local, &when);
-    return local_time_of(local);
+    return local_time_of(local, seconds);
 }
 
 }  // namespace host

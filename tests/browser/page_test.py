@@ -203,8 +203,11 @@ class PageTest(unittest.TestCase):
         self.assertTrue(stored <= {d["key"] for d in directories})
         for directory in directories:
             with self.subTest(directory=directory["key"]):
-                self.assertEqual(directory["own"], list(world.listing_totals(directory["key"], False)))
-                self.assertEqual(directory["all"], list(world.listing_totals(directory["key"], True)))
+                # The page sums the sizes unsigned, the listing signed, as DOS shows them:
+                # the same sums in their low 32 bits.
+                for totals, subtree in ((directory["own"], False), (directory["all"], True)):
+                    files, size = world.listing_totals(directory["key"], subtree)
+                    self.assertEqual([totals[0], totals[1] % 2**32], [files, size % 2**32])
 
     def assert_drawn_rows_are(self, browser, expected):
         """The drawn rows are those at their places in the expected list of records."""

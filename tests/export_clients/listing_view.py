@@ -28,6 +28,11 @@ def name_column(name):
     return "%-8s %-3s" % (base, extension)
 
 
+def signed(size):
+    """The export's unsigned size as the listing shows it, in 32 signed bits."""
+    return (size + 2**31) % 2**32 - 2**31
+
+
 def date_and_time(iso):
     if iso is None:
         fail("a stamp that is no date and time")
@@ -41,11 +46,12 @@ def date_and_time(iso):
 def line(layout, row):
     if layout == "archive":
         date, time = date_and_time(row["archive_time"])
-        return "%-14s %7d %7s %6s %8s\n" % (name_column(row["name"]), row["compressed_size"],
-                                            date, time, row["status"])
+        return "%-14s %7d %7s %6s %8s\n" % (name_column(row["name"]),
+                                            signed(row["compressed_size"]), date, time,
+                                            row["status"])
     date, time = date_and_time(row["file_time"])
-    start = "%-14s %7d %7s %6s %8s" % (name_column(row["name"]), row["file_size"], date, time,
-                                      row["status"])
+    start = "%-14s %7d %7s %6s %8s" % (name_column(row["name"]), signed(row["file_size"]), date,
+                                      time, row["status"])
     if layout == "description":
         return start + "  %.30s\n" % row["description"]
     return start + " %.30s\n" % row["directory"]
@@ -55,7 +61,7 @@ def totals(rows):
     if not rows:
         return "File not found\n"
     # The listing sums in 32 signed bits.
-    total = (sum(row["file_size"] for row in rows) + 2**31) % 2**32 - 2**31
+    total = signed(sum(row["file_size"] for row in rows))
     return "     %d file(s) %8d bytes\n" % (len(rows), total)
 
 

@@ -86,12 +86,14 @@ def read_sqlite3_csv(path):
 
 
 def tsv_field(text):
+    """A backslash before t, n, r, a backslash or uXXXX starts an escape; any other stands
+    for itself, as the backslashes of a DOS path do."""
     def undo(match):
         escape = match.group(1)
-        if escape is None:
-            fail("%r holds a backslash that starts no escape" % text)
+        if escape == "u":
+            fail("%r holds a \\u that is no escape" % text)
         return TSV_ESCAPES.get(escape) or chr(int(escape[1:], 16))
-    return re.sub(r"\\(u[0-9a-f]{4}|[tnr\\])?", undo, text)
+    return re.sub(r"\\(u[0-9a-f]{4}|[tnr\\]|u)", undo, text)
 
 
 def read_tsv(path):

@@ -94,6 +94,17 @@ RunResult run_export(const std::vector<std::string>& arguments, const Environmen
     return run_program(argv, environment, "", options);
 }
 
+std::string run_shell(const std::string& script, const std::string& folder) {
+    Environment environment = kExportEnvironment;
+    for (const auto& entry : inherited_environment()) {
+        if (entry.first != "TZ") environment.push_back(entry);
+    }
+    environment.emplace_back("QUORVEL_EXPORT", QUORVEL_EXPORT_BIN);
+    const RunResult result = run_program({"/bin/sh", "-c", script}, environment, folder);
+    EXPECT_EQ(result.status, 0) << script << ": " << result.errors;
+    return result.output;
+}
+
 std::string read_back(const std::string& client, const std::string& file) {
     return run_client({PYTHON3_BIN, client_script("read_back.py"), client, file}).output;
 }

@@ -46,6 +46,9 @@ RunResult run_export(const std::vector<std::string>& arguments,
 std::string read_back(const std::string& client, const std::string& file);
 // tests/export_clients/listing_view.py over a JSON export.
 std::string listing_view(const std::string& layout, const std::string& json_file);
+// `script` run by /bin/sh in `folder`, as a user's shell runs a pipe of the host's tools, with
+// the export's program in $QUORVEL_EXPORT; a failed script is a test failure.
+std::string run_shell(const std::string& script, const std::string& folder);
 // What the sqlite3 command prints for `sql` over the database at `file`.
 std::string sqlite_query(const std::string& file, const std::string& sql);
 

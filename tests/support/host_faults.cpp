@@ -10,6 +10,7 @@ namespace {
 std::vector<HostFault> faults;
 std::map<HostFault::Call, int> calls_made;  // per call, for the file at fault
 std::map<int, std::string> file_of_handle;
+std::vector<std::string> writing_log;
 std::size_t read_limit = 0;
 std::function<int()> key_action;
 host::Calls replaced;
@@ -17,9 +18,17 @@ host::Calls replaced;
 const HostFault* due_fault(HostFault::Call call, const std::string& file) {
     for (const HostFault& fault : faults) {
         if (fault.call != call || fault.file != file) continue;
-        return calls_made[call]++ >= fault.after ? &fault : nullptr;
+        const int made = calls_made[call]++;
+        const bool due = made >= fault.after && (fault.times == 0 || made < fault.after + fault.times);
+        return due ? &fault : nullptr;
     }
     return nullptr;
+}
+
+// Kept in the log, then failed where a fault is due.
+const HostFault* writing(HostFault::Call call, const char* name, const std::string& file) {
+    writing_log.push_back(std::string(name) + " " + file);
+    return due_fault(call, file);
 }
 
 std::string handle_file(int handle) {
@@ -72,6 +81,64 @@ int seek_file(int handle, long long offset) {
     return replaced.seek_file(handle, offset);
 }
 
+int create_unnamed(const std::string& path, int* handle) {
+    const std::string file = host::file_name(path);
+    if (const HostFault* fault = writing(HostFault::kCreateUnnamed, "create_unnamed", file)) {
+        *handle = -1;
+        return fault->error;
+    }
+    const int error = replaced.create_unnamed(path, handle);
+    if (error == 0) file_of_handle[*handle] = file;
+    return error;
+}
+
+int create_temporary(const std::string& path, std::string* created, int* handle) {
+    const std::string file = host::file_name(path);
+    if (const HostFault* fault = writing(HostFault::kCreateTemporary, "create_temporary", file)) {
+        *handle = -1;
+        return fault->error;
+    }
+    const int error = replaced.create_temporary(path, created, handle);
+    if (error == 0) file_of_handle[*handle] = file;
+    return error;
+}
+
+int write_file(int handle, const char* bytes, std::size_t count) {
+    if (const HostFault* fault = writing(HostFault::kWrite, "write", handle_file(handle))) {
+        return fault->error;
+    }
+    return replaced.write_file(handle, bytes, count);
+}
+
+int sync_file(int handle) {
+    if (const HostFault* fault = writing(HostFault::kSync, "sync", handle_file(handle))) {
+        return fault->error;
+    }
+    return replaced.sync_file(handle);
+}
+
+int link_unnamed(int handle, const std::string& path, std::string* created) {
+    if (const HostFault* fault = writing(HostFault::kLink, "link", host::file_name(path))) {
+        return fault->error;
+    }
+    return replaced.link_unnamed(handle, path, created);
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+    if (const HostFault* fault = writing(HostFault::kRename, "rename", host::file_name(to))) {
+        return fault->error;
+    }
+    return replaced.rename_file(from, to);
+}
+
+int sync_folder(const std::string& path) {
+    if (const HostFault* fault =
+            writing(HostFault::kSyncFolder, "sync_folder", host::file_name(path))) {
+        return fault->error;
+    }
+    return replaced.sync_folder(path);
+}
+
 int read_key(void (*flush_output)()) {
     if (!key_action) return replaced.read_key(flush_output);
     flush_output();
@@ -84,6 +151,7 @@ HostFaults::HostFaults(std::vector<HostFault> wanted, std::size_t most_per_read)
     faults = std::move(wanted);
     calls_made.clear();
     file_of_handle.clear();
+    writing_log.clear();
     read_limit = most_per_read;
     host::Calls calls = host::native_calls();
     calls.open_existing = open_existing;
@@ -92,6 +160,13 @@ HostFaults::HostFaults(std::vector<HostFault> wanted, std::size_t most_per_read)
     calls.read_file = read_file;
     calls.seek_file = seek_file;
     calls.read_key = read_key;
+    calls.create_unnamed = create_unnamed;
+    calls.create_temporary = create_temporary;
+    calls.write_file = write_file;
+    calls.sync_file = sync_file;
+    calls.link_unnamed = link_unnamed;
+    calls.rename_file = rename_file;
+    calls.sync_folder = sync_folder;
     replaced = host::replace_calls(calls);
 }
 
@@ -107,6 +182,10 @@ void HostFaults::on_key(std::function<int()> key) {
 
 void HostFaults::name_handle(int handle, const std::string& file) {
     file_of_handle[handle] = file;
+}
+
+std::vector<std::string> HostFaults::writing_calls() {
+    return writing_log;
 }
 
 }  // namespace support

@@ -1,6 +1,7 @@
 // Host calls that fail on demand, through the replaceable host table: for the file named, the
-// chosen call fails with the chosen system error number once `after` of them have succeeded.
-// Reads may also be cut short, to show that nothing relies on a read filling its buffer.
+// chosen call fails with the chosen system error number once `after` of them have succeeded,
+// `times` times (0: every time from then on). Reads may also be cut short, to show that
+// nothing relies on a read filling its buffer. The calls that write a file are kept in order.
 #pragma once
 
 #include <functional>
@@ -10,11 +11,26 @@
 namespace support {
 
 struct HostFault {
-    enum Call { kOpen, kCreate, kWorkFile, kRead, kSeek };
+    // The export's output: a temporary file or an unnamed one counts as the file it becomes.
+    enum Call {
+        kOpen,
+        kCreate,
+        kWorkFile,
+        kRead,
+        kSeek,
+        kCreateUnnamed,
+        kCreateTemporary,
+        kWrite,
+        kSync,
+        kLink,
+        kRename,
+        kSyncFolder
+    };
     Call call;
     std::string file;  // the last name of the host path
     int error;
     int after = 0;
+    int times = 0;
 };
 
 class HostFaults {
@@ -29,6 +45,8 @@ class HostFaults {
     static void on_key(std::function<int()> key);
     // A handle opened outside the host table, to be known as `file`.
     static void name_handle(int handle, const std::string& file);
+    // The calls made that write a file, in order, each as "call file": "write out.csv".
+    static std::vector<std::string> writing_calls();
 };
 
 }  // namespace support
