@@ -778,12 +778,9 @@
       drawRows();
     });
   });
-  let narrow = null;
   window.addEventListener('resize', () => {
-    // The narrow layout draws each row as a card of another height.
-    const nowNarrow = window.matchMedia('(max-width: 40rem)').matches;
-    if (nowNarrow !== narrow) rowHeight = 0;
-    narrow = nowNarrow;
+    // A narrow window draws each row as a card, of another height.
+    rowHeight = 0;
     drawRows();
   });
   window.addEventListener('beforeprint', () => {
