@@ -9,7 +9,7 @@
 //
 //     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
 //                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
-//                      --zip FILE --tar FILE --out FILE --results FILE
+//                      --zip FILE --tar FILE --image FILE --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -49,6 +49,8 @@ constexpr char kAccentedCodePage[] = "850";
 // A text export against cat of its own bytes to the same place; the database against the
 // export of the commit that bench/run names as the database's baseline.
 constexpr double kTextExportTarget = 1.2;
+// The csv export from the file index inside a raw FAT32 image, against the same from the folder.
+constexpr double kImageExportTarget = 1.3;
 constexpr double kDatabaseExportTarget = 0.85;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
@@ -68,7 +70,7 @@ constexpr int kFailureStatus = 1;
 struct Settings {
     long long records = 0;
     int rounds = 0;
-    std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar,
+    std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar, image,
         out, results;
     // Optional: the output file's place on tmpfs, and the baseline's export program.
     std::string tmpfs_out, baseline_export, baseline_label;
@@ -309,11 +311,19 @@ void add_text_export(const Settings& settings, const char* format, const std::st
 }
 
 void add_exports(const Settings& settings, std::vector<Job>* jobs) {
+    std::size_t csv_to_disk = 0;
     for (const char* format : {"csv", "tsv", "jsonl", "json"}) {
         if (!settings.tmpfs_out.empty())
             add_text_export(settings, format, settings.tmpfs_out, "tmpfs", jobs);
+        if (std::strcmp(format, "csv") == 0) csv_to_disk = jobs->size();
         add_text_export(settings, format, settings.out, "disk", jobs);
     }
+    // The same csv export from the disk image that bench/run makes of the world.
+    (*jobs)[csv_to_disk].label = "csv";
+    Job from_image = export_job(settings, "export csv, FAT32 image", settings.export_program,
+                                "csv", settings.out, csv_to_disk, kImageExportTarget);
+    from_image.argv.back() = settings.image;
+    jobs->push_back(from_image);
     if (settings.baseline_export.empty()) {
         jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
                                    settings.out, jobs->size(), 0));
@@ -887,6 +897,7 @@ bool read_settings(int argc, char** argv, Settings* settings) {
                                                  {"--file-index", &settings->file_index},
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
+                                                 {"--image", &settings->image},
                                                  {"--out", &settings->out},
                                                  {"--results", &settings->results}};
     std::string records, rounds;
@@ -924,7 +935,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
                  "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
-                 "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE --out FILE\n"
+                 "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE\n"
+                 "           --image FILE --out FILE\n"
                  "           --results FILE [--tmpfs-out FILE]\n"
                  "           [--baseline-export PROGRAM --baseline-label TEXT]\n"
                  "       bench_driver scaling --results FILE\n");

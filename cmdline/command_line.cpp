@@ -287,6 +287,7 @@ void show_help() {
 
 void show_host_help() {
     console::print(msg::kHostHelpFormat, identity::kDocumentFolder);
+    console::print("%s", identity::kBugReportLine);
     end_program(Ending::kNormal);
 }
 

@@ -165,7 +165,10 @@ bool output_failed() {
 }
 
 void put_printable(const char* text, std::size_t length, char* out) {
-    const code_page::OutputForm form = code_page::output_form();
+    put_printable(text, length, out, code_page::output_form());
+}
+
+void put_printable(const char* text, std::size_t length, char* out, code_page::OutputForm form) {
     for (std::size_t i = 0; i < length;) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         std::size_t next = i;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "console/code_page.h"
+
 namespace console {
 
 // Decides once whether standard output is a terminal: there each print goes out at once,
@@ -83,6 +85,10 @@ void printable_copy(const char* text, std::size_t length, char* out, std::size_t
 // 0x80-0x9F where bytes go out as stored, each byte of the characters U+0080-U+009F (and a
 // stray such byte) where UTF-8 goes out as stored.
 void put_printable(const char* text, std::size_t length, char* out);
+// The same rule for bytes that reach the host in `form`, whatever the listing's: the export's
+// messages, host texts on a UTF-8 host, take kUtf8AsStored, which shows every C1 control as '?'
+// whether it stands as a character or as a stray byte.
+void put_printable(const char* text, std::size_t length, char* out, code_page::OutputForm form);
 
 // Test support: while capturing, print() appends to a string instead of writing.
 void begin_capture();

@@ -12,11 +12,13 @@
 #include "export/progress.h"
 #include "export/row.h"
 #include "export/selection.h"
+#include "export/sources.h"
 #include "index/index_set.h"
 #include "index/record_stream.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
+#include "image/image.h"
 
 namespace exporter {
 namespace {
@@ -206,26 +208,14 @@ bool output_refused(const ExportOptions& options, int file_index, const std::str
     return false;
 }
 
-void report_damage(const std::string& path, const index_set::RecordStream& stream) {
-    const index_set::StreamDamage& damage = stream.damage();
-    const long long number = stream.number();
-    const long long offset = stream.offset();
-    switch (damage.kind) {
-        case index_set::StreamDamage::kCutLength:
-            report_file(path, messages::kCutLength, number, offset, damage.got);
-            break;
-        case index_set::StreamDamage::kCutBody:
-            report_file(path, messages::kCutBody, number, offset, unsigned{damage.length},
-                        damage.got);
-            break;
-        case index_set::StreamDamage::kOverLong:
-            report_file(path, messages::kOverLong, number, offset, unsigned{damage.length},
-                        static_cast<unsigned>(layout::kMaxLength));
-            break;
-        default:
-            report_file(path, messages::kReadError, number, offset, host::error_text(damage.error));
-            break;
+// Whether the output would take the place of the image it is read from (or of a link to it).
+bool is_the_image(const std::string& output, const std::string& image_path) {
+    host::FileIdentity image, target;
+    if (output.empty() || !host::file_identity(image_path, true, &image)) return false;
+    for (const bool follow_links : {false, true}) {
+        if (host::file_identity(output, follow_links, &target) && target == image) return true;
     }
+    return false;
 }
 
 // Where the export goes: standard output, or a file beside the one asked for that has no
@@ -287,7 +277,9 @@ class Destination {
 class ClosedAtEnd {
   public:
     explicit ClosedAtEnd(int handle) : handle_(handle) {}
-    ~ClosedAtEnd() { host::close_file(handle_); }
+    ~ClosedAtEnd() {
+        if (handle_ >= 0) host::close_file(handle_);
+    }
     ClosedAtEnd(const ClosedAtEnd&) = delete;
     ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
 
@@ -304,6 +296,7 @@ struct ShortRecords {
 }  // namespace
 
 int run_export(const ExportOptions& options) {
+    if (options.find) return run_find(options);
     ExportHead head;
     Selection selection;
     std::string id;
@@ -329,11 +322,46 @@ int run_export(const ExportOptions& options) {
     head.today = selection.today;
     host::local_time(&head.exported_at);
 
-    const std::string path = file_index_path(options.folder, id);
+    SourceArgument argument;
+    if (!options.sources.empty()) argument = options.sources.front();
+    argument.path = options.folder;
+    std::string path;
+    std::unique_ptr<image::Image> image;
+    std::unique_ptr<index_set::RecordSource> source;
     int handle = -1;
-    if (const int error = host::open_read_only(path, &handle)) {
-        report_file(path, "%s", host::error_text(error));
-        return kExitFailed;
+    int status = kExitComplete;
+    if (is_image_source(argument)) {
+        std::string cause;
+        image = image::open_image(argument.path, &cause);
+        if (!image) {
+            report_file(argument.path, "%s", cause.c_str());
+            return kExitFailed;
+        }
+        FoundSet set;
+        bool whole = true;
+        if (const int chosen =
+                choose_set(argument, id, options.id_given, *image, &set, &whole)) {
+            return chosen;
+        }
+        if (!whole) status = kExitFailed;
+        if (is_the_image(options.output, argument.path)) {
+            report(messages::kOutputIsImage, options.output.c_str());
+            return usage_failed();
+        }
+        path = file_index_place(set);
+        head.folder = code_page::valid_utf8(host::make_absolute(argument.path) + ", partition " +
+                                            std::to_string(set.partition) + ", " + set.folder);
+        head.folder_bytes.clear();
+        head.index_id = set.id;
+        source = open_found_set(*image, set);
+        if (!source) return kExitFailed;
+    } else {
+        path = file_index_path(options.folder, id);
+        if (const int error = host::open_read_only(path, &handle)) {
+            report_file(path, "%s", host::error_text(error));
+            return kExitFailed;
+        }
+        source = std::make_unique<index_set::HandleSource>(handle);
     }
     const ClosedAtEnd file_index(handle);
     if (output_refused(options, handle, path)) return usage_failed();
@@ -352,11 +380,10 @@ int run_export(const ExportOptions& options) {
     }
 
     auto row = std::make_unique<ExportRow>();
-    auto stream = std::make_unique<index_set::RecordStream>(handle);
-    Progress progress(!options.quiet, host::file_size(handle));
+    auto stream = std::make_unique<index_set::RecordStream>(*source);
+    Progress progress(!options.quiet, source->size());
     ExportTotals totals;
     ShortRecords short_records;
-    int status = kExitComplete;
     bool written = writer->begin(head);
     index_set::StreamStep step = index_set::StreamStep::kEnd;
     while (written && (!output || output->error() == 0) &&
@@ -379,7 +406,7 @@ int run_export(const ExportOptions& options) {
     }
     progress.finish();
     if (step == index_set::StreamStep::kDamaged) {
-        report_damage(path, *stream);
+        report_damage(path, *stream, *source);
         status = kExitFailed;
     }
     written = written && writer->end(totals);

@@ -8,5 +8,7 @@ namespace exporter {
 
 // The exit status: kExitComplete, kExitFailed or kExitUsage.
 int run_export(const ExportOptions& options);
+// --find: the index sets in the options' sources, listed in the format chosen.
+int run_find(const ExportOptions& options);
 
 }  // namespace exporter

@@ -3,14 +3,16 @@
 
 namespace exporter::messages {
 constexpr const char* kProgramName = "quorvel-export";
-constexpr const char* kUsageLine = "Usage: quorvel-export [OPTION]... [FOLDER]\n";
+constexpr const char* kUsageLine =
+    "Usage: quorvel-export [OPTION]... [SOURCE]\n"
+    "  or:  quorvel-export --find [OPTION]... SOURCE...\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
 // --help: the introduction, the formats' line of a build with or without SQLite, the options.
 constexpr const char* kHelpIntroduction =
     "Write the records of an index set for spreadsheets, scripts and databases, or\n"
-    "as one HTML page to browse them in a web browser. FOLDER holds the index set\n"
-    "(default: the current folder); only its file index is read, and nothing in\n"
-    "FOLDER is created or changed.\n"
+    "as one HTML page to browse them in a web browser. SOURCE is a folder that\n"
+    "holds the index set (default: the current folder) or a disk image that holds\n"
+    "one; only its file index is read, and nothing in SOURCE is created or changed.\n"
     "\n";
 constexpr const char* kHelpFormats =
     "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite (a\n"
@@ -42,11 +44,22 @@ constexpr const char* kHelp =
     "                            spreadsheet would take for a formula\n"
     "  -z, --null              the paths alone, each ended by NUL (for xargs -0)\n"
     "  -q, --quiet             no progress on standard error\n"
+    "      --find              list the index sets of any ID in each SOURCE (every\n"
+    "                            partition of an image, every folder below a\n"
+    "                            folder) as csv, tsv, jsonl or json\n"
+    "      --partition=N       the SOURCE after it is an image: its partition N,\n"
+    "                            as --find numbers them (0: an image without one)\n"
+    "      --inside=FOLDER     the SOURCE after it is an image: the index set in\n"
+    "                            FOLDER inside it (/VEX or \\VEX; any case)\n"
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"
+    "\n";
+// After the help, and then kImagesRead or kImagesNotRead.
+constexpr const char* kHelpEnd =
     "\n"
     "Exit status: 0 when the export is complete, 1 when the index set cannot be\n"
-    "read or the output cannot be written, 2 for a usage error.\n"
+    "read or the output cannot be written, 2 for a usage error (also when an image\n"
+    "holds several index sets and none is named).\n"
     "\n"
     "Full documentation: man quorvel-export\n";
 // The names of the formats, for a message that lists them.
@@ -80,7 +93,24 @@ constexpr const char* kUnknownCodePage =
 constexpr const char* kUnknownCodePageVariable =
     "%s='%s' names no code page: 437, 850, 852, 858, 866 or none";
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
-constexpr const char* kTooManyFolders = "one FOLDER only: '%s' is one too many";
+constexpr const char* kTooManyFolders = "one SOURCE only: '%s' is one too many";
+constexpr const char* kImagesRead =
+    "Disk images read: raw (also split: .001, .002...), E01, VHD, VMDK and ISO;\n"
+    "partition tables DOS (MBR) and GPT, or none; file systems FAT, exFAT, NTFS,\n"
+    "ISO 9660, ext2/3/4 and what else The Sleuth Kit reads.\n";
+constexpr const char* kImagesNotRead = "This build reads no disk images: SOURCE is a folder.\n";
+constexpr const char* kBadPartition = "'%s' is no partition number (0 to 9999)";
+constexpr const char* kChoiceWithoutSource =
+    "--partition and --inside name the SOURCE that follows them, once each";
+constexpr const char* kFindFormat = "--find writes csv, tsv, jsonl or json";
+constexpr const char* kFindToOutput = "--find writes to standard output: give no --output";
+constexpr const char* kNoSetFound = "no index set found%s";
+constexpr const char* kSeveralSets =
+    "%zu index sets found: name one with --partition and --inside before the image";
+constexpr const char* kSetLine = "  --partition=%d --inside=%s   (ID %s, file system %s)";
+constexpr const char* kVolumeFault = "partition %d at byte %lld: %s";
+constexpr const char* kTableFault = "partition table: %s (its entries tried one by one)";
+constexpr const char* kOutputIsImage = "'%s' is the image itself: the export cannot take its place";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =
     "'%s' is the file index itself: the export cannot take its place";

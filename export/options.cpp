@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "export/columns.h"
 #include "export/format.h"
 #include "export/messages.h"
+#include "console/code_page.h"
+#include "console/console.h"
 #include "host/host.h"
+#include "image/image.h"
 
 namespace exporter {
 namespace {
@@ -32,8 +36,13 @@ enum LongOnly {
     kSpreadsheet,
     kTitle,
     kHelp,
-    kVersion
+    kVersion,
+    kFind,
+    kPartition,
+    kInside,
 };
+// What getopt gives for a SOURCE, with the options kept in their order.
+constexpr int kOperand = 1;
 
 constexpr option kLongOptions[] = {
     {"format", required_argument, nullptr, kLongForm | 'f'},
@@ -52,12 +61,17 @@ constexpr option kLongOptions[] = {
     {"spreadsheet", no_argument, nullptr, kSpreadsheet},
     {"null", no_argument, nullptr, kLongForm | 'z'},
     {"quiet", no_argument, nullptr, kLongForm | 'q'},
+    {"find", no_argument, nullptr, kFind},
+    {"partition", required_argument, nullptr, kPartition},
+    {"inside", required_argument, nullptr, kInside},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
-// The leading colon: a missing argument is told apart from an unknown option.
-constexpr const char* kShortOptions = ":f:o:d:sp:qz";
+// The leading dash: each SOURCE comes in its place among the options, so that a --partition or
+// --inside before it is its own; the colon: a missing argument is told apart from an unknown
+// option.
+constexpr const char* kShortOptions = "-:f:o:d:sp:qz";
 
 struct FormatName {
     const char* name;
@@ -177,6 +191,31 @@ bool read_columns(const std::string& list, ExportOptions* options) {
     return true;
 }
 
+bool read_partition(const char* text, int* number) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > 9999) return false;
+    *number = static_cast<int>(value);
+    return true;
+}
+
+// A --partition or --inside waits for the SOURCE after it; after the last SOURCE it is that
+// one's, unless it has one of its own.
+bool take_choice(const SourceArgument& choice, std::vector<SourceArgument>* sources) {
+    if (choice.partition < 0 && !choice.has_inside) return true;
+    if (sources->empty()) return false;
+    SourceArgument& last = sources->back();
+    if ((choice.partition >= 0 && last.partition >= 0) || (choice.has_inside && last.has_inside))
+        return false;
+    if (choice.partition >= 0) last.partition = choice.partition;
+    if (choice.has_inside) {
+        last.has_inside = true;
+        last.inside = choice.inside;
+    }
+    return true;
+}
+
 // The help or the version on standard output: the exit status, 1 when it did not arrive.
 int shown(const ExportOptions& options, const std::string& text) {
     const int error = options.standard_output_closed
@@ -194,22 +233,27 @@ int usage_failed() {
     return kExitUsage;
 }
 
+// A message names files and repeats values from outside: their control bytes are shown as the
+// listing shows them on a terminal, so that no name can drive the terminal of whoever reads it.
+void write_message(std::string text) {
+    console::put_printable(text.data(), text.size(), &text[0],
+                           code_page::OutputForm::kUtf8AsStored);
+    write_text(host::write_diagnostic, text + "\n");
+}
+
 void report(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = std::string(messages::kProgramName) + ": " +
-                             formatted(format, arguments) + "\n";
+    write_message(std::string(messages::kProgramName) + ": " + formatted(format, arguments));
     va_end(arguments);
-    write_text(host::write_diagnostic, text);
 }
 
 void report_file(const std::string& file, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = std::string(messages::kProgramName) + ": " + file + ": " +
-                             formatted(format, arguments) + "\n";
+    write_message(std::string(messages::kProgramName) + ": " + file + ": " +
+                  formatted(format, arguments));
     va_end(arguments);
-    write_text(host::write_diagnostic, text);
 }
 
 bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
@@ -218,11 +262,14 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     // options, whose rest it would otherwise take up again (glibc and mingw-w64 alike).
     optind = 0;
     int option = 0;
+    SourceArgument choice;
     while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         if ((option & ~0xff) == kLongForm) option &= 0xff;
         // An empty value, as an empty shell variable gives, would select every record or name
         // no file: every option's value has to say something.
-        if (option != '?' && option != ':' && optarg != nullptr && *optarg == '\0') {
+        // A SOURCE may be empty: the current folder, as ever.
+        if (option != '?' && option != ':' && option != kOperand && optarg != nullptr &&
+            *optarg == '\0') {
             report(messages::kEmptyValue, option_typed(argv, option).c_str());
             *status = usage_failed();
             return false;
@@ -239,7 +286,27 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 }
                 break;
             case 'o': options->output = std::strcmp(optarg, "-") == 0 ? "" : optarg; break;
-            case kId: options->id = optarg; break;
+            case kId:
+                options->id = optarg;
+                options->id_given = true;
+                break;
+            case kOperand:
+                choice.path = optarg;
+                options->sources.push_back(choice);
+                choice = SourceArgument();
+                break;
+            case kFind: options->find = true; break;
+            case kPartition:
+                if (!read_partition(optarg, &choice.partition)) {
+                    report(messages::kBadPartition, optarg);
+                    *status = usage_failed();
+                    return false;
+                }
+                break;
+            case kInside:
+                choice.has_inside = true;
+                choice.inside = optarg;
+                break;
             case 'd': options->directory = optarg; break;
             case 's': options->subtree = true; break;
             case 'p': options->pattern = optarg; break;
@@ -269,7 +336,10 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                                 std::string(messages::kUsageLine) + messages::kHelpIntroduction +
                                     (have_sqlite() ? messages::kHelpFormats
                                                    : messages::kHelpFormatsWithoutSqlite) +
-                                    messages::kHelp + listing::identity::kBugReportLine);
+                                    messages::kHelp +
+                                    (image::available() ? messages::kImagesRead
+                                                        : messages::kImagesNotRead) +
+                                    messages::kHelpEnd + listing::identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];
@@ -291,12 +361,23 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 return false;
         }
     }
-    if (optind < argc) options->folder = argv[optind++];
-    if (optind < argc) {
-        report(messages::kTooManyFolders, argv[optind]);
+    // After "--" every argument is a SOURCE.
+    while (optind < argc) {
+        choice.path = argv[optind++];
+        options->sources.push_back(choice);
+        choice = SourceArgument();
+    }
+    if (!take_choice(choice, &options->sources)) {
+        report("%s", messages::kChoiceWithoutSource);
         *status = usage_failed();
         return false;
     }
+    if (!options->find && options->sources.size() > 1) {
+        report(messages::kTooManyFolders, options->sources[1].path.c_str());
+        *status = usage_failed();
+        return false;
+    }
+    if (!options->sources.empty()) options->folder = options->sources.front().path;
     return true;
 }
 

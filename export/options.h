@@ -15,11 +15,23 @@ constexpr int kExitComplete = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// A source of records as the user named it: a folder that holds an index set, or a disk image,
+// with the partition and the folder inside the image given before it.
+struct SourceArgument {
+    std::string path;
+    int partition = -1;  // as --find numbers them; -1: not given
+    bool has_inside = false;
+    std::string inside;  // the folder inside the image
+};
+
 struct ExportOptions {
     Format format = Format::kCsv;
     std::string output;  // empty: standard output
-    std::string folder;  // empty: the current folder
+    std::string folder;  // empty: the current folder; the first of `sources`
+    std::vector<SourceArgument> sources;
+    bool find = false;  // list the index sets found in the sources instead
     std::string id = index_set::kDefaultId;
+    bool id_given = false;
     std::string directory;
     bool subtree = false;
     std::string pattern;

@@ -149,7 +149,8 @@ unsigned text_holds(const char* text, std::size_t length) {
         for (std::size_t at = 0; at < length; ++at) {
             word = (word << 8) | static_cast<unsigned char>(text[at]);
         }
-        classes.add(load_eight(reinterpret_cast<const char*>(&word)));
+        // The word in both halves: a half of NULs would count as control bytes.
+        classes.add(_mm_set1_epi64x(static_cast<long long>(word)));
     }
     return classes.holds();
 #else

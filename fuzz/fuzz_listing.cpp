@@ -219,25 +219,29 @@ bool fake_stdout_is_terminal() {
     return false;
 }
 
-constexpr host::Calls kMemoryCalls = {
-    fake_no_stream_closed,
-    fake_get_environment,
-    fake_current_folder,
-    fake_real_path,
-    fake_is_directory,
-    fake_find_entry,
-    fake_invocation_path,
-    fake_open_existing,
-    fake_create_new,
-    fake_open_work_file,
-    fake_read_file,
-    fake_seek_file,
-    fake_write,
-    fake_write,
-    fake_local_date,
-    fake_read_key,
-    fake_stdout_is_terminal,
-};
+// The listing's calls served from memory; the export's stay null, so that a listing that made
+// one would stop the fuzzer at once.
+host::Calls memory_calls() {
+    host::Calls calls{};
+    calls.secure_standard_streams = fake_no_stream_closed;
+    calls.get_environment = fake_get_environment;
+    calls.current_folder = fake_current_folder;
+    calls.real_path = fake_real_path;
+    calls.is_directory = fake_is_directory;
+    calls.find_entry = fake_find_entry;
+    calls.invocation_path = fake_invocation_path;
+    calls.open_existing = fake_open_existing;
+    calls.create_new = fake_create_new;
+    calls.open_work_file = fake_open_work_file;
+    calls.read_file = fake_read_file;
+    calls.seek_file = fake_seek_file;
+    calls.write_output = fake_write;
+    calls.write_diagnostic = fake_write;
+    calls.local_date = fake_local_date;
+    calls.read_key = fake_read_key;
+    calls.stdout_is_terminal = fake_stdout_is_terminal;
+    return calls;
+}
 
 void lay_out_index_set(const std::uint8_t* data, std::size_t size) {
     files.clear();
@@ -376,7 +380,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
 }  // namespace fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    host::replace_calls(fuzz::kMemoryCalls);
+    host::replace_calls(fuzz::memory_calls());
     return 0;
 }
 

@@ -29,6 +29,13 @@ inline bool refuses_writing(int error) {
 // What a key read gives at the end of the input: Enter, so that it never reads as Ctrl-C.
 constexpr int kEndOfInputKey = '\r';
 
+// An entry of a folder as list_folder gives it.
+struct FolderEntry {
+    std::string name;
+    bool folder;  // a folder itself, not a link to one
+    bool file;    // a regular file, or a link to one
+};
+
 struct LocalTime {
     int year, month, day, hour, minute, second;
     int utc_offset_minutes;  // east of UTC positive, as ISO 8601 writes it
@@ -135,6 +142,9 @@ struct Calls {
     // Makes the terminal show standard output's UTF-8 for the rest of the run, where it must be
     // told.
     void (*show_utf8_output)();
+    // The entries of a folder, "." and ".." left out, in byte order of their names; false when
+    // it cannot be read.
+    bool (*list_folder)(const std::string& folder, std::vector<FolderEntry>* entries);
 };
 
 // The calls in use, and the host's own.
@@ -227,6 +237,9 @@ inline std::vector<std::string> arguments(int argc, char** argv) {
     return calls().arguments(argc, argv);
 }
 inline void show_utf8_output() { calls().show_utf8_output(); }
+inline bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+    return calls().list_folder(folder, entries);
+}
 
 // Path texts, no host call made. Each takes the style of the host it is about, this one's
 // unless told otherwise, so that the rules of either host can be tried on the other.

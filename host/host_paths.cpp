@@ -2,6 +2,7 @@
 // style of POSIX or of Windows.
 #include "host/host_paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -240,6 +241,25 @@ bool find_entry_ignoring_case(const std::string& folder, const std::string& name
         matched = true;
     }
     return matched;
+}
+
+bool list_folder_entries(const std::string& folder, std::vector<FolderEntry>* entries) {
+    std::error_code error;
+    fs::directory_iterator listed(fs::u8path(folder), error);
+    if (error) return false;
+    entries->clear();
+    for (const fs::directory_iterator end; listed != end; listed.increment(error)) {
+        if (error) return false;
+        const std::string name = listed->path().filename().u8string();
+        if (!is_plain_name(name)) continue;
+        std::error_code ignored;
+        const bool folder_itself = fs::is_directory(listed->symlink_status(ignored));
+        const bool file = fs::is_regular_file(listed->status(ignored));
+        entries->push_back({name, folder_itself, file});
+    }
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -41,5 +42,7 @@ std::string temporary_name(const std::string& path, unsigned long long* seed);
 // Shared: what find_entry does on every host.
 bool find_entry_ignoring_case(const std::string& folder, const std::string& name,
                               std::string* found);
+// Shared: what list_folder does on every host.
+bool list_folder_entries(const std::string& folder, std::vector<FolderEntry>* entries);
 
 }  // namespace host

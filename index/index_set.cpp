@@ -124,6 +124,17 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
 
 }  // namespace
 
+bool is_file_index_name(const char* name, char* index_id) {
+    const char* suffix = kFileIndexTemplate + kIdLength;
+    if (std::strlen(name) != kIdLength + std::strlen(suffix)) return false;
+    for (std::size_t i = 0; suffix[i]; ++i) {
+        if (dos::dos_upper(name[kIdLength + i]) != suffix[i]) return false;
+    }
+    for (std::size_t i = 0; i < kIdLength; ++i) index_id[i] = dos::dos_upper(name[i]);
+    index_id[kIdLength] = '\0';
+    return is_valid_id(index_id, kIdLength);
+}
+
 // The template with the ID in place of its leading "xxx".
 void make_index_file_name(const char* name_template, const char* index_id, char* name) {
     std::memcpy(name, index_id, kIdLength);

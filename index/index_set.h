@@ -33,6 +33,10 @@ inline bool is_valid_id(const char* id, std::size_t length) {
     return true;
 }
 
+// Whether `name` is the name of a file index of any ID ("ABCFILIX.DAT" in any case): its ID,
+// upper-cased, in `index_id` (kIdLength + 1 bytes).
+bool is_file_index_name(const char* name, char* index_id);
+
 // The file name of `name_template` ("xxxFILIX.DAT") for `index_id`, into `name` (kDosNameSize
 // bytes).
 void make_index_file_name(const char* name_template, const char* index_id, char* name);

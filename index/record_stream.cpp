@@ -6,6 +6,27 @@
 
 namespace index_set {
 
+std::string RecordSource::cause(int error) const {
+    return host::error_text(error);
+}
+
+long HandleSource::read_at(std::int64_t offset, void* buffer, std::size_t count, int* error) {
+    if (offset != position_) {
+        if (const int failed = host::seek_file(handle_, offset)) {
+            *error = failed;
+            return -1;
+        }
+        position_ = offset;
+    }
+    const long got = host::read_file(handle_, buffer, count, error);
+    if (got > 0) position_ += got;
+    return got;
+}
+
+std::int64_t HandleSource::size() {
+    return host::file_size(handle_);
+}
+
 bool RecordStream::hold(std::size_t count) {
     if (filled_ - next_ >= count) return true;
     // What is left moves to the front, so a record is always whole in one place.
@@ -14,7 +35,7 @@ bool RecordStream::hold(std::size_t count) {
     next_ = 0;
     while (filled_ < count && !at_end_) {
         int error = 0;
-        const long got = host::read_file(handle_, buffer_ + filled_, kBufferSize - filled_, &error);
+        const long got = source_->read_at(consumed_, buffer_ + filled_, kBufferSize - filled_, &error);
         if (got < 0) {
             damage_.kind = StreamDamage::kReadError;
             damage_.error = error;

@@ -5,10 +5,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "index/record.h"
 
 namespace index_set {
+
+// Where a file index's bytes come from: a file on the host, or a file inside a disk image.
+class RecordSource {
+  public:
+    virtual ~RecordSource() = default;
+    // Up to `count` bytes at `offset`: the count (0 at the end), or -1 with *error set.
+    virtual long read_at(std::int64_t offset, void* buffer, std::size_t count, int* error) = 0;
+    // In bytes, or -1 where it is not known.
+    virtual std::int64_t size() = 0;
+    // A failed read's cause, as text.
+    virtual std::string cause(int error) const;
+};
+
+// An open host file, read from where it stands with plain reads only: the reads follow one
+// another, so no seek is ever needed.
+class HandleSource : public RecordSource {
+  public:
+    explicit HandleSource(int handle) : handle_(handle) {}
+    long read_at(std::int64_t offset, void* buffer, std::size_t count, int* error) override;
+    std::int64_t size() override;
+
+  private:
+    int handle_;
+    std::int64_t position_ = 0;
+};
 
 enum class StreamStep { kRecord, kEnd, kDamaged };
 
@@ -26,7 +52,9 @@ class RecordStream {
     static constexpr std::size_t kBufferSize = 256 * 1024;
 
     // `handle` stands at the start of the file index and is read with plain reads only.
-    explicit RecordStream(int handle) : handle_(handle) {}
+    explicit RecordStream(int handle) : handle_source_(handle), source_(&handle_source_) {}
+    // `source` outlives the stream.
+    explicit RecordStream(RecordSource& source) : handle_source_(-1), source_(&source) {}
     RecordStream(const RecordStream&) = delete;
     RecordStream& operator=(const RecordStream&) = delete;
 
@@ -47,7 +75,8 @@ class RecordStream {
     // At least `count` bytes held, unless the file ends or a read fails first.
     bool hold(std::size_t count);
 
-    int handle_;
+    HandleSource handle_source_;
+    RecordSource* source_;
     unsigned char buffer_[kBufferSize];
     std::size_t next_ = 0;
     std::size_t filled_ = 0;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,40 @@ TEST(ExportColumns, WalkedByKindTheyGiveTheTablesValuesInItsOrder) {
             }
         }
     }
+}
+
+// The manual's list of columns, in its order: each entry's tag (".B name", or ".BR a ", " b"
+// for several) after a ".TP" of the COLUMNS section.
+std::vector<std::string> manual_columns() {
+    std::ifstream in(QUORVEL_SOURCE_DIR "/man/quorvel-export.1");
+    std::vector<std::string> names;
+    bool in_section = false;
+    bool tag_next = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH", 0) == 0) in_section = line == ".SH COLUMNS";
+        if (!in_section) continue;
+        if (line == ".TP") {
+            tag_next = true;
+            continue;
+        }
+        if (!tag_next) continue;
+        tag_next = false;
+        std::string tag = line.substr(line.find(' ') + 1);
+        for (char& c : tag) {
+            if (c == '"' || c == ',') c = ' ';
+        }
+        std::istringstream words(tag);
+        for (std::string word; words >> word;) names.push_back(word);
+    }
+    return names;
+}
+
+TEST(ExportColumns, TheManualListsEveryColumnInTheTablesOrder) {
+    std::vector<std::string> table;
+    for (std::size_t c = 0; c < exporter::kColumnCount; ++c) {
+        table.push_back(exporter::kColumns[c].name);
+    }
+    EXPECT_EQ(manual_columns(), table);
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          {"--status", "active,", "{F}"},
          2,
          usage("'' names no status: active, deleted or expired")},
-        {"two folders", {"{F}", "extra"}, 2, usage("one FOLDER only: 'extra' is one too many")},
+        {"two folders", {"{F}", "extra"}, 2, usage("one SOURCE only: 'extra' is one too many")},
         {"sqlite to standard output",
          {"--format", "sqlite", "{F}"},
          2,
@@ -436,6 +436,34 @@ TEST_F(ExportHost, ADashIsStandardOutputAndNoneIsACodePage) {
     unknown.emplace_back("QUORVEL_CODEPAGE", "1252");
     EXPECT_EQ(run_export({folder()}, unknown).errors,
               usage("QUORVEL_CODEPAGE='1252' names no code page: 437, 850, 852, 858, 866 or none"));
+}
+
+// A name or a value from outside reaches standard error as the listing shows it on a terminal:
+// each control byte (ESC, BEL, the C1 controls as bytes or as characters) as '?', so that no
+// message can move the cursor or retitle the window; letters above ASCII stay.
+TEST_F(ExportHost, ControlBytesInMessagesShowAsQuestionMarks) {
+    const std::string hostile = "M\xC3\x9C" "LLER\x1B[2J\x9B" "1m\xC2\x9B\x1B]0;title\x07";
+    const std::string shown = "M\xC3\x9C" "LLER?[2J?1m???]0;title?";
+    world_.make_dir(hostile);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errors;
+    } cases[] = {
+        {{world_.path(hostile)},
+         "quorvel-export: " + world_.path(shown) + "/VEXFILIX.DAT: No such file or directory\n"},
+        {{"--pattern", "\x1B[31mABCDEFGHIJ", "{F}"},
+         usage("'?[31mABCDEFGHIJ' is no name pattern: at most 12 characters")},
+        {{"--\x1B]0;x\x07", "{F}"}, usage("unrecognized option '--?]0;x?'")},
+        {{"--output", world_.path(hostile), "{F}"},
+         usage("'" + world_.path(shown) + "' is no regular file: the export cannot take its place")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) arguments.push_back(fill(argument));
+        const RunResult result = run_export(arguments);
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.errors, c.errors);
+    }
 }
 
 TEST_F(ExportHost, ADamagedFileIndexKeepsTheRowsBeforeTheDamage) {
@@ -703,7 +731,7 @@ TEST_F(ExportHost, HelpAndVersionInTheHostsForm) {
     const RunResult help = run_export({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
-    EXPECT_EQ(help.output.rfind("Usage: quorvel-export [OPTION]... [FOLDER]\n", 0), 0u);
+    EXPECT_EQ(help.output.rfind("Usage: quorvel-export [OPTION]... [SOURCE]\n", 0), 0u);
     std::istringstream lines(help.output);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 79u) << line;  // a terminal of 80 columns wraps none

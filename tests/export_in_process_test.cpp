@@ -301,11 +301,12 @@ TEST(ExportOutput, AStoppedExportLeavesTheOldFileAndNothingElse) {
     struct Stop {
         const char* format;
         int signal;
-        bool unnamed;  // the file system has unnamed files
+        bool unnamed;     // the file system has unnamed files
+        int ignored = 0;  // a signal the export was started ignoring (nohup), sent first
     };
-    std::vector<Stop> stops = {{"csv", SIGTERM, true}, {"csv", SIGKILL, true},
+    std::vector<Stop> stops = {{"csv", SIGTERM, true},   {"csv", SIGKILL, true},
                                {"jsonl", SIGINT, false}, {"csv", SIGHUP, false},
-                               {"html", SIGUSR1, false}};
+                               {"html", SIGUSR1, false}, {"csv", SIGTERM, false, SIGHUP}};
     if (exporter::have_sqlite()) {
         stops.push_back({"sqlite", SIGTERM, false});
         stops.push_back({"sqlite", SIGALRM, false});
@@ -324,6 +325,7 @@ TEST(ExportOutput, AStoppedExportLeavesTheOldFileAndNothingElse) {
             calls.read_file = read_and_stop;
             if (!stop.unnamed) calls.create_unnamed = no_unnamed_file;
             host::replace_calls(calls);
+            if (stop.ignored != 0) signal(stop.ignored, SIG_IGN);
             export_to(world, stop.format, world.path("out"));
             _exit(91);
         }
@@ -334,6 +336,9 @@ TEST(ExportOutput, AStoppedExportLeavesTheOldFileAndNothingElse) {
         close(ready[0]);
         // A named temporary is there while the export runs; an unnamed file is not.
         EXPECT_EQ(world.snapshot("").size(), stop.unnamed ? 2u : 3u);
+        if (stop.ignored != 0) {
+            ASSERT_EQ(kill(pid, stop.ignored), 0);
+        }
         ASSERT_EQ(kill(pid, stop.signal), 0);
         int wait_status = 0;
         ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);

@@ -2,14 +2,16 @@
 """Each room of the product includes only from itself and from the rooms below it.
 
 The rooms from the top: the two programs' own, the command line, the listing, the index set,
-the name matching, the DOS model, the console, the host. tests/, fuzz/, bench/ and tools/ stand
+the name matching, the DOS model, the console, the disk images, the host. The images' room
+sits just above the host's: it opens the image files that the library's own readers need
+(E01, VHD, VMDK) and reads raw images through the host's calls. tests/, fuzz/, bench/ and tools/ stand
 outside and may use any room.
 """
 import pathlib
 import re
 import sys
 
-ROOMS = ["program", "export", "cmdline", "listing", "index", "match", "dos", "console", "host"]
+ROOMS = ["program", "export", "cmdline", "listing", "index", "match", "dos", "console", "image", "host"]
 # Side by side, neither above the other.
 PEERS = {frozenset({"program", "export"})}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)

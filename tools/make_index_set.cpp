@@ -247,7 +247,8 @@ int make_index_set(int argc, char** argv) {
                 id_override = optarg;
                 break;
             case kHelpOption:
-                answer(std::string(kUsage) + "\n" + kHelpText + description_keys() + kHelpEnd);
+                answer(std::string(kUsage) + "\n" + kHelpText + description_keys() + kHelpEnd +
+                       listing::identity::kBugReportLine);
                 return 0;
             case kVersionOption:
                 answer(version_text());

@@ -723,6 +723,7 @@ constexpr Calls kPosixCalls = {
     posix_local_time,
     posix_arguments,
     posix_show_utf8_output,
+    list_folder_entries,
 };
 
 }  // namespace

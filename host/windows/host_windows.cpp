@@ -704,6 +704,7 @@ constexpr Calls kWindowsCalls = {
     windows_local_time,
     windows_arguments,
     windows_show_utf8_output,
+    list_folder_entries,
 };
 
 }  // namespace

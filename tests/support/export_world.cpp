@@ -89,7 +89,7 @@ std::string today_iso() {
 
 RunResult run_export(const std::vector<std::string>& arguments, const Environment& environment,
                      const RunOptions& options) {
-    std::vector<std::string> argv = {QUORVEL_EXPORT_BIN};
+    std::vector<std::string> argv = program_command(QUORVEL_EXPORT_BIN);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_program(argv, environment, "", options);
 }

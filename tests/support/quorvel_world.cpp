@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 
 namespace support {
@@ -50,18 +48,6 @@ Environment QuorvelWorld::environment(const Environment& extra) const {
 }
 
 namespace {
-
-// QUORVEL_TEST_WRAPPER, e.g. "valgrind -q --error-exitcode=99": a command line that the
-// program under test is run through, blank-separated.
-std::vector<std::string> program_command(const std::string& program) {
-    std::vector<std::string> command;
-    if (const char* wrapper = std::getenv("QUORVEL_TEST_WRAPPER")) {
-        std::istringstream words(wrapper);
-        for (std::string word; words >> word;) command.push_back(word);
-    }
-    command.push_back(program);
-    return command;
-}
 
 void expect_index_set_kept(const std::map<std::string, std::string>& before,
                            const std::map<std::string, std::string>& after) {

@@ -35,6 +35,9 @@ struct RunOptions {
 
 RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                       const std::string& folder, const RunOptions& options);
+// The program under test run through QUORVEL_TEST_WRAPPER where it is set (tests/valgrind
+// sets it): the command line to give run_program.
+std::vector<std::string> program_command(const std::string& program);
 inline RunResult run_program(const std::vector<std::string>& argv, const Environment& environment,
                              const std::string& folder, const std::string& input = "") {
     RunOptions options;

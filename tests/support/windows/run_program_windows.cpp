@@ -138,6 +138,7 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
                                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, &block[0],
                                         where.empty() ? nullptr : where.c_str(), &startup,
                                         &process);
+    const DWORD start_error = started ? 0 : GetLastError();
     close(&in.read);
     close(&out.write);
     close(&err.write);
@@ -148,6 +149,7 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
         close(&out.read);
         close(&err.read);
         result.status = 127;
+        result.errors = "(CreateProcessW failed: error " + std::to_string(start_error) + ")";
         return result;
     }
     CloseHandle(process.hThread);

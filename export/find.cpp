@@ -1,0 +1,164 @@
+// quorvel-export --find: the index sets of any ID in each source, a line each.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/export_run.h"
+#include "export/json_text.h"
+#include "export/messages.h"
+#include "export/options.h"
+#include "export/output.h"
+#include "export/sources.h"
+#include "host/host.h"
+
+namespace exporter {
+namespace {
+
+struct Field {
+    const char* name;
+    bool number;
+};
+constexpr Field kFields[] = {
+    {"source", false},      {"partition", true}, {"start", true},   {"partition_type", false},
+    {"file_system", false}, {"folder", false},   {"id", false},     {"records", true},
+    {"file_index_size", true},
+};
+constexpr std::size_t kFieldCount = sizeof kFields / sizeof kFields[0];
+
+struct Line {
+    std::string values[kFieldCount];
+    bool present[kFieldCount];
+};
+
+Line line_of(const FoundSet& set, std::int64_t records, std::int64_t size) {
+    Line line;
+    const std::string values[kFieldCount] = {
+        set.source,        std::to_string(set.partition), std::to_string(set.start),
+        set.partition_type, set.file_system,              set.folder,
+        set.id,            std::to_string(records),       std::to_string(size)};
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        line.values[i] = values[i];
+        // A folder on the host has no partition.
+        line.present[i] = set.in_image || (i < 1 || i > 4);
+    }
+    return line;
+}
+
+void put_csv(Output* out, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out->write(text.data(), text.size());
+        return;
+    }
+    out->put('"');
+    for (char c : text) {
+        if (c == '"') out->put('"');
+        out->put(c);
+    }
+    out->put('"');
+}
+
+void put_tsv(Output* out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+            case '\\': out->write("\\\\"); break;
+            case '\t': out->write("\\t"); break;
+            case '\n': out->write("\\n"); break;
+            case '\r': out->write("\\r"); break;
+            default: out->put(c);
+        }
+    }
+}
+
+void put_line(Format format, const Line& line, bool first, Output* out) {
+    if (format == Format::kCsv || format == Format::kTsv) {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            if (i > 0) out->put(format == Format::kCsv ? ',' : '\t');
+            if (!line.present[i]) continue;
+            if (format == Format::kCsv) {
+                put_csv(out, line.values[i]);
+            } else {
+                put_tsv(out, line.values[i]);
+            }
+        }
+        out->write(format == Format::kCsv ? "\r\n" : "\n");
+        return;
+    }
+    if (format == Format::kJson) out->write(first ? "[\n" : ",\n");
+    out->put('{');
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        if (i > 0) out->put(',');
+        put_json_string(out, kFields[i].name, std::char_traits<char>::length(kFields[i].name));
+        out->put(':');
+        if (!line.present[i]) {
+            out->write("null");
+        } else if (kFields[i].number) {
+            out->write(line.values[i].data(), line.values[i].size());
+        } else {
+            put_json_string(out, line.values[i].data(), line.values[i].size());
+        }
+    }
+    out->put('}');
+    if (format == Format::kJsonLines) out->put('\n');
+}
+
+}  // namespace
+
+int run_find(const ExportOptions& options) {
+    const Format format = options.format;
+    if (format == Format::kSqlite || format == Format::kHtml) {
+        report("%s", messages::kFindFormat);
+        return usage_failed();
+    }
+    if (!options.output.empty()) {
+        report("%s", messages::kFindToOutput);
+        return usage_failed();
+    }
+    auto out = std::make_unique<Output>(host::binary_standard_output());
+    if (format == Format::kCsv || format == Format::kTsv) {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            if (i > 0) out->put(format == Format::kCsv ? ',' : '\t');
+            out->write(kFields[i].name);
+        }
+        out->write(format == Format::kCsv ? "\r\n" : "\n");
+    }
+    int status = kExitComplete;
+    bool first = true;
+    std::vector<SourceArgument> sources = options.sources;
+    if (sources.empty()) sources.emplace_back();
+    for (const SourceArgument& argument : sources) {
+        std::unique_ptr<image::Image> opened;
+        std::vector<FoundSet> found;
+        if (!find_sets(argument.path, &opened, &found)) status = kExitFailed;
+        for (const FoundSet& set : found) {
+            if (argument.partition >= 0 && set.partition != argument.partition) continue;
+            std::unique_ptr<index_set::RecordSource> source;
+            int handle = -1;
+            if (set.in_image) {
+                source = open_found_set(*opened, set);
+            } else if (const int error =
+                           host::open_read_only(file_index_place(set), &handle)) {
+                report_file(file_index_place(set), "%s", host::error_text(error));
+            } else {
+                source = std::make_unique<index_set::HandleSource>(handle);
+            }
+            if (!source) {
+                status = kExitFailed;
+                continue;
+            }
+            bool damaged = false;
+            const std::int64_t records = count_records(*source, file_index_place(set), &damaged);
+            if (damaged) status = kExitFailed;
+            put_line(format, line_of(set, records, source->size()), first, out.get());
+            first = false;
+            if (handle >= 0) host::close_file(handle);
+        }
+    }
+    if (format == Format::kJson) out->write(first ? "[]\n" : "\n]\n");
+    if (!out->flush()) {
+        report_file("standard output", "%s", host::error_text(out->error()));
+        return kExitFailed;
+    }
+    return status;
+}
+
+}  // namespace exporter

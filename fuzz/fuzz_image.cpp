@@ -1,0 +1,85 @@
+// Any bytes as a disk image: the finding of index sets in it, served from memory, then each
+// set's file index read to its end or its damage, every record made into a row; then the same
+// bytes as an image file, exported in this process to JSON Lines. Checked: nothing the library
+// or this program does with a hostile image crashes or breaks the sanitizers; the export ends
+// with status 0, 1 or 2, and where the image holds one sound set its rows are its records.
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/export_run.h"
+#include "export/options.h"
+#include "export/row.h"
+#include "export/sources.h"
+#include "fuzz/checks.h"
+#include "image/image.h"
+#include "index/record.h"
+#include "tests/support/temp_world.h"
+
+namespace fuzz {
+namespace {
+
+support::TempWorld* world = nullptr;
+
+// The records of every set found in memory; -1 when there is not exactly one sound set.
+long long read_in_memory(const std::uint8_t* data, std::size_t size) {
+    std::string cause;
+    std::unique_ptr<image::Image> opened = image::open_memory(data, size, &cause);
+    if (!opened) return -1;
+    std::vector<exporter::FoundSet> found;
+    exporter::find_in_image("memory", *opened, &found);
+    long long sound = -1;
+    auto row = std::make_unique<exporter::ExportRow>();
+    for (const exporter::FoundSet& set : found) {
+        std::unique_ptr<index_set::RecordSource> source = exporter::open_found_set(*opened, set);
+        if (!source) continue;
+        auto stream = std::make_unique<index_set::RecordStream>(*source);
+        long long records = 0;
+        while (stream->next() == index_set::StreamStep::kRecord) {
+            if (stream->length() >= index_set::record_layout::kMinListedLength) {
+                exporter::make_row(stream->record(), stream->number(), "Active", true, row.get());
+                ++records;
+            }
+        }
+        const bool damaged = stream->damage().kind != index_set::StreamDamage::kNone;
+        sound = found.size() == 1 && !damaged ? records : -1;
+    }
+    return sound;
+}
+
+int test_one_input(const std::uint8_t* data, std::size_t size) {
+    const long long sound = read_in_memory(data, size);
+    const std::string image_path = world->path("disk.img");
+    const std::string output = world->path("out.jsonl");
+    world->write_file("disk.img", std::string(reinterpret_cast<const char*>(data), size));
+    std::remove(output.c_str());
+    std::vector<std::string> words = {"quorvel-export", "-q", "-f", "jsonl", "-o", output,
+                                      image_path};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    exporter::ExportOptions options;
+    int status = 0;
+    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options, &status)) {
+        status = exporter::run_export(options);
+    }
+    require(status == 0 || status == 1 || status == 2, "the export's status is 0, 1 or 2");
+    if (sound >= 0 && status == 0) {
+        std::ifstream written(output, std::ios::binary);
+        long long lines = 0;
+        for (std::string line; std::getline(written, line);) ++lines;
+        require(lines == sound, "one row for each record of the one sound set");
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static support::TempWorld the_world;
+    fuzz::world = &the_world;
+    return fuzz::test_one_input(data, size);
+}

@@ -1,0 +1,629 @@
+#include <tsk/libtsk.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "host/host.h"
+#include "image/image.h"
+
+namespace image {
+namespace {
+
+constexpr std::size_t kSectorSize = 512;
+// Deeper folders than any real file system's holds mean a loop the visited set did not catch.
+constexpr int kDeepestFolder = 64;
+constexpr const char* kVolumeLabelSuffix = "(Volume Label Entry)";
+constexpr const char* kUnknownFormat =
+    "no partition table or file system found that The Sleuth Kit reads";
+
+std::string library_error() {
+    const char* text = tsk_error_get();
+    std::string cause = text ? text : "the image cannot be read";
+    while (!cause.empty() && (cause.back() == '\n' || cause.back() == ' ')) cause.pop_back();
+    tsk_error_reset();
+    return cause;
+}
+
+// The bytes of a raw image, for the library's reads.
+class Bytes {
+  public:
+    virtual ~Bytes() = default;
+    virtual std::int64_t size() const = 0;
+    // All of `count` bytes at `offset` (which the caller keeps inside the size), or false.
+    virtual bool read(std::int64_t offset, char* buffer, std::size_t count) = 0;
+};
+
+class MemoryBytes : public Bytes {
+  public:
+    MemoryBytes(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
+    bool read(std::int64_t offset, char* buffer, std::size_t count) override {
+        std::memcpy(buffer, bytes_ + offset, count);
+        return true;
+    }
+
+  private:
+    const unsigned char* bytes_;
+    std::size_t size_;
+};
+
+// A raw image in one or more pieces, each a host file held open read-only.
+class PieceBytes : public Bytes {
+  public:
+    ~PieceBytes() override {
+        for (const Piece& piece : pieces_) host::close_file(piece.handle);
+    }
+    void add(int handle, std::int64_t size) {
+        pieces_.push_back({handle, size_, size});
+        size_ += size;
+    }
+    std::int64_t size() const override { return size_; }
+    bool read(std::int64_t offset, char* buffer, std::size_t count) override {
+        while (count > 0) {
+            auto piece = std::upper_bound(
+                pieces_.begin(), pieces_.end(), offset,
+                [](std::int64_t at, const Piece& p) { return at < p.start + p.size; });
+            if (piece == pieces_.end()) return false;
+            const std::int64_t within = offset - piece->start;
+            const std::size_t here = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(count), piece->size - within));
+            if (host::seek_file(piece->handle, within) != 0) return false;
+            std::size_t done = 0;
+            while (done < here) {
+                int error = 0;
+                const long got = host::read_file(piece->handle, buffer + done, here - done, &error);
+                if (got <= 0) return false;
+                done += static_cast<std::size_t>(got);
+            }
+            buffer += here;
+            offset += static_cast<std::int64_t>(here);
+            count -= here;
+        }
+        return true;
+    }
+
+  private:
+    struct Piece {
+        int handle;
+        std::int64_t start;
+        std::int64_t size;
+    };
+    std::vector<Piece> pieces_;
+    std::int64_t size_ = 0;
+};
+
+// What the library is handed as an external image: its own record first, then ours.
+struct External {
+    TSK_IMG_INFO info;
+    Bytes* bytes;
+};
+
+ssize_t external_read(TSK_IMG_INFO* info, TSK_OFF_T offset, char* buffer, size_t count) {
+    Bytes* bytes = reinterpret_cast<External*>(info)->bytes;
+    if (offset < 0 || offset >= bytes->size()) return 0;
+    count = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count),
+                                                       bytes->size() - offset));
+    if (!bytes->read(offset, buffer, count)) {
+        tsk_error_reset();
+        tsk_error_set_errno(TSK_ERR_IMG_READ);
+        tsk_error_set_errstr("the image cannot be read at byte %lld", static_cast<long long>(offset));
+        return -1;
+    }
+    return static_cast<ssize_t>(count);
+}
+
+void external_close(TSK_IMG_INFO* info) {
+    std::free(info);
+}
+
+void external_stat(TSK_IMG_INFO*, FILE*) {}
+
+TSK_IMG_INFO* open_external(Bytes* bytes) {
+    auto* external = static_cast<External*>(std::calloc(1, sizeof(External)));
+    if (external == nullptr) return nullptr;
+    external->bytes = bytes;
+    TSK_IMG_INFO* info = tsk_img_open_external(external, bytes->size(), kSectorSize,
+                                               external_read, external_close, external_stat);
+    if (info == nullptr) std::free(external);
+    return info;
+}
+
+bool has_prefix(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The container format whose reader the library has, by its signature: E01, VHD (its footer
+// at the end, and a copy at the start of a dynamic one) or VMDK; else raw. Each is opened with
+// its own type: the library's detection leaks what every reader it tried and that refused
+// the image had allocated.
+TSK_IMG_TYPE_ENUM container_type(const std::string& head, const std::string& tail) {
+    if (has_prefix(head, "EVF\x09\x0d\x0a\xff")) return TSK_IMG_TYPE_EWF_EWF;
+    if (has_prefix(head, "conectix") || has_prefix(tail, "conectix")) return TSK_IMG_TYPE_VHD_VHD;
+    if (has_prefix(head, "KDMV") || has_prefix(head, "# Disk DescriptorFile"))
+        return TSK_IMG_TYPE_VMDK_VMDK;
+    return TSK_IMG_TYPE_RAW;
+}
+
+// The name of the piece after `path` ("disk.001" -> "disk.002"), or "" where the name ends in
+// no number after a dot.
+std::string next_piece(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == path.size()) return "";
+    const std::string digits = path.substr(dot + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) return "";
+    char next[8];
+    std::snprintf(next, sizeof next, "%0*lu", static_cast<int>(digits.size()),
+                  std::strtoul(digits.c_str(), nullptr, 10) + 1);
+    if (std::strlen(next) != digits.size()) return "";
+    return path.substr(0, dot + 1) + next;
+}
+
+bool read_piece_ends(int handle, std::int64_t size, std::string* head, std::string* tail) {
+    head->assign(std::min<std::int64_t>(size, kSectorSize), '\0');
+    tail->assign(std::min<std::int64_t>(size, kSectorSize), '\0');
+    int error = 0;
+    if (host::seek_file(handle, 0) != 0 ||
+        host::read_file(handle, &(*head)[0], head->size(), &error) !=
+            static_cast<long>(head->size()) ||
+        host::seek_file(handle, size - static_cast<std::int64_t>(tail->size())) != 0 ||
+        host::read_file(handle, &(*tail)[0], tail->size(), &error) !=
+            static_cast<long>(tail->size())) {
+        return false;
+    }
+    return true;
+}
+
+// A file's bytes where they lie in the image: read straight from it in large pieces, past the
+// file system's layer, which reads a cut image's file as nothing at all.
+struct Run {
+    std::int64_t file_offset;
+    std::int64_t image_offset;
+    std::int64_t length;
+};
+
+struct RunWalk {
+    std::vector<Run> runs;
+    std::int64_t block_size;
+    std::int64_t fs_offset;
+    bool plain = true;
+};
+
+TSK_WALK_RET_ENUM add_run(TSK_FS_FILE*, TSK_OFF_T offset, TSK_DADDR_T address, char*, size_t length,
+                          TSK_FS_BLOCK_FLAG_ENUM flags, void* context) {
+    auto* walk = static_cast<RunWalk*>(context);
+    // Resident, compressed or sparse bytes are not in the image as the file holds them.
+    if (!(flags & TSK_FS_BLOCK_FLAG_RAW) || address == 0) {
+        walk->plain = false;
+        return TSK_WALK_STOP;
+    }
+    const std::int64_t at = walk->fs_offset + static_cast<std::int64_t>(address) * walk->block_size;
+    if (!walk->runs.empty()) {
+        Run& last = walk->runs.back();
+        if (last.file_offset + last.length == offset && last.image_offset + last.length == at) {
+            last.length += static_cast<std::int64_t>(length);
+            return TSK_WALK_CONT;
+        }
+        if (last.file_offset + last.length != offset) {
+            walk->plain = false;
+            return TSK_WALK_STOP;
+        }
+    } else if (offset != 0) {
+        walk->plain = false;
+        return TSK_WALK_STOP;
+    }
+    walk->runs.push_back({offset, at, static_cast<std::int64_t>(length)});
+    return TSK_WALK_CONT;
+}
+
+std::string shortfall(std::int64_t at, std::int64_t size, const char* why) {
+    char text[200];
+    std::snprintf(text, sizeof text, "no bytes at byte %lld of a file of %lld bytes (%s)",
+                  static_cast<long long>(at), static_cast<long long>(size), why);
+    return text;
+}
+
+class TskFile : public File {
+  public:
+    explicit TskFile(TSK_FS_FILE* file) : file_(file), size_(file->meta ? file->meta->size : 0) {
+        RunWalk walk;
+        walk.block_size = file->fs_info->block_size;
+        walk.fs_offset = file->fs_info->offset;
+        tsk_error_reset();
+        if (tsk_fs_file_walk(file, TSK_FS_FILE_WALK_FLAG_AONLY, add_run, &walk) == 0 && walk.plain) {
+            runs_ = std::move(walk.runs);
+            direct_ = true;
+        }
+        tsk_error_reset();
+    }
+    ~TskFile() override { tsk_fs_file_close(file_); }
+    std::int64_t size() const override { return size_; }
+    long read_at(std::int64_t offset, void* buffer, std::size_t count,
+                 std::string* cause) override {
+        if (offset >= size_) return 0;
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset));
+        return direct_ ? read_runs(offset, static_cast<char*>(buffer), wanted, cause)
+                       : read_through(offset, static_cast<char*>(buffer), wanted, cause);
+    }
+
+  private:
+    long read_runs(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
+        std::size_t done = 0;
+        while (done < wanted) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(done);
+            auto run = std::upper_bound(runs_.begin(), runs_.end(), at,
+                                        [](std::int64_t o, const Run& r) { return o < r.file_offset; });
+            if (run == runs_.begin() || at >= (run - 1)->file_offset + (run - 1)->length) {
+                if (done > 0) break;
+                *cause = shortfall(at, size_, "its clusters end early or run in a loop");
+                return -1;
+            }
+            --run;
+            const std::int64_t within = at - run->file_offset;
+            const std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(wanted - done), run->length - within));
+            tsk_error_reset();
+            const ssize_t got = tsk_img_read(file_->fs_info->img_info, run->image_offset + within,
+                                             bytes + done, piece);
+            if (got > 0) done += static_cast<std::size_t>(got);
+            if (got != static_cast<ssize_t>(piece)) {
+                if (done > 0) break;
+                const bool past_end =
+                    run->image_offset + within + static_cast<std::int64_t>(got > 0 ? got : 0) >=
+                    file_->fs_info->img_info->size;
+                *cause = past_end ? shortfall(at, size_, "the image ends before the file: cut short")
+                                  : library_error();
+                tsk_error_reset();
+                return -1;
+            }
+        }
+        return static_cast<long>(done);
+    }
+
+    long read_through(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
+        std::size_t done = 0;
+        while (done < wanted) {
+            tsk_error_reset();
+            const ssize_t got = tsk_fs_file_read(file_, offset + static_cast<std::int64_t>(done),
+                                                 bytes + done, wanted - done,
+                                                 TSK_FS_FILE_READ_FLAG_NONE);
+            if (got < 0) {
+                if (done > 0) break;
+                *cause = library_error();
+                return -1;
+            }
+            if (got == 0) {
+                if (done > 0) break;
+                // A chain of clusters that ends early or loops reads as nothing, with success.
+                *cause = shortfall(offset, size_, "its clusters end early or run in a loop");
+                return -1;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<long>(done);
+    }
+
+    TSK_FS_FILE* file_;
+    std::int64_t size_;
+    bool direct_ = false;
+    std::vector<Run> runs_;
+};
+
+class TskImage : public Image {
+  public:
+    TskImage(std::unique_ptr<Bytes> bytes, TSK_IMG_INFO* info)
+        : bytes_(std::move(bytes)), info_(info) {
+        find_volumes();
+    }
+    ~TskImage() override {
+        for (TSK_FS_INFO* fs : file_systems_) {
+            if (fs) tsk_fs_close(fs);
+        }
+        tsk_img_close(info_);
+    }
+
+    bool walk(std::size_t volume,
+              const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
+              std::string* cause) override {
+        TSK_FS_INFO* fs = file_systems_.at(volume);
+        if (fs == nullptr) {
+            *cause = volumes_[volume].fault;
+            return false;
+        }
+        std::set<TSK_INUM_T> visited;
+        return walk_folder(fs, fs->root_inum, "/", 0, visit, &visited, cause);
+    }
+
+    std::unique_ptr<File> open(std::size_t volume, const std::vector<std::string>& names,
+                               std::string* cause) override {
+        TSK_FS_INFO* fs = file_systems_.at(volume);
+        if (fs == nullptr) {
+            *cause = volumes_[volume].fault;
+            return nullptr;
+        }
+        TSK_INUM_T at = fs->root_inum;
+        std::string path;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool last = i + 1 == names.size();
+            path += "/" + names[i];
+            if (!find(fs, at, names[i], last ? TSK_FS_NAME_TYPE_REG : TSK_FS_NAME_TYPE_DIR, &at,
+                      cause)) {
+                if (cause->empty()) *cause = path + ": no such " + (last ? "file" : "folder");
+                return nullptr;
+            }
+        }
+        if (!fits_in_image(fs, at, cause)) {
+            *cause = path + ": " + *cause;
+            return nullptr;
+        }
+        tsk_error_reset();
+        TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, at);
+        if (file == nullptr || file->meta == nullptr) {
+            *cause = path + ": " + library_error();
+            if (file) tsk_fs_file_close(file);
+            return nullptr;
+        }
+        return std::make_unique<TskFile>(file);
+    }
+
+  private:
+    // Reads the names of a folder, deleted ones and dot entries left out.
+    template <typename Each>
+    bool each_name(TSK_FS_INFO* fs, TSK_INUM_T folder, Each each, std::string* cause) {
+        // The library reads a folder whole, however large it says it is.
+        if (!fits_in_image(fs, folder, cause)) return false;
+        tsk_error_reset();
+        TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, folder);
+        if (dir == nullptr) {
+            *cause = library_error();
+            return false;
+        }
+        const std::size_t count = tsk_fs_dir_getsize(dir);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TSK_FS_NAME* name = tsk_fs_dir_get_name(dir, i);
+            if (name == nullptr || name->name == nullptr || !(name->flags & TSK_FS_NAME_FLAG_ALLOC) ||
+                TSK_FS_ISDOT(name->name)) {
+                continue;
+            }
+            if (name->type == TSK_FS_NAME_TYPE_DIR && name->meta_addr == TSK_FS_ORPHANDIR_INUM(fs))
+                continue;
+            if (TSK_FS_TYPE_ISFAT(fs->ftype) && std::strstr(name->name, kVolumeLabelSuffix))
+                continue;
+            if (!each(*name)) break;
+        }
+        tsk_fs_dir_close(dir);
+        return true;
+    }
+
+    // Whether the entry's size is one the image can hold: a damaged or hostile one can claim
+    // terabytes, which the library would go through block by block.
+    bool fits_in_image(TSK_FS_INFO* fs, TSK_INUM_T address, std::string* cause) {
+        tsk_error_reset();
+        TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, address);
+        if (file == nullptr || file->meta == nullptr) {
+            *cause = library_error();
+            if (file) tsk_fs_file_close(file);
+            return false;
+        }
+        const std::int64_t size = file->meta->size;
+        tsk_fs_file_close(file);
+        if (size <= info_->size) return true;
+        char text[160];
+        std::snprintf(text, sizeof text, "it says it holds %lld bytes, more than the image's %lld",
+                      static_cast<long long>(size), static_cast<long long>(info_->size));
+        *cause = text;
+        return false;
+    }
+
+    static std::string short_name_of(const TSK_FS_NAME& name) {
+        if (name.shrt_name == nullptr || name.shrt_name[0] == '\0' ||
+            std::strcmp(name.shrt_name, name.name) == 0) {
+            return "";
+        }
+        return name.shrt_name;
+    }
+
+    // The exact name first, then the long name or the 8.3 name in either case.
+    bool find(TSK_FS_INFO* fs, TSK_INUM_T folder, const std::string& wanted, TSK_FS_NAME_TYPE_ENUM type,
+              TSK_INUM_T* found, std::string* cause) {
+        bool exact = false;
+        bool matched = false;
+        const bool read = each_name(fs, folder, [&](const TSK_FS_NAME& name) {
+            if (name.type != type) return true;
+            const std::string short_name = short_name_of(name);
+            if (wanted == name.name) {
+                *found = name.meta_addr;
+                exact = matched = true;
+                return false;
+            }
+            if (!matched && (same_name(wanted, name.name) ||
+                             (!short_name.empty() && same_name(wanted, short_name)))) {
+                *found = name.meta_addr;
+                matched = true;
+            }
+            return true;
+        }, cause);
+        return read && (exact || matched);
+    }
+
+    bool walk_folder(TSK_FS_INFO* fs, TSK_INUM_T folder, const std::string& path, int depth,
+                     const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
+                     std::set<TSK_INUM_T>* visited, std::string* cause) {
+        if (depth > kDeepestFolder || !visited->insert(folder).second) return true;
+        std::vector<Entry> files;
+        std::vector<std::pair<TSK_INUM_T, std::string>> folders;
+        if (!each_name(fs, folder, [&](const TSK_FS_NAME& name) {
+                if (name.type == TSK_FS_NAME_TYPE_DIR) {
+                    folders.emplace_back(name.meta_addr, name.name);
+                } else if (name.type == TSK_FS_NAME_TYPE_REG) {
+                    files.push_back({name.name, short_name_of(name), false});
+                }
+                return true;
+            }, cause)) {
+            *cause = path + ": " + *cause;
+            return false;
+        }
+        visit(path, files);
+        for (const auto& below : folders) {
+            const std::string inside = path == "/" ? "/" + below.second : path + "/" + below.second;
+            if (!walk_folder(fs, below.first, inside, depth + 1, visit, visited, cause)) return false;
+        }
+        return true;
+    }
+
+    void add_volume(int number, std::int64_t start, const std::string& type) {
+        Volume volume;
+        volume.number = number;
+        volume.start = start;
+        volume.type = type;
+        tsk_error_reset();
+        TSK_FS_INFO* fs = tsk_fs_open_img(info_, start, TSK_FS_TYPE_DETECT);
+        if (fs == nullptr) {
+            volume.fault = library_error();
+        } else {
+            volume.file_system = tsk_fs_type_toname(fs->ftype);
+        }
+        volumes_.push_back(volume);
+        file_systems_.push_back(fs);
+    }
+
+    // The primary entries of a DOS table, read by hand where the library refused the table
+    // (one entry past the image's end is enough for that).
+    void try_table_entries() {
+        unsigned char sector[kSectorSize];
+        if (info_->size < static_cast<TSK_OFF_T>(kSectorSize) ||
+            tsk_img_read(info_, 0, reinterpret_cast<char*>(sector), kSectorSize) !=
+                static_cast<ssize_t>(kSectorSize) ||
+            sector[510] != 0x55 || sector[511] != 0xaa) {
+            return;
+        }
+        for (int slot = 0; slot < 4; ++slot) {
+            const unsigned char* entry = sector + 446 + 16 * slot;
+            const unsigned type = entry[4];
+            const std::uint32_t first = entry[8] | entry[9] << 8 | entry[10] << 16 |
+                                        static_cast<std::uint32_t>(entry[11]) << 24;
+            const std::int64_t start = static_cast<std::int64_t>(first) * kSectorSize;
+            if (type == 0 || first == 0 || start >= info_->size) continue;
+            char text[32];
+            std::snprintf(text, sizeof text, "DOS entry %d (0x%02x)", slot + 1, type);
+            add_volume(slot + 1, start, text);
+            if (file_systems_.back() == nullptr) {
+                volumes_.pop_back();
+                file_systems_.pop_back();
+            }
+        }
+    }
+
+    void find_volumes() {
+        tsk_error_reset();
+        TSK_VS_INFO* vs = tsk_vs_open(info_, 0, TSK_VS_TYPE_DETECT);
+        if (vs != nullptr) {
+            int number = 0;
+            for (TSK_PNUM_T i = 0; i < vs->part_count; ++i) {
+                const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
+                if (part == nullptr || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
+                add_volume(++number, static_cast<std::int64_t>(part->start) * vs->block_size,
+                           part->desc ? part->desc : "");
+            }
+            tsk_vs_close(vs);
+            if (!volumes_.empty()) return;
+        }
+        const std::string refused = tsk_error_get_errno() != 0 ? library_error() : "";
+        // No table the library takes: a file system from the start, else the entries of a DOS
+        // table tried by hand (the library refuses a whole table for one entry that runs past
+        // the image's end).
+        add_volume(0, 0, "");
+        if (file_systems_.back() != nullptr) return;
+        const Volume whole = volumes_.back();
+        volumes_.pop_back();
+        file_systems_.pop_back();
+        try_table_entries();
+        if (!volumes_.empty()) {
+            table_fault_ = refused.empty() ? "the library refuses it" : refused;
+            return;
+        }
+        volumes_.push_back(whole);
+        file_systems_.push_back(nullptr);
+        if (volumes_.back().fault.find("Cannot determine") != std::string::npos)
+            volumes_.back().fault = kUnknownFormat;
+    }
+
+    std::unique_ptr<Bytes> bytes_;
+    TSK_IMG_INFO* info_;
+    std::vector<TSK_FS_INFO*> file_systems_;
+};
+
+}  // namespace
+
+bool available() {
+    return true;
+}
+
+std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
+    int handle = -1;
+    if (const int error = host::open_read_only(path, &handle)) {
+        *cause = error == EINVAL ? "no image file" : host::error_text(error);
+        return nullptr;
+    }
+    auto pieces = std::make_unique<PieceBytes>();
+    const long long size = host::file_size(handle);
+    std::string head, tail;
+    if (size < 0 || !read_piece_ends(handle, size, &head, &tail)) {
+        host::close_file(handle);
+        *cause = "the image cannot be read";
+        return nullptr;
+    }
+    pieces->add(handle, size);
+    const TSK_IMG_TYPE_ENUM type = container_type(head, tail);
+    if (type != TSK_IMG_TYPE_RAW) {
+        pieces.reset();
+        tsk_error_reset();
+        TSK_IMG_INFO* info = tsk_img_open_utf8_sing(path.c_str(), type, 0);
+        if (info == nullptr) {
+            *cause = library_error();
+            return nullptr;
+        }
+        return std::make_unique<TskImage>(nullptr, info);
+    }
+    for (std::string piece = next_piece(path); !piece.empty(); piece = next_piece(piece)) {
+        int next = -1;
+        if (host::open_read_only(piece, &next) != 0) break;
+        const long long piece_size = host::file_size(next);
+        if (piece_size <= 0) {
+            host::close_file(next);
+            break;
+        }
+        pieces->add(next, piece_size);
+    }
+    if (pieces->size() == 0) {
+        *cause = "the image is empty";
+        return nullptr;
+    }
+    TSK_IMG_INFO* info = open_external(pieces.get());
+    if (info == nullptr) {
+        *cause = library_error();
+        return nullptr;
+    }
+    return std::make_unique<TskImage>(std::move(pieces), info);
+}
+
+std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
+                                   std::string* cause) {
+    if (size == 0) {
+        *cause = "the image is empty";
+        return nullptr;
+    }
+    auto memory = std::make_unique<MemoryBytes>(bytes, size);
+    TSK_IMG_INFO* info = open_external(memory.get());
+    if (info == nullptr) {
+        *cause = library_error();
+        return nullptr;
+    }
+    return std::make_unique<TskImage>(std::move(memory), info);
+}
+
+}  // namespace image
