@@ -349,7 +349,7 @@ int run_export(const ExportOptions& options) {
             return usage_failed();
         }
         path = file_index_place(set);
-        head.folder = code_page::valid_utf8(host::make_absolute(argument.path) + ", partition " +
+        head.folder = code_page::valid_utf8(argument.path + ", partition " +
                                             std::to_string(set.partition) + ", " + set.folder);
         head.folder_bytes.clear();
         head.index_id = set.id;
