@@ -550,30 +550,34 @@ std::string folder_of(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+std::string proc_path(int handle) {
+    return "/proc/self/fd/" + std::to_string(handle);
+}
+
+// Only where /proc is, through which any user can give the file a name at the end.
 int posix_create_unnamed(const std::string& path, int* handle) {
     *handle = -1;
 #ifdef O_TMPFILE
-    *handle = open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    return *handle < 0 ? system_error(errno) : 0;
+    const int fd = open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return system_error(errno);
+    if (access(proc_path(fd).c_str(), F_OK) != 0) {
+        close(fd);
+        return ENOTSUP;
+    }
+    *handle = fd;
+    return 0;
 #else
     (void)path;
     return ENOTSUP;
 #endif
 }
 
-// Through /proc, which any user may; else by the descriptor itself, which needs a privilege.
 int posix_link_unnamed(int handle, const std::string& path, std::string* created) {
-    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    const std::string self = proc_path(handle);
     return make_temporary_name(path, created, [&](const std::string& name) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return 0;
-        }
-#ifdef AT_EMPTY_PATH
-        if (errno == ENOENT && linkat(handle, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-            return 0;
-        }
-#endif
-        return errno;
+        return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : errno;
     });
 }
 
