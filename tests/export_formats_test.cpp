@@ -349,4 +349,73 @@ TEST_F(ExportFormats, TextsThatAreNotUtf8AreMadeValid) {
     EXPECT_EQ(html.find("M\xFCller"), std::string::npos);
 }
 
+// CSV quotes a field that holds a comma, a quote or a line end, whatever else it holds, and
+// quotes the path once however its parts were written.
+TEST_F(ExportFormats, CsvQuotesWhatWouldSplitAField) {
+    const struct {
+        const char* directory;
+        const char* name;
+        const char* description;
+        const char* written;  // path,description
+    } cases[] = {
+        {"C:\\", "A.TXT", "plain", "C:\\A.TXT,plain"},
+        {"C:\\", "A.TXT", "x\ry", "C:\\A.TXT,\"x\ry\""},
+        {"C:\\", "A.TXT", "\x9A,", "C:\\A.TXT,\"\xC3\x9C,\""},  // code page 850's Ü
+        {"C:\\WPWPWP\\", "Q\"XXXXXX.TXT", "", "\"C:\\WPWPWP\\Q\"\"XXXXXX.TXT\","},
+        {"C:\\\x9A\\", "Q,\x9A.TXT", "tab\there",
+         "\"C:\\\xC3\x9C\\Q,\xC3\x9C.TXT\",tab\\u0009here"},
+    };
+    std::vector<ExportRecord> records;
+    std::string expected;
+    for (const auto& c : cases) {
+        ExportRecord record;
+        record.directory = c.directory;
+        record.name = c.name;
+        record.description = c.description;
+        records.push_back(record);
+        expected += std::string(c.written) + "\r\n";
+    }
+    write_file_index(records);
+    const support::RunResult csv = run_export(
+        {"--codepage", "850", "--columns", "path,description", "--no-header", folder()});
+    EXPECT_EQ(csv.status, 0) << csv.errors;
+    EXPECT_EQ(csv.output, expected);
+}
+
+// A text of only control bytes, long enough to be judged eight bytes a step, is escaped in
+// every place that JSON is written: the rows of both JSON formats and the page's rows and
+// head, where a folder's U+009F is escaped too.
+TEST_F(ExportFormats, ControlBytesAloneAreEscapedInEveryJsonPlace) {
+    ExportRecord record;
+    record.name = std::string(8, '\x7f');
+    record.directory = "C:\\" + std::string(8, '\x1f') + "\\";
+    record.description = std::string(9, '\x1f');
+    write_file_index({record});
+    const std::string folder_c1 = world_.path("VEX\xC2\x9F");
+    std::filesystem::rename(folder(), folder_c1);
+    auto repeated = [](const char* escape, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += escape;
+        return text;
+    };
+    for (const char* format : {"json", "jsonl", "html"}) {
+        SCOPED_TRACE(format);
+        const std::string file = world_.path(std::string("out.") + format);
+        const support::RunResult result =
+            run_export({"-f", format, "-o", file, "--directory",
+                        "C:\\" + std::string(8, '\x1f'), folder_c1});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const std::string written = world_.read_file(std::string("out.") + format);
+        EXPECT_NE(written.find(repeated("\\u001f", 9)), std::string::npos);
+        EXPECT_NE(written.find(repeated("\\u007f", 8)), std::string::npos);
+        for (const char raw : {'\x1f', '\x7f'}) {
+            EXPECT_EQ(written.find(raw), std::string::npos) << static_cast<int>(raw);
+        }
+        if (std::string(format) == "html") {
+            EXPECT_NE(written.find("VEX\\u009f\""), std::string::npos);
+            EXPECT_EQ(written.find("VEX\xC2\x9F"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace

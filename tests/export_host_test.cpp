@@ -330,6 +330,10 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          2,
          usage("the sqlite format is written to a file: give --output "
                "FILE")},
+        {"html to standard output",
+         {"-f", "html", "{F}"},
+         2,
+         usage("the html format is written to a file: give --output FILE")},
         {"a short ID",
          {"--id", "AB", "{F}"},
          2,
@@ -350,6 +354,13 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          2,
          usage("'C:WP' is no DOS directory: a drive letter, a colon and a "
                "path from the root (C:\\WP)")},
+        // 577 characters: one past the longest a record can hold.
+        {"a directory longer than any record's",
+         {"--directory", "C:\\" + std::string(574, 'D'), "{F}"},
+         2,
+         usage("'C:\\" + std::string(574, 'D') +
+               "' is no DOS directory: a drive letter, a colon and a path from the root "
+               "(C:\\WP)")},
         {"a character the code page lacks",
          {"--directory", "C:\\Ø", "{F}"},
          2,
@@ -378,6 +389,10 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          2,
          usage("'2024-1-01' is no date from 1980-01-01 to 2107-12-31 "
                "(YYYY-MM-DD)")},
+        {"a day of three digits",
+         {"--today", "2024-01-015", "{F}"},
+         2,
+         usage("'2024-01-015' is no date from 1980-01-01 to 2107-12-31 (YYYY-MM-DD)")},
         {"a sign in the day",
          {"--today", "2024-01-+1", "{F}"},
          2,
@@ -436,6 +451,24 @@ TEST_F(ExportHost, ADashIsStandardOutputAndNoneIsACodePage) {
     unknown.emplace_back("QUORVEL_CODEPAGE", "1252");
     EXPECT_EQ(run_export({folder()}, unknown).errors,
               usage("QUORVEL_CODEPAGE='1252' names no code page: 437, 850, 852, 858, 866 or none"));
+}
+
+// The first day a packed date holds is a day like any other: a file expires on the day after
+// its expiry date.
+TEST_F(ExportHost, TheFirstPackedDayIsTakenAsToday) {
+    ExportRecord record;
+    record.expiry_date = index_set::make_packed_date(1980, 1, 1);
+    world_.write_file("VEX/VEXFILIX.DAT", support::file_index({record}));
+    for (const auto& [today, status] : {std::make_pair("1980-01-01", "Active"),
+                                        std::make_pair("1980-01-02", "Expired")}) {
+        SCOPED_TRACE(today);
+        const RunResult result =
+            run_export({"-f", "jsonl", "--columns", "expiry_date,status", "--today", today,
+                        folder()});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.output,
+                  std::string(R"({"expiry_date":"1980-01-01","status":")") + status + "\"}\n");
+    }
 }
 
 // A name or a value from outside reaches standard error as the listing shows it on a terminal:
@@ -523,6 +556,25 @@ TEST_F(ExportHost, ARecordTooShortForItsFieldsIsLeftOutWithANotice) {
                                  std::to_string(first.size()) + "\n");
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2);
     EXPECT_NE(result.output.find("{\"record\":2,"), std::string::npos) << result.output;
+}
+
+// 74 bytes after the length word hold every fixed field and no text: a row like any other.
+TEST_F(ExportHost, ARecordOfItsFieldsAloneIsARow) {
+    const std::string record = support::record_bytes(74, '\0');
+    world_.write_file("VEX/VEXFILIX.DAT", record + record + record);
+    const RunResult rows = run_export({"-f", "jsonl", "--columns", "record,path", folder()});
+    EXPECT_EQ(rows.status, 0);
+    EXPECT_EQ(rows.errors, "");
+    EXPECT_EQ(rows.output, "{\"record\":0,\"path\":\"\"}\n{\"record\":1,\"path\":\"\"}\n"
+                           "{\"record\":2,\"path\":\"\"}\n");
+    // Every record read is counted, also where none is chosen.
+    const std::string database = world_.path("out.sqlite");
+    const RunResult none =
+        run_export({"-f", "sqlite", "--directory", "C:\\WP", "-o", database, folder()});
+    EXPECT_EQ(none.status, 0) << none.errors;
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT records, (SELECT count(*) FROM files) FROM index_set;"),
+              "3|0\n");
 }
 
 TEST_F(ExportHost, AnExistingOutputIsReplacedWhole) {

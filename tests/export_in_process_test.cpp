@@ -351,4 +351,42 @@ TEST(ExportOutput, AStoppedExportLeavesTheOldFileAndNothingElse) {
 }
 #endif
 
+// Standard error a terminal, and a clock that moves a second at every look: the export takes
+// longer than the progress line waits, which shows the file index read whole at the end, and
+// -q shows nothing at all.
+double seconds_now = 0;
+std::string shown_on_terminal;
+
+TEST(ExportInProcess, ProgressReachesTheWholeFileAndQuietShowsNone) {
+    TempWorld world;
+    world.make_dir("VEX");
+    // Just enough records for the clock to be read once.
+    std::string file_index;
+    for (int k = 0; k < 16384; ++k) file_index += record_bytes(74, 'A');
+    world.write_file("VEX/VEXFILIX.DAT", file_index);
+    const host::Calls previous = host::calls();
+    host::Calls terminal = previous;
+    terminal.stderr_is_terminal = [] { return true; };
+    terminal.monotonic_seconds = [] { return seconds_now += 1; };
+    terminal.write_diagnostic = [](const char* bytes, std::size_t count) {
+        shown_on_terminal.append(bytes, count);
+        return 0;
+    };
+    host::replace_calls(terminal);
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "-q" : "progress");
+        shown_on_terminal.clear();
+        std::vector<std::string> words = {"quorvel-export", "-o", world.path("out.csv"),
+                                          world.path("VEX")};
+        if (quiet) words.insert(words.begin() + 1, "-q");
+        exporter::ExportOptions options;
+        int status = -1;
+        ASSERT_TRUE(read_words(words, &options, &status));
+        EXPECT_EQ(exporter::run_export(options), exporter::kExitComplete);
+        EXPECT_EQ(shown_on_terminal,
+                  quiet ? "" : "\rquorvel-export: 16384 records, 100%\r\033[K");
+    }
+    host::replace_calls(previous);
+}
+
 }  // namespace

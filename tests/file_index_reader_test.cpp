@@ -237,9 +237,11 @@ TEST_F(ReaderTest, AWalkSeeksOnceAndTheCallAfterTheEndOnceMore) {
         {1, 0, 'b', 1},
         {2, 0, 'c', 1},
         {3, index_set::kEndOfIndex, 'c', 1},
-        {1, 0, 'b', 2},
-        {2, 0, 'c', 2},
+        // The end met, the next call starts from byte 0, also to meet the end again.
         {3, index_set::kEndOfIndex, 'c', 2},
+        {1, 0, 'b', 3},
+        {2, 0, 'c', 3},
+        {3, index_set::kEndOfIndex, 'c', 3},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.number);

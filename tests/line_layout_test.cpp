@@ -163,8 +163,8 @@ class RandomRecords {
         return date | (time << 16);
     }
     std::uint32_t size() {
-        return pick({0u, 1u, 9999999u, 10000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
-                     static_cast<unsigned>(random_())});
+        return pick({0u, 1u, 9999999u, 10000000u, 99999999u, 100000000u, 0x7FFFFFFFu,
+                     0x80000000u, 0xFFFFFFFFu, static_cast<unsigned>(random_())});
     }
 
     std::mt19937 random_{20261222};

@@ -165,6 +165,21 @@ TEST(ListingInPlace, EveryRecordOverManyRefillsIsListedOnceInOrder) {
     }
 }
 
+// A directory cut by its record's end is that record's alone: the next record's length word of
+// 92 is the bytes "\\" and NUL, which must not make C:\WP of the first C:\WP\.
+TEST(ListingInPlace, ADirectoryThatEndsItsRecordTakesNothingFromTheNext) {
+    const std::string cut = record_of_length(0, record_layout::kDirectory - 2 + 5);  // C:\WP
+    ASSERT_EQ(cut.substr(record_layout::kDirectory), "C:\\WP");
+    const std::string next = record_of_length(1, 92);
+    ASSERT_EQ(next.substr(0, 2), std::string("\\\0", 2));
+    listing::ListingTotals totals;
+    const Outcome outcome = list_file_index(cut + next, false, &totals);
+    EXPECT_EQ(outcome.status, -1);
+    EXPECT_EQ(totals.listed_count, 1);
+    EXPECT_EQ(outcome.output.find("F10000"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("F10001"), std::string::npos) << outcome.output;
+}
+
 // A record too long to be one, met among those listed in place, is reported as the reader
 // reports it.
 TEST(ListingInPlace, AnOverLongRecordAmongThoseListedInPlaceEndsTheRunWithTheReadersMessage) {

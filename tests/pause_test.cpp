@@ -677,7 +677,7 @@ TEST(PauseOnATerminal, CtrlSIsAKeyAndAKeySequenceEndsAtItsTilde) {
 }
 
 // nohup starts the program with SIGHUP ignored: the key read leaves it ignored and still reads
-// the key raw.
+// the key raw, and a hang-up sent at the pause changes nothing.
 TEST(PauseOnATerminal, WithSighupIgnoredTheKeyIsStillReadRaw) {
     QuorvelWorld world;
     world.make_index_set(records(20));
@@ -693,6 +693,9 @@ TEST(PauseOnATerminal, WithSighupIgnoredTheKeyIsStillReadRaw) {
     ASSERT_TRUE(run.read_until_ends_with(first_screen, kWaitMs)) << run.output();
     ASSERT_TRUE(run.wait_for_key_read(kWaitMs));
     EXPECT_EQ(run.mode_now().c_lflag & kCooked, 0u);
+    run.send(SIGHUP);
+    EXPECT_TRUE(run.stays_quiet(200));
+    EXPECT_TRUE(run.running());
     run.type("x");
     int wait_status = 0;
     ASSERT_TRUE(run.wait_for_end(kWaitMs, &wait_status)) << run.output();

@@ -31,6 +31,7 @@ struct Seen {
     StreamDamage damage;
     std::int64_t damage_number = -1;
     std::int64_t damage_offset = -1;
+    std::int64_t bytes_read_at_last_record = -1;  // what the export's progress counts
 };
 
 // Every record of `content`, read through a stream as the export reads it; with
@@ -55,6 +56,7 @@ Seen stream_all(const std::string& content, std::size_t most_per_read = 0,
         EXPECT_EQ(stream->number(), static_cast<std::int64_t>(seen.lengths.size()));
         seen.lengths.push_back(stream->length());
         seen.offsets.push_back(stream->offset());
+        seen.bytes_read_at_last_record = stream->bytes_read();
     }
     seen.damage = stream->damage();
     seen.damage_number = stream->number();
@@ -87,6 +89,8 @@ TEST(RecordStream, DeliversEveryRecordWholeWithItsNumberAndOffset) {
         const Seen seen = stream_all(content, most);
         EXPECT_EQ(seen.last, StreamStep::kEnd);
         ASSERT_EQ(seen.lengths, lengths);
+        // The last record is the whole file read: progress reaches 100%.
+        EXPECT_EQ(seen.bytes_read_at_last_record, static_cast<std::int64_t>(content.size()));
         std::int64_t offset = 0;
         for (std::size_t k = 0; k < lengths.size(); ++k) {
             ASSERT_EQ(seen.offsets[k], offset) << "record " << k;

@@ -73,6 +73,27 @@ TEST(ViewRecord, TextsEndAtTheirNulOrAtTheRecordsEnd) {
     EXPECT_EQ(text_of(view_description(view)), "");
 }
 
+// Around the stroke that finds most ends at once, and past it.
+TEST(TextWithin, EndsAtItsNulOrAtTheEnd) {
+    const std::size_t stroke = console::kStrokeSize;
+    const struct {
+        std::size_t room;
+        std::size_t nul;  // where the NUL stands, or `room` for none
+    } cases[] = {
+        {0, 0},          {1, 1},          {1, 0},          {stroke - 1, stroke - 2},
+        {stroke, stroke}, {stroke, stroke - 1}, {stroke + 1, stroke}, {stroke + 1, 0},
+        {40, 39},        {40, 40},        {40, 20},        {100, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + " bytes, the NUL at " + std::to_string(c.nul));
+        std::string text(c.room + 16, 'x');  // no NUL after the end either
+        if (c.nul < c.room) text[c.nul] = '\0';
+        const RecordText found = listing::text_within(text.data(), text.data() + c.room);
+        EXPECT_EQ(found.start, text.data());
+        EXPECT_EQ(found.length, c.nul);
+    }
+}
+
 TEST(ViewRecord, ShortAndOverlongRecordsAreNotViewed) {
     RecordView view;
     for (std::uint16_t length : {0, 1, 40, 73, 577, 65535}) {
@@ -179,6 +200,9 @@ TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
         {deep, deep, true, true},
         {deep, deep + "X\\", false, true},
         {deep, "C:\\LONGER\\FOLDIRS\\", false, false},  // in its second word
+        // Nine characters: one more than the head holds.
+        {"C:\\WPXYZ\\", "C:\\WPXYZA\\", false, false},
+        {"C:\\WPXYZ\\", "C:\\WPXYZ\\A\\", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested + " against " + c.room);
