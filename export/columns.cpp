@@ -54,6 +54,15 @@ const Column kColumns[] = {
      [](const ExportRow& r) { return integer(r.expiry_stamp); }},
     {"description", ColumnType::kText, [](const ExportRow& r) { return text(r.description); }},
     {"raw", ColumnType::kText, [](const ExportRow& r) { return plain_text(r.raw, r.raw_length); }},
+    {"source", ColumnType::kText, [](const ExportRow& r) { return text(r.from->source); }},
+    {"partition", ColumnType::kText,
+     [](const ExportRow& r) {
+         return r.from->has_partition
+                    ? plain_text(r.from->partition, r.from->partition_length)
+                    : Value{Value::kNull, 0, nullptr, 0, 0};
+     }},
+    {"folder", ColumnType::kText, [](const ExportRow& r) { return text(r.from->folder); }},
+    {"index_id", ColumnType::kText, [](const ExportRow& r) { return text(r.from->index_id); }},
 };
 const std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 static_assert(sizeof kColumns / sizeof kColumns[0] == kColumnCountMost, "one room per column");

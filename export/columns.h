@@ -35,9 +35,16 @@ struct Column {
 extern const Column kColumns[];
 extern const std::size_t kColumnCount;
 // kColumnCount, known where the table is not: the room of a row's values.
-constexpr std::size_t kColumnCountMost = 16;
+constexpr std::size_t kColumnCountMost = 20;
+// The record's own columns come first, raw the last of them; then the four that say where it
+// came from (source, partition, folder, index_id), which an export of several index sets
+// writes first.
+constexpr std::size_t kRawColumn = 15;
+constexpr std::size_t kFirstSourceColumn = 16;
+constexpr std::size_t kSourceColumns = 4;
+// The record's own columns, with raw or without.
 inline std::size_t column_count(bool raw) {
-    return raw ? kColumnCount : kColumnCount - 1;
+    return raw ? kRawColumn + 1 : kRawColumn;
 }
 
 // The same values handed to `to` in the same order, each by its kind, for a writer that puts
@@ -141,6 +148,14 @@ QUORVEL_ALWAYS_INLINE void visit_chosen_columns(const ExportRow& row, const Chos
     if (chosen.all()) return visit_columns(row, to);
     RowCells cells;
     visit_columns(row, cells);
+    // Raw's place kept without it, so that the source's columns have theirs.
+    if (!row.has_raw) cells.plain("", 0);
+    if (row.from != nullptr) {
+        cells.text(row.from->source);
+        cells.stamp(row.from->has_partition, row.from->partition, row.from->partition_length);
+        cells.text(row.from->folder);
+        cells.text(row.from->index_id);
+    }
     for (const std::size_t column : chosen.columns()) cells.hand_on(column, to);
 }
 

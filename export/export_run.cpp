@@ -75,7 +75,7 @@ void choose_columns(const ExportOptions& options, ExportHead* head) {
     if (head->columns.empty()) {
         for (std::size_t c = 0; c < column_count(options.raw); ++c) head->columns.push_back(c);
     }
-    for (const std::size_t c : head->columns) head->raw = head->raw || c == kColumnCount - 1;
+    for (const std::size_t c : head->columns) head->raw = head->raw || c == kRawColumn;
 }
 
 bool check_format(const ExportOptions& options) {
@@ -183,11 +183,12 @@ bool journal_beside(const std::string& output, std::string* journal) {
 
 // Status 2 with its message when `output` may not be written; the folder of the index set
 // and the open file index are what it is weighed against.
-bool output_refused(const ExportOptions& options, int file_index, const std::string& path) {
+bool output_refused(const ExportOptions& options, const std::string& folder, int file_index,
+                    const std::string& path) {
     const std::string& output = options.output;
     if (output.empty()) return false;
     std::string found;
-    if (replaces_index_set_file(output, options.folder, file_index, path, &found)) {
+    if (replaces_index_set_file(output, folder, file_index, path, &found)) {
         if (found == path) {
             report(messages::kOutputIsFileIndex, output.c_str());
         } else if (found == output) {
@@ -272,20 +273,125 @@ class Destination {
     int handle_ = -1;
 };
 
-// The file index, closed on every way out of the export, so that runs in one process leave
-// nothing open behind them.
-class ClosedAtEnd {
-  public:
-    explicit ClosedAtEnd(int handle) : handle_(handle) {}
-    ~ClosedAtEnd() {
-        if (handle_ >= 0) host::close_file(handle_);
+// One index set of the export, its file index open: closed on every way out of the export, so
+// that runs in one process leave nothing open behind them.
+struct OpenedSet {
+    OpenedSet() = default;
+    OpenedSet(const OpenedSet&) = delete;
+    OpenedSet& operator=(const OpenedSet&) = delete;
+    ~OpenedSet() {
+        if (handle >= 0) host::close_file(handle);
     }
-    ClosedAtEnd(const ClosedAtEnd&) = delete;
-    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
-
-  private:
-    int handle_;
+    std::string path;  // how messages name its file index
+    std::unique_ptr<index_set::RecordSource> source;
+    int handle = -1;  // a folder's file index
+    ExportSource about;
+    std::string head_folder;  // what ExportHead::folder says of it alone
+    std::unique_ptr<RowSource> columns;
 };
+
+bool fill_text(const std::string& text, RowText* row_text) {
+    if (text.size() >= kTextRoom) return false;
+    std::memcpy(row_text->bytes, text.data(), text.size());
+    row_text->length = text.size();
+    row_text->holds = text_holds(row_text->bytes, row_text->length);
+    return true;
+}
+
+// The set's columns as every row of it gives them; false when a text is too long for a row.
+bool make_source_columns(OpenedSet* set) {
+    set->columns = std::make_unique<RowSource>();
+    RowSource& columns = *set->columns;
+    columns.has_partition = set->about.in_image;
+    const std::string partition = std::to_string(set->about.partition);
+    std::memcpy(columns.partition, partition.c_str(), partition.size() + 1);
+    columns.partition_length = partition.size();
+    if (fill_text(set->about.source, &columns.source) &&
+        fill_text(set->about.folder, &columns.folder) &&
+        fill_text(set->about.index_id, &columns.index_id)) {
+        return true;
+    }
+    report_file(set->about.source, messages::kSourceTooLong, kTextRoom - 1);
+    return false;
+}
+
+// The index sets the options name, opened: 0, else the exit status of a usage error after its
+// message. A source
+// that cannot be read is reported and makes *status 1; the others are still opened.
+int open_sets(const ExportOptions& options, const std::string& id,
+              std::vector<std::unique_ptr<image::Image>>* images,
+              std::vector<std::unique_ptr<OpenedSet>>* sets, int* status) {
+    std::vector<SourceArgument> arguments = options.sources;
+    if (arguments.empty()) arguments.emplace_back();
+    for (const SourceArgument& argument : arguments) {
+        const std::string given = argument.path.empty() ? "." : argument.path;
+        if (!is_image_source(argument)) {
+            auto set = std::make_unique<OpenedSet>();
+            set->path = file_index_path(argument.path, id);
+            if (const int error = host::open_read_only(set->path, &set->handle)) {
+                report_file(set->path, "%s", host::error_text(error));
+                *status = kExitFailed;
+                continue;
+            }
+            if (output_refused(options, argument.path, set->handle, set->path)) {
+                return usage_failed();
+            }
+            set->source = std::make_unique<index_set::HandleSource>(set->handle);
+            // As the user gave it: a shared page or database names no folder of this machine.
+            set->head_folder = given;
+            set->about = {code_page::valid_utf8(given), false, 0, 0, "", "",
+                          code_page::valid_utf8(set->head_folder), code_page::valid_utf8(id)};
+            sets->push_back(std::move(set));
+            continue;
+        }
+        std::string cause;
+        std::unique_ptr<image::Image> opened = image::open_image(argument.path, &cause);
+        if (!opened) {
+            report_file(argument.path, "%s", cause.c_str());
+            *status = kExitFailed;
+            continue;
+        }
+        if (is_the_image(options.output, argument.path)) {
+            report(messages::kOutputIsImage, options.output.c_str());
+            return usage_failed();
+        }
+        std::vector<FoundSet> chosen;
+        bool whole = true;
+        if (options.all && !argument.has_inside) {
+            std::vector<FoundSet> found;
+            whole = find_in_image(argument.path, *opened, &found);
+            for (const FoundSet& set : found) {
+                if (argument.partition >= 0 && set.partition != argument.partition) continue;
+                if (options.id_given && set.id != id) continue;
+                chosen.push_back(set);
+            }
+            if (chosen.empty()) report_file(argument.path, messages::kNoSetFound, "");
+        } else {
+            FoundSet set;
+            const int choice = choose_set(argument, id, options.id_given, *opened, &set, &whole);
+            if (choice == kExitUsage) return choice;
+            if (choice == kExitComplete) chosen.push_back(set);
+        }
+        if (!whole || chosen.empty()) *status = kExitFailed;
+        for (const FoundSet& found : chosen) {
+            auto set = std::make_unique<OpenedSet>();
+            set->source = open_found_set(*opened, found);
+            if (!set->source) {
+                *status = kExitFailed;
+                continue;
+            }
+            set->path = file_index_place(found);
+            set->head_folder = argument.path + ", partition " +
+                               std::to_string(found.partition) + ", " + found.folder;
+            set->about = {code_page::valid_utf8(argument.path), true, found.partition,
+                          found.start, found.partition_type, found.file_system,
+                          code_page::valid_utf8(found.folder), found.id};
+            sets->push_back(std::move(set));
+        }
+        images->push_back(std::move(opened));
+    }
+    return kExitComplete;
+}
 
 struct ShortRecords {
     long long count = 0;
@@ -305,12 +411,6 @@ int run_export(const ExportOptions& options) {
         !make_selection(options, &selection)) {
         return usage_failed();
     }
-    // The host's names may be any bytes; every format's texts are UTF-8.
-    head.index_id = code_page::valid_utf8(id);
-    // As the user gave it: a shared page or database names no folder of this machine.
-    const std::string folder = options.folder.empty() ? "." : options.folder;
-    head.folder = code_page::valid_utf8(folder);
-    if (head.folder != folder) head.folder_bytes = folder;
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
@@ -322,49 +422,30 @@ int run_export(const ExportOptions& options) {
     head.today = selection.today;
     host::local_time(&head.exported_at);
 
-    SourceArgument argument;
-    if (!options.sources.empty()) argument = options.sources.front();
-    argument.path = options.folder;
-    std::string path;
-    std::unique_ptr<image::Image> image;
-    std::unique_ptr<index_set::RecordSource> source;
-    int handle = -1;
     int status = kExitComplete;
-    if (is_image_source(argument)) {
-        std::string cause;
-        image = image::open_image(argument.path, &cause);
-        if (!image) {
-            report_file(argument.path, "%s", cause.c_str());
-            return kExitFailed;
-        }
-        FoundSet set;
-        bool whole = true;
-        if (const int chosen =
-                choose_set(argument, id, options.id_given, *image, &set, &whole)) {
-            return chosen;
-        }
-        if (!whole) status = kExitFailed;
-        if (is_the_image(options.output, argument.path)) {
-            report(messages::kOutputIsImage, options.output.c_str());
-            return usage_failed();
-        }
-        path = file_index_place(set);
-        head.folder = code_page::valid_utf8(argument.path + ", partition " +
-                                            std::to_string(set.partition) + ", " + set.folder);
-        head.folder_bytes.clear();
-        head.index_id = set.id;
-        source = open_found_set(*image, set);
-        if (!source) return kExitFailed;
+    std::vector<std::unique_ptr<image::Image>> images;
+    std::vector<std::unique_ptr<OpenedSet>> sets;
+    if (const int refused = open_sets(options, id, &images, &sets, &status)) return refused;
+    if (sets.empty()) return kExitFailed;
+    if (sets.size() == 1) {
+        // One set: the head says where it is, and the rows are as they have always been. The
+        // host's names may be any bytes; every format's texts are UTF-8.
+        const OpenedSet& only = *sets.front();
+        head.folder = code_page::valid_utf8(only.head_folder);
+        head.folder_bytes =
+            head.folder != only.head_folder && only.handle >= 0 ? only.head_folder : "";
+        head.index_id = only.about.index_id;
     } else {
-        path = file_index_path(options.folder, id);
-        if (const int error = host::open_read_only(path, &handle)) {
-            report_file(path, "%s", host::error_text(error));
-            return kExitFailed;
-        }
-        source = std::make_unique<index_set::HandleSource>(handle);
+        // Several: each row says first where it came from.
+        std::vector<std::size_t> columns;
+        for (std::size_t c = 0; c < kSourceColumns; ++c) columns.push_back(kFirstSourceColumn + c);
+        columns.insert(columns.end(), head.columns.begin(), head.columns.end());
+        head.columns = columns;
+        for (const auto& set : sets) head.sources.push_back(set->about);
     }
-    const ClosedAtEnd file_index(handle);
-    if (output_refused(options, handle, path)) return usage_failed();
+    for (const auto& set : sets) {
+        if (!make_source_columns(set.get())) return usage_failed();
+    }
     Destination destination(options);
     if (!destination.open(options.format == Format::kSqlite)) return kExitFailed;
 
@@ -380,35 +461,51 @@ int run_export(const ExportOptions& options) {
     }
 
     auto row = std::make_unique<ExportRow>();
-    auto stream = std::make_unique<index_set::RecordStream>(*source);
-    Progress progress(!options.quiet, source->size());
+    long long all_bytes = 0;
+    for (const auto& set : sets) all_bytes += set->source->size();
+    Progress progress(!options.quiet, all_bytes);
     ExportTotals totals;
-    ShortRecords short_records;
+    std::vector<ShortRecords> short_records(sets.size());
     bool written = writer->begin(head);
-    index_set::StreamStep step = index_set::StreamStep::kEnd;
-    while (written && (!output || output->error() == 0) &&
-           (step = stream->next()) == index_set::StreamStep::kRecord) {
-        ++totals.records;
-        progress.update(totals.records, stream->bytes_read());
-        const auto& record = *reinterpret_cast<const index_set::FileIndexRecord*>(stream->record());
-        if (stream->length() < layout::kMinListedLength) {
-            if (short_records.count++ == 0) {
-                short_records.first_number = stream->number();
-                short_records.first_offset = stream->offset();
+    std::int64_t bytes_before = 0;
+    for (std::size_t s = 0; s < sets.size() && written; ++s) {
+        OpenedSet& set = *sets[s];
+        SourceTotals counted;
+        row->source = s;
+        row->from = set.columns.get();
+        auto stream = std::make_unique<index_set::RecordStream>(*set.source);
+        index_set::StreamStep step = index_set::StreamStep::kEnd;
+        while (written && (!output || output->error() == 0) &&
+               (step = stream->next()) == index_set::StreamStep::kRecord) {
+            ++totals.records;
+            ++counted.records;
+            progress.update(totals.records, bytes_before + stream->bytes_read());
+            const auto& record =
+                *reinterpret_cast<const index_set::FileIndexRecord*>(stream->record());
+            if (stream->length() < layout::kMinListedLength) {
+                ShortRecords& short_ones = short_records[s];
+                if (short_ones.count++ == 0) {
+                    short_ones.first_number = stream->number();
+                    short_ones.first_offset = stream->offset();
+                }
+                continue;
             }
-            continue;
+            listing::RecordStatus record_status;
+            if (!is_selected(selection, record, &record_status)) continue;
+            make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
+            written = writer->row(*row);
+            ++totals.rows;
+            ++counted.rows;
         }
-        listing::RecordStatus record_status;
-        if (!is_selected(selection, record, &record_status)) continue;
-        make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
-        written = writer->row(*row);
-        ++totals.rows;
+        if (step == index_set::StreamStep::kDamaged) {
+            progress.finish();
+            report_damage(set.path, *stream, *set.source);
+            status = kExitFailed;
+        }
+        bytes_before += stream->bytes_read();
+        totals.sources.push_back(counted);
     }
     progress.finish();
-    if (step == index_set::StreamStep::kDamaged) {
-        report_damage(path, *stream, *source);
-        status = kExitFailed;
-    }
     written = written && writer->end(totals);
     if (!written) {
         report_file(destination.name(), "%s", writer->error().c_str());
@@ -420,9 +517,10 @@ int run_export(const ExportOptions& options) {
     }
     writer.reset();
     if (!destination.finish()) return kExitFailed;
-    if (short_records.count > 0) {
-        report_file(path, messages::kShortRecords, short_records.count,
-                    short_records.first_number, short_records.first_offset);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (short_records[s].count == 0) continue;
+        report_file(sets[s]->path, messages::kShortRecords, short_records[s].count,
+                    short_records[s].first_number, short_records[s].first_offset);
     }
     return status;
 }

@@ -18,6 +18,18 @@ class Output;
 // kPaths: the paths alone, each ended by NUL (--null).
 enum class Format { kCsv, kTsv, kJsonLines, kJson, kSqlite, kHtml, kPaths };
 
+// An index set of an export of several, as --find lists it.
+struct ExportSource {
+    std::string source;  // as the user named it, in UTF-8
+    bool in_image = false;
+    int partition = 0;
+    std::int64_t start = 0;
+    std::string partition_type;
+    std::string file_system;
+    std::string folder;  // inside the image, or the host folder
+    std::string index_id;
+};
+
 // What the export says of itself and its source.
 struct ExportHead {
     std::string folder;  // as the user gave it, in UTF-8
@@ -38,11 +50,20 @@ struct ExportHead {
     std::string pattern;
     std::string statuses;
     std::uint16_t today = 0;  // the packed date that statuses are derived against
+    // With several index sets, each in the order they are read (a row's `source` is its place
+    // here); empty for one, whose place the head's folder and ID say.
+    std::vector<ExportSource> sources;
+};
+
+struct SourceTotals {
+    std::int64_t records = 0;  // every record read
+    std::int64_t rows = 0;     // those written
 };
 
 struct ExportTotals {
     std::int64_t records = 0;  // every record read
     std::int64_t rows = 0;     // those written
+    std::vector<SourceTotals> sources;  // as ExportHead::sources
 };
 
 class FormatWriter {

@@ -244,15 +244,41 @@ class HtmlWriter : public FormatWriter {
         put_names(object.key("status_names"), kStatuses, kStatusCount);
         // Where the rows came from; each row's flags name one by its place in the list.
         object.key("sources")->put('[');
-        JsonObject source(out_);
-        source.text("name", head.folder);
-        source.text("id", head.index_id);
-        source.close();
+        if (head.sources.empty()) {
+            JsonObject source(out_);
+            source.text("name", head.folder);
+            source.text("source", head.folder);
+            source.key("partition")->write("null");
+            source.text("folder", head.folder);
+            source.text("id", head.index_id);
+            source.close();
+        }
+        for (std::size_t s = 0; s < head.sources.size(); ++s) {
+            const ExportSource& from = head.sources[s];
+            if (s > 0) out_->put(',');
+            JsonObject source(out_);
+            source.text("name", from.in_image ? from.source + ", partition " +
+                                                    std::to_string(from.partition) + ", " +
+                                                    from.folder
+                                              : from.source);
+            source.text("source", from.source);
+            if (from.in_image) {
+                source.integer("partition", from.partition);
+            } else {
+                source.key("partition")->write("null");
+            }
+            source.text("folder", from.folder);
+            source.text("id", from.index_id);
+            source.close();
+        }
         out_->put(']');
         // The CSV export's columns, for the page's own CSV of the rows in view.
         object.key("csv_columns")->put('[');
-        for (std::size_t c = 0; c < column_count(false); ++c) {
-            if (c > 0) out_->put(',');
+        bool first_column = true;
+        for (const std::size_t c : head.columns) {
+            if (c == kRawColumn) continue;  // the page holds no record's bytes
+            if (!first_column) out_->put(',');
+            first_column = false;
             put_json_string(out_, kColumns[c].name, std::strlen(kColumns[c].name));
         }
         out_->put(']');
@@ -281,7 +307,7 @@ class HtmlWriter : public FormatWriter {
 
     bool row(const ExportRow& row) override {
         const std::size_t status = status_number(row.status);
-        unsigned flags = static_cast<unsigned>(status);
+        std::uint64_t flags = status + kSourceUnit * static_cast<std::uint64_t>(row.source);
         if (row.deleted) flags |= kDeleted;
         if (!row.file_time_valid) flags |= kNoFileTime;
         if (!row.archive_time_valid) flags |= kNoArchiveTime;
@@ -299,7 +325,8 @@ class HtmlWriter : public FormatWriter {
         char* at = start;
         *at++ = '"';
         at = put_digits(at, flags);
-        at = put_digits(at, static_cast<std::uint64_t>(row.record - last_record_ - 1));
+        // Records count from 0 again in each source.
+        at = put_digits(at, zigzag(row.record - last_record_ - 1));
         at = put_digits(at, directory);
         at = put_digits(at, zigzag(row.file_size));
         at = put_digits(at, zigzag(row.compressed_size));

@@ -4,7 +4,7 @@
 namespace exporter::messages {
 constexpr const char* kProgramName = "quorvel-export";
 constexpr const char* kUsageLine =
-    "Usage: quorvel-export [OPTION]... [SOURCE]\n"
+    "Usage: quorvel-export [OPTION]... [SOURCE]...\n"
     "  or:  quorvel-export --find [OPTION]... SOURCE...\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
 // --help: the introduction, the formats' line of a build with or without SQLite, the options.
@@ -22,7 +22,8 @@ constexpr const char* kHelpFormatsWithoutSqlite =
     "                            sqlite: this build has no SQLite)\n";
 constexpr const char* kHelp =
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
-    "                            without it, standard output (not sqlite or html)\n"
+    "                            without it, or as -, standard output (not sqlite\n"
+    "                            or html)\n"
     "      --id=XXX            the index set's three-character ID (default VEX)\n"
     "  -d, --directory=DIR     only the files of the DOS directory DIR (C:\\WP)\n"
     "  -s, --subtree           with --directory, also the directories below it\n"
@@ -51,6 +52,7 @@ constexpr const char* kHelp =
     "                            as --find numbers them (0: an image without one)\n"
     "      --inside=FOLDER     the SOURCE after it is an image: the index set in\n"
     "                            FOLDER inside it (/VEX or \\VEX; any case)\n"
+    "      --all               every index set found in each image SOURCE\n"
     "      --help              display this help and exit\n"
     "      --version           output version information and exit\n"
     "\n";
@@ -93,7 +95,6 @@ constexpr const char* kUnknownCodePage =
 constexpr const char* kUnknownCodePageVariable =
     "%s='%s' names no code page: 437, 850, 852, 858, 866 or none";
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
-constexpr const char* kTooManyFolders = "one SOURCE only: '%s' is one too many";
 constexpr const char* kImagesRead =
     "Disk images read: raw (also split: .001, .002...), E01, VHD, VMDK and ISO;\n"
     "partition tables DOS (MBR) and GPT, or none; file systems FAT, exFAT, NTFS,\n"
@@ -110,6 +111,7 @@ constexpr const char* kSeveralSets =
 constexpr const char* kSetLine = "  --partition=%d --inside=%s   (ID %s, file system %s)";
 constexpr const char* kVolumeFault = "partition %d at byte %lld: %s";
 constexpr const char* kTableFault = "partition table: %s (its entries tried one by one)";
+constexpr const char* kSourceTooLong = "the name is too long for a row: %zu bytes at most";
 constexpr const char* kOutputIsImage = "'%s' is the image itself: the export cannot take its place";
 constexpr const char* kSubtreeWithoutDirectory = "--subtree needs --directory";
 constexpr const char* kOutputIsFileIndex =

@@ -38,6 +38,7 @@ enum LongOnly {
     kHelp,
     kVersion,
     kFind,
+    kAll,
     kPartition,
     kInside,
 };
@@ -62,6 +63,7 @@ constexpr option kLongOptions[] = {
     {"null", no_argument, nullptr, kLongForm | 'z'},
     {"quiet", no_argument, nullptr, kLongForm | 'q'},
     {"find", no_argument, nullptr, kFind},
+    {"all", no_argument, nullptr, kAll},
     {"partition", required_argument, nullptr, kPartition},
     {"inside", required_argument, nullptr, kInside},
     {"help", no_argument, nullptr, kHelp},
@@ -296,6 +298,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                 choice = SourceArgument();
                 break;
             case kFind: options->find = true; break;
+            case kAll: options->all = true; break;
             case kPartition:
                 if (!read_partition(optarg, &choice.partition)) {
                     report(messages::kBadPartition, optarg);
@@ -369,11 +372,6 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     }
     if (!take_choice(choice, &options->sources)) {
         report("%s", messages::kChoiceWithoutSource);
-        *status = usage_failed();
-        return false;
-    }
-    if (!options->find && options->sources.size() > 1) {
-        report(messages::kTooManyFolders, options->sources[1].path.c_str());
         *status = usage_failed();
         return false;
     }

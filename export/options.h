@@ -30,6 +30,7 @@ struct ExportOptions {
     std::string folder;  // empty: the current folder; the first of `sources`
     std::vector<SourceArgument> sources;
     bool find = false;  // list the index sets found in the sources instead
+    bool all = false;   // every index set found in an image, not the one named
     std::string id = index_set::kDefaultId;
     bool id_given = false;
     std::string directory;

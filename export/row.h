@@ -38,6 +38,16 @@ struct RowText {
     unsigned holds;  // TextHolds
 };
 
+// Where a row's record came from, in an export of several index sets: made once for each set.
+struct RowSource {
+    RowText source;     // as the user named it
+    bool has_partition;  // false for a folder
+    char partition[12];  // its number as --find gives it
+    std::size_t partition_length;
+    RowText folder;     // inside the image, or the host folder
+    RowText index_id;
+};
+
 struct ExportRow {
     std::int64_t record;
     RowText directory;
@@ -65,6 +75,9 @@ struct ExportRow {
     bool has_raw;
     char raw[2 * index_set::record_layout::kRecordSize + 1];
     std::size_t raw_length;
+    // The set the record came from: its place in ExportHead::sources, and its columns.
+    std::size_t source;
+    const RowSource* from;
 };
 
 // "1992-01-05T09:05:00"; false when the stamp holds no real date or time.

@@ -189,24 +189,25 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
     std::vector<FoundSet> sets;
     bool complete = report_volumes(argument.path, opened);
     if (argument.has_inside) {
-        // Named by its path, which is looked up name by name: the 8.3 name finds it too.
-        char name[index_set::kIdLength + 10];
-        index_set::make_index_file_name(index_set::kFileIndexTemplate, id.c_str(), name);
-        std::vector<std::string> names = names_of(argument.inside);
-        names.push_back(name);
-        std::string cause;
+        // Named by its path, which is looked up name by name: the 8.3 name finds it too. The
+        // folder's sets of any ID, or of the one asked for.
+        const std::vector<std::string> names = names_of(argument.inside);
         for (std::size_t v = 0; v < opened.volumes().size(); ++v) {
             const image::Volume& volume = opened.volumes()[v];
+            std::vector<image::Entry> files;
+            std::string cause;
             if (argument.partition >= 0 && volume.number != argument.partition) continue;
-            if (!volume.fault.empty() || !opened.open(v, names, &cause)) continue;
-            FoundSet set;
-            set.source = argument.path;
-            describe_volume(volume, v, &set);
-            set.names.assign(names.begin(), names.end() - 1);
-            set.folder = folder_text(set.names);
-            set.file_name = name;
-            set.id = id;
-            sets.push_back(set);
+            if (!volume.fault.empty() || !opened.list(v, names, &files, &cause)) continue;
+            FoundSet where;
+            where.source = argument.path;
+            describe_volume(volume, v, &where);
+            where.names = names;
+            where.folder = folder_text(names);
+            std::vector<FoundSet> here;
+            found_in(files, where, &here);
+            for (const FoundSet& set : here) {
+                if (!id_given || set.id == id) sets.push_back(set);
+            }
         }
     } else {
         std::vector<FoundSet> all;

@@ -21,8 +21,9 @@ constexpr const char* kSetUp =
     "PRAGMA synchronous = OFF;";
 constexpr std::size_t kBatchRows = 16;
 // The most bytes of text one row binds: its four texts, its status, stamps and raw bytes.
-constexpr std::size_t kRowTextRoom =
-    4 * kTextRoom + sizeof(ExportRow::raw) + 64 + 3 * kIsoDateTimeSize;
+constexpr std::size_t kRowTextRoom = 4 * kTextRoom + sizeof(ExportRow::raw) + 64 +
+                                     3 * kIsoDateTimeSize + 3 * kTextRoom +
+                                     sizeof(RowSource::partition);
 // The database's schema as PRAGMA user_version says it, raised with any change to its tables,
 // their columns or what a column holds. 1: the first to say it, with exported_at's offset from
 // UTC (the databases before it say 0, and give local time alone). 2: index_set.folder_bytes,
@@ -77,7 +78,9 @@ class SqliteWriter : public FormatWriter {
             const Column& column = kColumns[head.columns[c]];
             create += column.name;
             create += ' ';
-            create += head.columns[c] == 0 ? "INTEGER PRIMARY KEY" : sql_type(column.type);
+            // Records of several index sets share their numbers.
+            create += head.columns[c] == 0 && head.sources.empty() ? "INTEGER PRIMARY KEY"
+                                                                   : sql_type(column.type);
             row_values += '?';
             for (const char* indexed : kIndexedColumns) {
                 if (std::strcmp(indexed, column.name) == 0) {
@@ -123,7 +126,7 @@ class SqliteWriter : public FormatWriter {
         }
         const bool done = sqlite3_step(about) == SQLITE_DONE;
         sqlite3_finalize(about);
-        if (!done) return fail();
+        if (!done || !write_sources(totals)) return fail();
         if (!run("COMMIT;")) return false;
         sqlite3_finalize(insert_one_);
         sqlite3_finalize(insert_batch_);
@@ -136,6 +139,44 @@ class SqliteWriter : public FormatWriter {
     std::string error() const override { return error_; }
 
   private:
+    // With several index sets, a table of them with their counts; a row finds its own by
+    // source, partition, folder and index_id.
+    bool write_sources(const ExportTotals& totals) {
+        if (head_.sources.empty()) return true;
+        sqlite3_stmt* insert = nullptr;
+        if (!run("CREATE TABLE sources (number INTEGER PRIMARY KEY, source TEXT, partition TEXT, "
+                 "start INTEGER, partition_type TEXT, file_system TEXT, folder TEXT, "
+                 "index_id TEXT, records INTEGER, rows INTEGER);") ||
+            !prepare("INSERT INTO sources VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", &insert)) {
+            return false;
+        }
+        bool done = true;
+        for (std::size_t s = 0; done && s < head_.sources.size(); ++s) {
+            const ExportSource& source = head_.sources[s];
+            const std::string partition = std::to_string(source.partition);
+            sqlite3_reset(insert);
+            sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(s + 1));
+            sqlite3_bind_text(insert, 2, source.source.c_str(), -1, SQLITE_STATIC);
+            if (source.in_image) {
+                sqlite3_bind_text(insert, 3, partition.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(insert, 4, source.start);
+                sqlite3_bind_text(insert, 5, source.partition_type.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 6, source.file_system.c_str(), -1, SQLITE_STATIC);
+            } else {
+                for (int column = 3; column <= 6; ++column) sqlite3_bind_null(insert, column);
+            }
+            sqlite3_bind_text(insert, 7, source.folder.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 8, source.index_id.c_str(), -1, SQLITE_STATIC);
+            const SourceTotals counted =
+                s < totals.sources.size() ? totals.sources[s] : SourceTotals{};
+            sqlite3_bind_int64(insert, 9, counted.records);
+            sqlite3_bind_int64(insert, 10, counted.rows);
+            done = sqlite3_step(insert) == SQLITE_DONE;
+        }
+        sqlite3_finalize(insert);
+        return done;
+    }
+
     // A column's value as it is to be bound.
     struct Held {
         bool is_text;

@@ -61,6 +61,9 @@ class Image {
                       const std::function<void(const std::string& folder,
                                                const std::vector<Entry>& files)>& visit,
                       std::string* cause) = 0;
+    // The files of the folder at `names` (none: the root), found without regard to case.
+    virtual bool list(std::size_t volume, const std::vector<std::string>& names,
+                      std::vector<Entry>* files, std::string* cause) = 0;
     // The file at `names` (folders then the file's name), found without regard to case.
     virtual std::unique_ptr<File> open(std::size_t volume, const std::vector<std::string>& names,
                                        std::string* cause) = 0;

@@ -338,6 +338,23 @@ class TskImage : public Image {
         return walk_folder(fs, fs->root_inum, "/", 0, visit, &visited, cause);
     }
 
+    bool list(std::size_t volume, const std::vector<std::string>& names,
+              std::vector<Entry>* files, std::string* cause) override {
+        TSK_FS_INFO* fs = file_systems_.at(volume);
+        if (fs == nullptr) {
+            *cause = volumes_[volume].fault;
+            return false;
+        }
+        TSK_INUM_T at = fs->root_inum;
+        for (const std::string& name : names) {
+            if (!find(fs, at, name, TSK_FS_NAME_TYPE_DIR, &at, cause)) return false;
+        }
+        return each_name(fs, at, [&](const TSK_FS_NAME& name) {
+            if (name.type == TSK_FS_NAME_TYPE_REG) files->push_back({name.name, short_name_of(name), false});
+            return true;
+        }, cause);
+    }
+
     std::unique_ptr<File> open(std::size_t volume, const std::vector<std::string>& names,
                                std::string* cause) override {
         TSK_FS_INFO* fs = file_systems_.at(volume);

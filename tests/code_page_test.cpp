@@ -140,6 +140,30 @@ TEST_F(CodePage, TextsThatCannotBecomeCodePageBytes) {
     }
 }
 
+// Each byte that no UTF-8 character holds becomes U+FFFD; every character stays as it is.
+TEST(ValidUtf8, EachByteThatIsNoPartOfACharacterBecomesTheReplacementCharacter) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string text, valid;
+    } cases[] = {
+        {"", ""},
+        {"PLAIN.TXT", "PLAIN.TXT"},
+        {"\xC3\x9C \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\x9C \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"M\xFCller", "M" + r + "ller"},  // Latin-1
+        {"\xC3", r},                       // cut short
+        {"\xE2\x82", r + r},
+        {"\xC0\x80", r + r},  // an overlong NUL
+        {"\xED\xA0\x80", r + r + r},  // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+        {"\x9B" "1m\xC2\x9B", r + "1m\xC2\x9B"},  // a stray C1 byte, and C1 as a character
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(code_page::valid_utf8(c.text), c.valid);
+    }
+}
+
 TEST_F(CodePage, TheChoiceAndWhenTextsCrossUnchanged) {
     struct Case {
         const char* setting;

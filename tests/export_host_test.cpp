@@ -324,7 +324,10 @@ TEST_F(ExportHost, ExitStatusesAndMessages) {
          {"--status", "active,", "{F}"},
          2,
          usage("'' names no status: active, deleted or expired")},
-        {"two folders", {"{F}", "extra"}, 2, usage("one SOURCE only: 'extra' is one too many")},
+        {"a second source without an index set",
+         {"{F}", "{R}/EMPTY"},
+         1,
+         "quorvel-export: {R}/EMPTY/VEXFILIX.DAT: No such file or directory\n"},
         {"sqlite to standard output",
          {"--format", "sqlite", "{F}"},
          2,
@@ -783,7 +786,7 @@ TEST_F(ExportHost, HelpAndVersionInTheHostsForm) {
     const RunResult help = run_export({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
-    EXPECT_EQ(help.output.rfind("Usage: quorvel-export [OPTION]... [SOURCE]\n", 0), 0u);
+    EXPECT_EQ(help.output.rfind("Usage: quorvel-export [OPTION]... [SOURCE]...\n", 0), 0u);
     std::istringstream lines(help.output);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 79u) << line;  // a terminal of 80 columns wraps none

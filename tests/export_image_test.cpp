@@ -170,6 +170,65 @@ TEST_F(ExportImage, SeveralSetsAreListedAndOneMustBeNamed) {
     EXPECT_EQ(run_export({"--find", image("exfat.img")}).output, kFindHeader);
 }
 
+// The rows of `csv` after its header, each without its first `fields` fields.
+std::vector<std::string> rows_without(const std::string& csv, int fields, std::string* header) {
+    std::vector<std::string> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, *header);
+    while (std::getline(lines, line)) {
+        std::size_t at = 0;
+        for (int f = 0; f < fields; ++f) at = line.find(',', at) + 1;
+        rows.push_back(line.substr(at));
+    }
+    return rows;
+}
+
+TEST_F(ExportImage, SeveralSourcesGoIntoOneCatalogueEachRowSayingWhence) {
+    std::string header;
+    const std::vector<std::string> folder_rows = rows_without(exported({set()}).output, 0, &header);
+    // A folder, an image's one set, every set of another, and an image that is not there.
+    const RunResult all = exported({set(), image("fat16.img"), "--all", image("two.img"),
+                                    world_->path("missing.img")});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.errors, "quorvel-export: " + world_->path("missing.img") +
+                              "/VEXFILIX.DAT: No such file or directory\n");
+    std::string all_header;
+    const std::vector<std::string> rows = rows_without(all.output, 4, &all_header);
+    EXPECT_EQ(all_header, "source,partition,folder,index_id," + header);
+    ASSERT_EQ(rows.size(), 5 * folder_rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(rows[r], folder_rows[r % folder_rows.size()]) << r;
+    }
+    const std::vector<std::string> starts = {
+        set() + ",," + set() + ",VEX,0,", image("fat16.img") + ",1,/VEX,VEX,0,",
+        image("two.img") + ",1,/VEX,VEX,0,", image("two.img") + ",2,/OLD,ABC,0,",
+        image("two.img") + ",2,/OLD/INDEX,VEX,0,"};
+    std::istringstream lines(all.output);
+    std::string line;
+    std::getline(lines, line);
+    for (std::size_t r = 0; std::getline(lines, line); ++r) {
+        if (r % folder_rows.size() != 0) continue;
+        EXPECT_EQ(line.rfind(starts[r / folder_rows.size()], 0), 0u) << line;
+    }
+
+    const std::string database = world_->path("all.db");
+    const RunResult to_database =
+        exported({"-f", "sqlite", "-o", database, "--all", image("two.img"), image("cd.iso")});
+    EXPECT_EQ(to_database.status, 0) << to_database.errors;
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT source = '" + image("two.img") +
+                                        "', partition, start, file_system, folder, index_id, "
+                                        "records, rows FROM sources ORDER BY number"),
+              "1|1|1048576|fat16|/VEX|VEX|38|38\n1|2|11534336|fat16|/OLD|ABC|38|38\n"
+              "1|2|11534336|fat16|/OLD/INDEX|VEX|38|38\n0|0|0|iso9660|/VEX|VEX|38|38\n");
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT partition, folder, count(*), count(DISTINCT record) "
+                                    "FROM files GROUP BY source, partition, folder, index_id "
+                                    "ORDER BY 1, 2"),
+              "0|/VEX|38|38\n1|/VEX|38|38\n2|/OLD|38|38\n2|/OLD/INDEX|38|38\n");
+}
+
 TEST_F(ExportImage, DamagedAndHostileImagesNameTheSourcePartitionAndCause) {
     const std::string folder = exported({set()}).output;
     const std::string fat16 = image("fat16.img");

@@ -61,9 +61,8 @@ TEST(TextHolds, IsWhatALookAtEveryByteFinds) {
 }
 
 TEST(IsoStamps, ThoseThatAreNoRealDateOrTimeAreNull) {
-    const index_set::PackedStamp noon = static_cast<index_set::PackedStamp>(
-                                            index_set::make_packed_time(12, 0, 0))
-                                        << 16;
+    const index_set::PackedStamp noon =
+        static_cast<index_set::PackedStamp>(index_set::make_packed_time(12, 0, 0)) << 16;
     const struct {
         const char* what;
         index_set::PackedStamp stamp;

@@ -161,7 +161,7 @@
       const flags = numbers[numberAt.flags];
       data.flags[i] = flags % FLAGS.source_unit;
       data.source[i] = Math.floor(flags / FLAGS.source_unit);
-      record += 1 + numbers[numberAt.record_gap];
+      record += 1 + unzigzag(numbers[numberAt.record_gap]);
       data.record[i] = record;
       data.directory[i] = directories.take(numbers[numberAt.directory], next);
       data.fileSize[i] = unzigzag(numbers[numberAt.file_size]);
@@ -851,9 +851,10 @@
     const facts = byId('facts');
     const byStatus = totals.by_status;
     const sum = (key) => byStatus.reduce((total, s) => total + s[key], 0);
-    fact(facts, sources.length > 1 ? 'Sources' : 'Folder',
-        sources.length > 1 ? sources.map((source) => source.name).join('; ') : head.folder);
-    fact(facts, 'Index set', head.id);
+    fact(facts, several ? 'Sources' : 'Folder',
+        several ? sources.map((source) => source.name).join('; ') : head.folder);
+    fact(facts, several ? 'Index sets' : 'Index set',
+        several ? sources.map((source) => source.id).join('; ') : head.id);
     fact(facts, 'Code page', head.code_page);
     fact(facts, 'Records', grouped(totals.rows) +
         (totals.records !== totals.rows ? ' of ' + grouped(totals.records) + ' in the file index'
@@ -1174,6 +1175,13 @@
     expiry_date: (i) => (expiryDate(i) === NONE ? '' : dateText(data.expiry[i])),
     expiry_stamp: (i) => String(data.expiry[i]),
     description: (i) => csvText(descriptionOf(i)),
+    source: (i) => csvText(sources[data.source[i]].source),
+    partition: (i) => {
+      const partition = sources[data.source[i]].partition;
+      return partition === null ? '' : String(partition);
+    },
+    folder: (i) => csvText(sources[data.source[i]].folder),
+    index_id: (i) => csvText(sources[data.source[i]].id),
   };
   function csvOfRows(rows) {
     const names = head.csv_columns;

@@ -8,6 +8,7 @@ BUILD/browser-screenshots.
 
 import os
 import random
+import shutil
 import subprocess
 import sys
 import unittest
@@ -800,6 +801,33 @@ class PageTest(unittest.TestCase):
                 .filter((control) => control.labels?.length === 0 && !control.textContent.trim())
                 .map((control) => control.id);""")
         self.assertEqual(unlabelled, [])
+
+    def test_several_sources_each_the_top_of_its_tree(self):
+        world = World(BUILD, generated_description(200))
+        self.addCleanup(world.close)
+        other = os.path.join(world.root, "second")
+        shutil.copytree(world.index_folder, other)
+        page = os.path.join(world.root, "both.html")
+        done = subprocess.run([os.path.join(BUILD, "quorvel-export"), "-q", "-f", "html", "-o", page,
+                               world.index_folder, other], capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        exported = subprocess.run([os.path.join(BUILD, "quorvel-export"), "-q", "-f", "csv",
+                                   world.index_folder, other], capture_output=True).stdout
+        browser = Browser(CHROMIUM, SCREENSHOTS)
+        self.addCleanup(browser.close)
+        browser.open(page)
+        rows = page_support.parse_csv(exported)
+        tops = browser.js("""
+            return Array.from(document.querySelectorAll('#tree > li > ul > li'), (item) =>
+                [item.querySelector('.directory-name').textContent,
+                 Number(item.querySelector('.all-files').textContent.replace(/,/g, '')),
+                 Number(item.querySelector('.all-bytes').dataset.bytes)]);""")
+        self.assertEqual(tops, [[source, sum(1 for row in rows if row["source"] == source),
+                                 sum(int(row["file_size"]) for row in rows if row["source"] == source)]
+                                for source in (world.index_folder, other)])
+        self.assertEqual(browser.tree()[0]["all"], [len(rows), sum(int(row["file_size"]) for row in rows)])
+        self.assertEqual(browser.download()[1], exported)
+        self.assert_quiet(browser)
 
     def test_title_and_the_folder_as_given(self):
         world = World(BUILD, demo_description(), code_page="850")
