@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/byte_words.h"
+#include "console/console.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,9 +145,7 @@ char* put_host_form(char byte, char* at) {
     return at + form.length;
 }
 
-}  // namespace
-
-bool choose(const char* setting, bool host_is_utf8) {
+bool choose_table(const char* setting, bool host_is_utf8) {
     chosen = nullptr;
     chosen_text = setting ? setting : kDefault;
     form = host_is_utf8 ? OutputForm::kUtf8AsStored : OutputForm::kBytesAsStored;
@@ -167,6 +166,16 @@ bool choose(const char* setting, bool host_is_utf8) {
             static_cast<unsigned char>(put_utf8(table->characters[k], host_forms[k].bytes));
     }
     return true;
+}
+
+}  // namespace
+
+// The console holds converted output where it converts it in place, so it learns of each
+// choice.
+bool choose(const char* setting, bool host_is_utf8) {
+    const bool known = choose_table(setting, host_is_utf8);
+    console::detail::follow_code_page();
+    return known;
 }
 
 bool converting() {

@@ -37,7 +37,8 @@ std::string to_host(const std::string& dos);
 // is not UTF-8.
 bool to_dos(const std::string& host, std::string* dos);
 // Standard output's bytes: writes at most kMostHostBytes * count bytes to `out` and returns
-// how many it wrote.
+// how many it wrote. Also in place, `dos` lying in the same buffer as `out`, no nearer its
+// start than 2 * count + 16 bytes: every byte is read before a write reaches it.
 std::size_t to_host_bytes(const char* dos, std::size_t count, char* out);
 // Whether bytes that to_host_bytes would change stand in `bytes`.
 bool needs_conversion(const char* bytes, std::size_t count);

@@ -15,16 +15,23 @@ using console::Ending;
 namespace console {
 namespace {
 
-// Listings into a file or a pipe go out in large blocks.
-constexpr std::size_t kOutputBufferSize = 64 * 1024;
+// Listings into a file or a pipe go out in large blocks: the system's copy into a file costs
+// least per byte from 256 KiB on.
+constexpr std::size_t kOutputBufferSize = 256 * 1024;
 constexpr const char* kWriteFailed = "quorvel: cannot write to standard output: %s\n";
 constexpr char kShownForControl = '?';
 constexpr unsigned char kDelete = 0x7F;
 
+// Converted output is held in the buffer's last part, and converted in place to its start: the
+// held bytes, `kMostHostBytes` times as many and a piece of the conversion more, fit from the
+// start to where the held bytes begin, so the conversion never writes over a byte it has yet
+// to read.
 char output_buffer[kOutputBufferSize];
-// The held bytes in the host's characters: room for a whole buffer, so that converted output
-// goes out in the same large writes as plain output.
-char host_buffer[kOutputBufferSize * code_page::kMostHostBytes];
+constexpr std::size_t kConversionPiece = 16;
+constexpr std::size_t kConvertedHeld =
+    (kOutputBufferSize - kConversionPiece) / code_page::kMostHostBytes;
+char* const converted_held = output_buffer + kOutputBufferSize - kConvertedHeld;
+bool converting = false;
 bool to_terminal = false;
 bool failed = false;
 bool capturing = false;
@@ -38,6 +45,12 @@ namespace {
 
 // What is held: the inlined reserve() and commit() step it.
 std::size_t& held = detail::room.held;
+char* held_bytes() {
+    return detail::room.buffer;
+}
+std::size_t room_size() {
+    return detail::room.size;
+}
 
 void update_direct() {
     detail::room.direct = !capturing && !to_terminal && !failed;
@@ -57,16 +70,16 @@ void report_failure(int error) {
 }
 
 int write_converted() {
-    const std::size_t length = code_page::to_host_bytes(output_buffer, held, host_buffer);
-    return host::write_output(host_buffer, length);
+    const std::size_t length = code_page::to_host_bytes(held_bytes(), held, output_buffer);
+    return host::write_output(output_buffer, length);
 }
 
 bool write_held() {
     if (failed) return false;
     if (held == 0) return true;
-    const int error = code_page::needs_conversion(output_buffer, held)
+    const int error = code_page::needs_conversion(held_bytes(), held)
                           ? write_converted()
-                          : host::write_output(output_buffer, held);
+                          : host::write_output(held_bytes(), held);
     held = 0;
     if (error != 0) report_failure(error);
     return !failed;
@@ -79,10 +92,10 @@ void append(const char* bytes, std::size_t count) {
     }
     if (failed) end_program(Ending::kFailure);
     while (count > 0) {
-        if (held == sizeof output_buffer && !write_held()) end_program(Ending::kFailure);
-        std::size_t take = sizeof output_buffer - held;
+        if (held == room_size() && !write_held()) end_program(Ending::kFailure);
+        std::size_t take = room_size() - held;
         if (take > count) take = count;
-        std::memcpy(output_buffer + held, bytes, take);
+        std::memcpy(held_bytes() + held, bytes, take);
         held += take;
         bytes += take;
         count -= take;
@@ -112,6 +125,15 @@ void setup() {
     update_direct();
 }
 
+void detail::follow_code_page() {
+    if (converting == code_page::converting()) return;
+    // What is held goes out as it was chosen to.
+    if (!write_held()) return;
+    converting = !converting;
+    room.buffer = converting ? converted_held : output_buffer;
+    room.size = converting ? kConvertedHeld : sizeof output_buffer;
+}
+
 void print(const char* format, ...) {
     char text[512];
     va_list arguments;
@@ -139,8 +161,8 @@ char* detail::reserve_slowly(std::size_t most) {
         return &capture_room[0];
     }
     if (failed) end_program(Ending::kFailure);
-    if (most > sizeof output_buffer - held && !write_held()) end_program(Ending::kFailure);
-    return output_buffer + held;
+    if (most > room_size() - held && !write_held()) end_program(Ending::kFailure);
+    return held_bytes() + held;
 }
 
 void detail::commit_slowly(std::size_t used) {

@@ -41,6 +41,8 @@ struct OutputRoom {
 extern OutputRoom room;
 char* reserve_slowly(std::size_t most);
 void commit_slowly(std::size_t used);
+// Called by code_page::choose: converted output is held where it can be converted in place.
+void follow_code_page();
 }  // namespace detail
 
 inline char* reserve(std::size_t most) {

@@ -9,6 +9,7 @@
 #include "export/options.h"
 #include "export/output.h"
 #include "export/sources.h"
+#include "console/code_page.h"
 #include "host/host.h"
 
 namespace exporter {
@@ -37,7 +38,8 @@ Line line_of(const FoundSet& set, std::int64_t records, std::int64_t size) {
         set.partition_type, set.file_system,              set.folder,
         set.id,            std::to_string(records),       std::to_string(size)};
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        line.values[i] = values[i];
+        // A host's names may be any bytes; every format's texts are UTF-8.
+        line.values[i] = kFields[i].number ? values[i] : code_page::valid_utf8(values[i]);
         // A folder on the host has no partition.
         line.present[i] = set.in_image || (i < 1 || i > 4);
     }

@@ -347,6 +347,11 @@ TEST_F(ExportFormats, TextsThatAreNotUtf8AreMadeValid) {
                         support::hex(latin1) + "\""),
               std::string::npos);
     EXPECT_EQ(html.find("M\xFCller"), std::string::npos);
+    // The folders that --find names.
+    const support::RunResult found = run_export({"--find", "-f", "jsonl", world_.root()});
+    EXPECT_EQ(found.status, 0) << found.errors;
+    EXPECT_NE(found.output.find("\"folder\":\"" + valid + "\""), std::string::npos) << found.output;
+    EXPECT_EQ(found.output.find("M\xFCller"), std::string::npos);
 }
 
 // CSV quotes a field that holds a comma, a quote or a line end, whatever else it holds, and
