@@ -20,7 +20,11 @@
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include "tests/support/forked_child.h"
 #endif
 
@@ -278,7 +282,21 @@ TEST(ExportOutput, ATemporaryNameFitsWhereTheOutputsDoes) {
     }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST(ExportOutput, AReplacedFileKeepsItsAttributes) {
+    TempWorld world;
+    world.make_dir("VEX");
+    world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
+    world.write_file("out", "old");
+    const std::wstring out = std::filesystem::u8path(world.path("out")).wstring();
+    ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    KeptMessages kept;
+    EXPECT_EQ(export_to(world, "csv", world.path("out")), exporter::kExitComplete) << messages;
+    EXPECT_NE(world.read_file("out"), "old");
+    EXPECT_TRUE(GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(world.snapshot("").size(), 2u);
+}
+#else
 // The child's export stops at its first read of the file index, once its output has begun,
 // and says so on this pipe.
 int stopped_pipe = -1;

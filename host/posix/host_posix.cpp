@@ -618,7 +618,9 @@ int posix_take_owner_and_mode(const std::string& path, int handle) {
         const int group_kept = fchown(handle, static_cast<uid_t>(-1), old.st_gid);
         (void)group_kept;
     }
-    return fchmod(handle, old.st_mode & 0777) == 0 ? 0 : errno;
+    if (fchmod(handle, old.st_mode & 0777) == 0) return 0;
+    // A file system that keeps no modes of its own (FAT, some shares) gives its files theirs.
+    return errno == EPERM || errno == ENOTSUP ? 0 : errno;
 }
 
 FileIdentity identity_of(const struct stat& info) {

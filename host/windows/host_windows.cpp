@@ -529,9 +529,22 @@ int windows_sync_folder(const std::string&) {
     return 0;
 }
 
-// The new file takes the folder's inherited access rights, as every new file there does.
-int windows_take_owner_and_mode(const std::string&, int) {
-    return 0;
+// What Windows keeps of a file beside its access rights: whether it is hidden, a system file,
+// to be archived or left out of the search index. The access rights are the folder's, as
+// every new file there takes them. A read-only file could not be replaced at all.
+int windows_take_owner_and_mode(const std::string& path, int handle) {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD attributes = 0;
+    if (!entry_attributes(wide(path), &attributes)) return 0;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+    FILE_BASIC_INFO basic;
+    std::memset(&basic, 0, sizeof basic);
+    // Times of 0 are left as they are.
+    basic.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle_of(handle), FileBasicInfo, &basic, sizeof basic)
+               ? 0
+               : last_error();
 }
 
 bool identity_of(HANDLE handle, FileIdentity* identity) {
