@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export/export_run.h"
+#include "export/format.h"
 #include "export/json_text.h"
 #include "export/messages.h"
 #include "export/options.h"
@@ -46,41 +47,12 @@ Line line_of(const FoundSet& set, std::int64_t records, std::int64_t size) {
     return line;
 }
 
-void put_csv(Output* out, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out->write(text.data(), text.size());
-        return;
-    }
-    out->put('"');
-    for (char c : text) {
-        if (c == '"') out->put('"');
-        out->put(c);
-    }
-    out->put('"');
-}
-
-void put_tsv(Output* out, const std::string& text) {
-    for (char c : text) {
-        switch (c) {
-            case '\\': out->write("\\\\"); break;
-            case '\t': out->write("\\t"); break;
-            case '\n': out->write("\\n"); break;
-            case '\r': out->write("\\r"); break;
-            default: out->put(c);
-        }
-    }
-}
-
 void put_line(Format format, const Line& line, bool first, Output* out) {
     if (format == Format::kCsv || format == Format::kTsv) {
         for (std::size_t i = 0; i < kFieldCount; ++i) {
             if (i > 0) out->put(format == Format::kCsv ? ',' : '\t');
             if (!line.present[i]) continue;
-            if (format == Format::kCsv) {
-                put_csv(out, line.values[i]);
-            } else {
-                put_tsv(out, line.values[i]);
-            }
+            put_delimited_text(out, format, line.values[i].data(), line.values[i].size());
         }
         out->write(format == Format::kCsv ? "\r\n" : "\n");
         return;

@@ -79,6 +79,9 @@ class FormatWriter {
 // The text formats write to `output`, which the caller flushes; `spreadsheet`: csv and tsv in
 // the form for a spreadsheet.
 std::unique_ptr<FormatWriter> make_text_writer(Format format, bool spreadsheet, Output* output);
+// A text (UTF-8) as a CSV or TSV field, escaped as the rows' texts are, for lines of another
+// shape (--find's).
+void put_delimited_text(Output* out, Format format, const char* text, std::size_t length);
 // The page to browse the export: one HTML file with its style, script and data inside it.
 std::unique_ptr<FormatWriter> make_html_writer(Output* output);
 // The database is written by SQLite itself, into the file at `path`; nullptr where this build

@@ -671,10 +671,8 @@ std::size_t piece_length(const char* text, std::size_t length) {
     return cut;
 }
 
-}  // namespace
-
-void put_json_text(Output* out, const char* text, std::size_t length, JsonPlace place) {
-    const Escapes& escapes = place == JsonPlace::kInHtml ? kJsonInHtml : kJson;
+// A text of any length escaped straight into the output, a piece at a time.
+void put_escaped_pieces(Output* out, const char* text, std::size_t length, const Escapes& escapes) {
     while (length > 0) {
         const std::size_t piece = piece_length(text, length);
         char* const start = out->reserve(kMostEscapedBytes * piece);
@@ -684,10 +682,24 @@ void put_json_text(Output* out, const char* text, std::size_t length, JsonPlace 
     }
 }
 
+}  // namespace
+
+void put_json_text(Output* out, const char* text, std::size_t length, JsonPlace place) {
+    put_escaped_pieces(out, text, length, place == JsonPlace::kInHtml ? kJsonInHtml : kJson);
+}
+
 void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
     out->put('"');
     put_json_text(out, text, length, place);
     out->put('"');
+}
+
+void put_delimited_text(Output* out, Format format, const char* text, std::size_t length) {
+    const bool quoted = format == Format::kCsv && needs_quotes(text, text + length);
+    if (quoted) out->put('"');
+    put_escaped_pieces(out, text, length,
+                       format == Format::kTsv ? kTsv : quoted ? kCsvQuoted : kCsvBare);
+    if (quoted) out->put('"');
 }
 
 void put_integer(Output* out, std::int64_t value) {

@@ -423,4 +423,27 @@ TEST_F(ExportFormats, ControlBytesAloneAreEscapedInEveryJsonPlace) {
     }
 }
 
+// --find's lines hold host names: their control characters are written as the rows' are, so
+// that no folder's name can drive the terminal that reads the list.
+TEST_F(ExportFormats, FindWritesItsTextsAsTheRowsAre) {
+    write_file_index({ExportRecord{}});
+    const std::string hostile = world_.path("A\x1b[2J,\t\\new");
+    std::filesystem::rename(folder(), hostile);
+    const struct {
+        const char* format;
+        std::string folder;
+    } cases[] = {
+        {"csv", "\"" + world_.path("A\\u001b[2J,\\u0009\\new") + "\""},
+        {"tsv", world_.path("A\\u001b[2J,\\t\\\\new")},
+        {"jsonl", "\"" + world_.path("A\\u001b[2J,\\t\\\\new") + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const support::RunResult found = run_export({"--find", "-f", c.format, world_.root()});
+        EXPECT_EQ(found.status, 0) << found.errors;
+        EXPECT_NE(found.output.find(c.folder), std::string::npos) << found.output;
+        EXPECT_EQ(found.output.find('\x1b'), std::string::npos);
+    }
+}
+
 }  // namespace
