@@ -414,10 +414,11 @@ int run_export(const ExportOptions& options) {
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
-    head.title = options.title;
-    head.directory = options.directory;
+    head.title = code_page::valid_utf8(options.title);
+    // Taken as they are under code page none: the user's bytes.
+    head.directory = code_page::valid_utf8(options.directory);
     head.subtree = options.subtree;
-    head.pattern = options.pattern;
+    head.pattern = code_page::valid_utf8(options.pattern);
     head.statuses = options.statuses;
     head.today = selection.today;
     host::local_time(&head.exported_at);

@@ -84,6 +84,7 @@ constexpr const char* kBadDirectory =
     "'%s' is no DOS directory: a drive letter, a colon and a path from the root (C:\\WP)";
 constexpr const char* kBadPattern = "'%s' is no name pattern: at most 12 characters";
 constexpr const char* kUnknownColumn = "'%s' names no column: %s";
+constexpr const char* kColumnTwice = "'%s' is named twice in --columns";
 constexpr const char* kDelimitedOnly = "%s is for the csv and tsv formats";
 constexpr const char* kColumnsNotForHtml = "the html format shows every column: no --columns";
 constexpr const char* kNullAlone =

@@ -187,6 +187,13 @@ bool read_columns(const std::string& list, ExportOptions* options) {
             report(messages::kUnknownColumn, name.c_str(), names.c_str());
             return false;
         }
+        for (const std::size_t earlier : options->columns) {
+            // A table, an object or a header would hold the name twice.
+            if (earlier == c) {
+                report(messages::kColumnTwice, name.c_str());
+                return false;
+            }
+        }
         options->columns.push_back(c);
         start = comma + 1;
     }

@@ -660,7 +660,8 @@ class PathsWriter : public FormatWriter {
 };
 
 // A piece of a long text that fits the output's buffer escaped; it ends before a byte that
-// starts a character, so that no sequence an escape stands for is cut.
+// starts a character, so that no sequence an escape stands for is cut, and not after a
+// backslash, whose TSV escape depends on the byte after it.
 constexpr std::size_t kEscapedPiece = 4096;
 static_assert(kMostEscapedBytes * kEscapedPiece <= Output::kBufferSize, "a piece fits");
 std::size_t piece_length(const char* text, std::size_t length) {
@@ -668,6 +669,7 @@ std::size_t piece_length(const char* text, std::size_t length) {
     std::size_t cut = kEscapedPiece;
     for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80; ++back)
         --cut;
+    while (cut > 1 && text[cut - 1] == '\\') --cut;
     return cut;
 }
 

@@ -340,13 +340,16 @@ TEST_F(ExportFormats, TextsThatAreNotUtf8AreMadeValid) {
                                     "FROM index_set;"),
               valid + "|" + support::hex(latin1) + "|blob\n");
     const std::string page = world_.path("out.html");
-    const support::RunResult shown = run_export({"--format", "html", "--output", page, latin1});
+    // With the texts as stored, the selection that the page shows is the user's bytes too.
+    const support::RunResult shown =
+        run_export({"--format", "html", "--output", page, "--codepage", "none", "--directory",
+                    "C:\\\xFC", "--pattern", "\xFC*.*", latin1});
     EXPECT_EQ(shown.status, 0) << shown.errors;
     const std::string html = world_.read_file("out.html");
     EXPECT_NE(html.find("\"folder\":\"" + valid + "\",\"folder_bytes\":\"" +
                         support::hex(latin1) + "\""),
               std::string::npos);
-    EXPECT_EQ(html.find("M\xFCller"), std::string::npos);
+    EXPECT_EQ(html.find('\xFC'), std::string::npos);
     // The folders that --find names.
     const support::RunResult found = run_export({"--find", "-f", "jsonl", world_.root()});
     EXPECT_EQ(found.status, 0) << found.errors;

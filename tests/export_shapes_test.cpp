@@ -165,6 +165,8 @@ TEST_F(ExportShapes, EachShapeIsRefusedWhereItDoesNotApply) {
          "expiry_stamp, description, raw"},
         {{"--columns", ""}, "option '--columns' takes no empty value"},
         {{"--columns", "name,"}, "'' names no column"},
+        {{"-f", "sqlite", "-o", world_.path("x.db"), "--columns", "path,name,path"},
+         "'path' is named twice in --columns"},
         {{"-f", "json", "--spreadsheet"}, "--spreadsheet is for the csv and tsv formats"},
         {{"-f", "jsonl", "--no-header"}, "--no-header is for the csv and tsv formats"},
         {{"-f", "html", "-o", world_.path("x.html"), "--columns", "name"},

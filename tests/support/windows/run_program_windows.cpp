@@ -12,6 +12,10 @@
 namespace support {
 namespace {
 
+// Starts of a process that wine lost while starting it (see run_program).
+constexpr int kStartAttempts = 3;
+constexpr DWORD kStartPauseMilliseconds = 200;
+
 constexpr DWORD kPipeSize = 64 * 1024;
 // What a child killed at the deadline ends with.
 constexpr UINT kKilledStatus = 137;
@@ -134,22 +138,38 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
     std::wstring line = command_line(argv);
     std::wstring block = environment_block(environment);
     const std::wstring where = wide(folder);
-    const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, &block[0],
-                                        where.empty() ? nullptr : where.c_str(), &startup,
-                                        &process);
-    const DWORD start_error = started ? 0 : GetLastError();
+    // On a loaded machine wine now and then loses a new process while it starts it, before the
+    // program has run a line: CreateProcessW then fails with ERROR_INTERNAL_ERROR (wine's
+    // "the new process ended before its start-up was done"). That start is made again
+    // (CONTRIBUTING.md); any other failure, and every run of the program, stands as it is.
+    BOOL started = FALSE;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, &block[0],
+                                 where.empty() ? nullptr : where.c_str(), &startup, &process);
+        start_error = started ? 0 : GetLastError();
+        if (started || start_error != ERROR_INTERNAL_ERROR) break;
+        Sleep(kStartPauseMilliseconds);
+    }
     close(&in.read);
     close(&out.write);
     close(&err.write);
     if (!options.output_file.empty()) CloseHandle(output);
     RunResult result;
     if (!started) {
+        // What a process that died while starting wrote, such as wine's own words on it.
+        DWORD waiting = 0;
+        if (PeekNamedPipe(err.read, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+            std::string said(waiting, '\0');
+            DWORD got = 0;
+            if (ReadFile(err.read, &said[0], waiting, &got, nullptr)) result.errors.append(said, 0, got);
+        }
         close(&in.write);
         close(&out.read);
         close(&err.read);
         result.status = 127;
-        result.errors = "(CreateProcessW failed: error " + std::to_string(start_error) + ")";
+        result.errors += "(CreateProcessW failed: error " + std::to_string(start_error) + ")";
         return result;
     }
     CloseHandle(process.hThread);
