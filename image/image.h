@@ -61,7 +61,8 @@ class Image {
                       const std::function<void(const std::string& folder,
                                                const std::vector<Entry>& files)>& visit,
                       std::string* cause) = 0;
-    // The files of the folder at `names` (none: the root), found without regard to case.
+    // The folders and files of the folder at `names` (none: the root), found without regard to
+    // case; deleted entries and volume labels left out.
     virtual bool list(std::size_t volume, const std::vector<std::string>& names,
                       std::vector<Entry>* files, std::string* cause) = 0;
     // The file at `names` (folders then the file's name), found without regard to case.
