@@ -94,7 +94,7 @@ enum class Expect {
     kLastRow,
     kDatabase,
     kIndexBytes,
-    kCopy,  // the bytes of the file it copies, its last argument
+    kCopy,  // the bytes of the file it copies (Job::copy_of)
     kAnything
 };
 // The places of the two cat jobs at the head of the job list; a baseline is a job's place.
@@ -122,8 +122,10 @@ struct Job {
     int header_lines = 0;
     // Where its output goes, when not to Settings::out: the exports to tmpfs and their cats.
     std::string out = {};
-    // An export's output kept here after the untimed round, for the cat that is its baseline.
+    // An export's output kept here after the untimed round, for the cat that is its baseline,
+    // and for that cat the file it copies.
     std::string keep_as = {};
+    std::string copy_of = {};
 };
 
 const std::string& output_of(const Job& job, const Settings& settings) {
@@ -293,18 +295,23 @@ Job export_job(const Settings& settings, const std::string& name, const std::str
 }
 
 // A text format exported to `out` (on tmpfs or on disk), timed against cat of the same bytes
-// to the same place: the export's output is kept after the untimed round for the cat.
+// to the same place: the export's output is kept after the untimed round for the cat. The
+// export syncs its file before it takes its name, so on disk the copy syncs too (dd's
+// conv=fsync, in blocks of the export's 256 KiB).
 void add_text_export(const Settings& settings, const char* format, const std::string& out,
-                     const char* place, std::vector<Job>* jobs) {
+                     const char* place, bool synced, std::vector<Job>* jobs) {
     const std::string kept = settings.out + ".kept." + format;
     Job job = export_job(settings, std::string("export ") + format + " > " + place,
                          settings.export_program, format, out, jobs->size() + 1,
                          kTextExportTarget);
     job.keep_as = kept;
     jobs->push_back(job);
-    Job cat = cat_job(settings, std::string("cat ") + format + " > " + place, Sink::kFile, 0, "cat");
+    Job cat = cat_job(settings, std::string(synced ? "dd+sync " : "cat ") + format + " > " + place,
+                      Sink::kFile, 0, synced ? "dd" : "cat");
     cat.argv.back() = kept;
+    if (synced) cat.argv = {find_on_path("dd"), "if=" + kept, "bs=256K", "conv=fsync", "status=none"};
     cat.expect = Expect::kCopy;
+    cat.copy_of = kept;
     cat.out = out;
     cat.baseline = jobs->size();
     jobs->push_back(cat);
@@ -314,9 +321,9 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     std::size_t csv_to_disk = 0;
     for (const char* format : {"csv", "tsv", "jsonl", "json"}) {
         if (!settings.tmpfs_out.empty())
-            add_text_export(settings, format, settings.tmpfs_out, "tmpfs", jobs);
+            add_text_export(settings, format, settings.tmpfs_out, "tmpfs", false, jobs);
         if (std::strcmp(format, "csv") == 0) csv_to_disk = jobs->size();
-        add_text_export(settings, format, settings.out, "disk", jobs);
+        add_text_export(settings, format, settings.out, "disk", true, jobs);
     }
     // The same csv export from the disk image that bench/run makes of the world.
     (*jobs)[csv_to_disk].label = "csv";
@@ -530,7 +537,7 @@ std::string output_problem(const Job& job, const Settings& settings) {
                    : "its last line does not begin " + job.last_row_start;
     }
     if (job.expect == Expect::kCopy)
-        return same_bytes(out, job.argv.back()) ? "" : "it is no copy of " + job.argv.back();
+        return same_bytes(out, job.copy_of) ? "" : "it is no copy of " + job.copy_of;
     if (job.expect == Expect::kIndexBytes) {
         long long index_size = 0;
         file_tail(settings.file_index, &index_size);
@@ -773,7 +780,8 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
         "same place\n(floor: bench/floor_lister.c, a lister in plain C tuned by hand, whose "
         "output the untimed\nround found byte for byte the program's); for an accented job in "
         "UTF-8 (code page %s\nconverted) the same job in the C locale (C); for a text export "
-        "cat of its own output\nbytes to the same place (cat); for the database the export of "
+        "cat of its own output\nbytes to the same place (cat; on disk dd conv=fsync, as the "
+        "export syncs its file: dd);\nfor the database the export of "
         "%s (before).\nEvery timed process ran on core %d.\n",
         kAccentedCodePage,
         settings.baseline_label.empty() ? "-" : settings.baseline_label.c_str(), settings.core);
