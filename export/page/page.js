@@ -1136,6 +1136,9 @@
       [data.name[g.first], sizeElement(data.fileSize[g.first]), g.files,
         g.nodes.map((id) => whereText(nodes[id])).join('; ')]));
     document.documentElement.dataset.report = 'ready';
+    if (performance.getEntriesByName('catalogue-report').length === 0) {
+      performance.mark('catalogue-report');
+    }
   }
 
   // The report follows the view, a moment after the table: the table first.

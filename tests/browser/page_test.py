@@ -1,7 +1,9 @@
 """The page of `quorvel-export --format html`, opened from a file in headless Chromium: its
 tree against the listing's totals, sorting and filtering against the CSV export, hostile
-texts kept inert, the keyboard, print and a long list. Each test leaves a screenshot in
-BUILD/browser-screenshots.
+texts kept inert, the keyboard, print and a long list (PageTest); its report and its
+downloaded CSV against the export's CSV of the same view, its name matching against
+--pattern, the view in the address, the layout at two widths and axe-core's checks
+(ReportTest). Each test leaves a screenshot in BUILD/browser-screenshots.
 
     page_test.py --build BUILD_FOLDER [unittest arguments, e.g. PageTest.test_demo_world]
 """
@@ -180,7 +182,9 @@ SORT_KEYS = {
 }
 
 
-class PageTest(unittest.TestCase):
+class PageCase(unittest.TestCase):
+    """What the page's tests share: a world opened in a browser, and checks of what it shows."""
+
     def open_world(self, description, code_page="437", folder_parts=("c", "VEX"), options=()):
         world = World(BUILD, description, code_page, folder_parts)
         self.addCleanup(world.close)
@@ -217,6 +221,10 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.shown_count(), len(expected))
         self.assertEqual([(place, int(cells[0])) for place, *cells in drawn],
                          [(place, expected[place]) for place, *_ in drawn])
+
+
+class PageTest(PageCase):
+    """The tree, the table, hostile texts, the keyboard, print and long lists."""
 
     def test_demo_world(self):
         world, browser = self.open_world(demo_description(), code_page="850")
@@ -471,7 +479,11 @@ class PageTest(unittest.TestCase):
         self.assert_quiet(browser)
 
 
-    # --- The report, the CSV of the rows in view, and the view in the address ----------------
+
+class ReportTest(PageCase):
+    """The report, the CSV of the rows in view, the view in the address, patterns, sizes, the
+    layout at two widths, accessibility, sources and what travels with the page."""
+
 
     def open_report_world(self):
         description = generated_description(500)
