@@ -49,8 +49,11 @@ constexpr char kAccentedCodePage[] = "850";
 // A text export against cat of its own bytes to the same place; the database against the
 // export of the commit that bench/run names as the database's baseline.
 constexpr double kTextExportTarget = 1.2;
-// The csv export from the file index inside a raw FAT32 image, against the same from the folder.
+// The csv export from the file index inside a raw FAT32 image, against the same from the folder;
+// the whole listing with that image as drive C likewise, and its memory.
 constexpr double kImageExportTarget = 1.3;
+constexpr double kImageListingTarget = 1.3;
+constexpr double kImageListingMemoryMb = 8.0;
 constexpr double kDatabaseExportTarget = 0.85;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
@@ -266,6 +269,20 @@ void add_whole_listings(const Settings& settings, const std::string& layout_swit
                                 jobs->size() - 1, kFloorTarget, Expect::kAllRecords));
 }
 
+// C:\ /S with drive C the raw FAT32 image that bench/run makes of the world, the program
+// started as C:\VEX\QUORVEL.EXE inside it, timed against the same listing from the folder.
+Job image_listing_job(const Settings& settings, std::size_t baseline) {
+    Job job = quorvel_job(settings, "C:\\ /S, FAT32 image > file", "C:\\", {"C:\\", "/S"},
+                          Sink::kFile, baseline, kImageListingTarget, Expect::kAllRecords);
+    for (std::string& variable : job.environment) {
+        if (variable.rfind("QUORVEL_DRIVE_C=", 0) == 0) variable = "QUORVEL_DRIVE_C=" + settings.image;
+    }
+    job.environment.push_back("QUORVEL_EXE=C:\\VEX\\QUORVEL.EXE");
+    job.folder = settings.image.substr(0, settings.image.rfind('/'));
+    job.memory_target_mb = kImageListingMemoryMb;
+    return job;
+}
+
 // The whole file index exported by `program` to `out`, which it names itself. The folder of
 // the index set is given as the user gives it, no drive involved.
 Job export_job(const Settings& settings, const std::string& name, const std::string& program,
@@ -369,8 +386,11 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, std::string(bench_world::kSubtree) + " /S",
                                bench_world::kSubtree, {"/S"}, Sink::kFile, kCatToNull, 0,
                                Expect::kSubtree));
+    const std::size_t whole_listing = jobs.size();
     for (const char* layout_switch : {"", "/D", "/A"})
         add_whole_listings(settings, layout_switch, &jobs);
+    jobs[whole_listing].label = "/S";
+    jobs.push_back(image_listing_job(settings, whole_listing));
     for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
         const std::string path = std::string("C:\\") + pattern;
         jobs.push_back(quorvel_job(settings, path + " /S", "C:\\", {path, "/S"}, Sink::kFile,

@@ -33,6 +33,7 @@ enum LongOnly {
     kColumnList,
     kNoHeader,
     kSpreadsheet,
+    kTitle,
     kHelp,
     kVersion,
     kFind,
@@ -54,6 +55,7 @@ constexpr option kLongOptions[] = {
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
+    {"title", required_argument, nullptr, kTitle},
     {"columns", required_argument, nullptr, kColumnList},
     {"no-header", no_argument, nullptr, kNoHeader},
     {"spreadsheet", no_argument, nullptr, kSpreadsheet},
@@ -318,6 +320,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kToday: options->today = optarg; break;
             case kCodePage: options->code_page = optarg; break;
             case kRaw: options->raw = true; break;
+            case kTitle: options->title = optarg; break;
             case kColumnList:
                 if (!read_columns(optarg, options)) {
                     *status = usage_failed();
