@@ -988,7 +988,7 @@
     const extensionBytes = new Float64Array(extensionTexts.length);
     const expiring = [];
     const firstNode = new Int32Array(groupCount).fill(-1);
-    const several = new Uint8Array(groupCount);
+    const apart = new Uint8Array(groupCount);  // the group's files lie in two directories or more
     for (const i of rows) {
       const size = data.fileSize[i];
       const file = fileTime(i);
@@ -1019,7 +1019,7 @@
       if (expiry !== 0 && expiry >= todayPacked && expiry <= expiringLast) expiring.push(i);
       const g = groupOf[i];
       if (firstNode[g] === -1) firstNode[g] = rowNode[i];
-      else if (firstNode[g] !== rowNode[i]) several[g] = 1;
+      else if (firstNode[g] !== rowNode[i]) apart[g] = 1;
     }
     figures.years = years;
     const extensions = Array.from(extensionTexts.keys()).filter((e) => extensionFiles[e] > 0)
@@ -1039,7 +1039,7 @@
     const groups = new Map();
     for (const i of rows) {
       const g = groupOf[i];
-      if (!several[g]) continue;
+      if (!apart[g]) continue;
       let group = groups.get(g);
       if (!group) {
         group = {first: i, files: 0, bytes: 0, nodes: []};
