@@ -9,7 +9,8 @@
 //
 //     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
 //                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
-//                      --zip FILE --tar FILE --image FILE --out FILE --results FILE
+//                      --zip FILE --tar FILE --image FILE --large-image FILE
+//                      --tenth-set DIR --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -49,8 +50,18 @@ constexpr char kAccentedCodePage[] = "850";
 // A text export against cat of its own bytes to the same place; the database against the
 // export of the commit that bench/run names as the database's baseline.
 constexpr double kTextExportTarget = 1.2;
-// The csv export from the file index inside a raw FAT32 image, against the same from the folder.
+// The csv export from the file index inside a raw FAT32 image, against the same from the folder;
+// the whole listing with that image as drive C likewise, and its memory.
 constexpr double kImageExportTarget = 1.3;
+constexpr double kImageListingTarget = 1.3;
+constexpr double kImageListingMemoryMb = 8.0;
+// Finding the one set in an image of 4 GiB against the same in one of a few hundred MiB: the
+// file systems' metadata, not the images' size.
+constexpr double kFindTarget = 1.3;
+// Ten sources of a tenth of the records each into one database, against the one source of
+// them all: the sources add their columns, nothing that grows with their number.
+constexpr double kSourcesTarget = 1.3;
+constexpr int kTenthSources = 10;
 constexpr double kDatabaseExportTarget = 0.85;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
@@ -71,6 +82,7 @@ struct Settings {
     long long records = 0;
     int rounds = 0;
     std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar, image,
+        large_image, tenth_set,
         out, results;
     // Optional: the output file's place on tmpfs, and the baseline's export program.
     std::string tmpfs_out, baseline_export, baseline_label;
@@ -94,7 +106,7 @@ enum class Expect {
     kLastRow,
     kDatabase,
     kIndexBytes,
-    kCopy,  // the bytes of the file it copies, its last argument
+    kCopy,  // the bytes of the file it copies (Job::copy_of)
     kAnything
 };
 // The places of the two cat jobs at the head of the job list; a baseline is a job's place.
@@ -122,8 +134,10 @@ struct Job {
     int header_lines = 0;
     // Where its output goes, when not to Settings::out: the exports to tmpfs and their cats.
     std::string out = {};
-    // An export's output kept here after the untimed round, for the cat that is its baseline.
+    // An export's output kept here after the untimed round, for the cat that is its baseline,
+    // and for that cat the file it copies.
     std::string keep_as = {};
+    std::string copy_of = {};
 };
 
 const std::string& output_of(const Job& job, const Settings& settings) {
@@ -264,6 +278,20 @@ void add_whole_listings(const Settings& settings, const std::string& layout_swit
                                 jobs->size() - 1, kFloorTarget, Expect::kAllRecords));
 }
 
+// C:\ /S with drive C the raw FAT32 image that bench/run makes of the world, the program
+// started as C:\VEX\QUORVEL.EXE inside it, timed against the same listing from the folder.
+Job image_listing_job(const Settings& settings, std::size_t baseline) {
+    Job job = quorvel_job(settings, "C:\\ /S, FAT32 image > file", "C:\\", {"C:\\", "/S"},
+                          Sink::kFile, baseline, kImageListingTarget, Expect::kAllRecords);
+    for (std::string& variable : job.environment) {
+        if (variable.rfind("QUORVEL_DRIVE_C=", 0) == 0) variable = "QUORVEL_DRIVE_C=" + settings.image;
+    }
+    job.environment.push_back("QUORVEL_EXE=C:\\VEX\\QUORVEL.EXE");
+    job.folder = settings.image.substr(0, settings.image.rfind('/'));
+    job.memory_target_mb = kImageListingMemoryMb;
+    return job;
+}
+
 // The whole file index exported by `program` to `out`, which it names itself. The folder of
 // the index set is given as the user gives it, no drive involved.
 Job export_job(const Settings& settings, const std::string& name, const std::string& program,
@@ -293,30 +321,62 @@ Job export_job(const Settings& settings, const std::string& name, const std::str
 }
 
 // A text format exported to `out` (on tmpfs or on disk), timed against cat of the same bytes
-// to the same place: the export's output is kept after the untimed round for the cat.
+// to the same place: the export's output is kept after the untimed round for the cat. The
+// export syncs its file before it takes its name, so on disk the copy syncs too (dd's
+// conv=fsync, in blocks of the export's 256 KiB).
 void add_text_export(const Settings& settings, const char* format, const std::string& out,
-                     const char* place, std::vector<Job>* jobs) {
+                     const char* place, bool synced, std::vector<Job>* jobs) {
     const std::string kept = settings.out + ".kept." + format;
     Job job = export_job(settings, std::string("export ") + format + " > " + place,
                          settings.export_program, format, out, jobs->size() + 1,
                          kTextExportTarget);
     job.keep_as = kept;
     jobs->push_back(job);
-    Job cat = cat_job(settings, std::string("cat ") + format + " > " + place, Sink::kFile, 0, "cat");
+    Job cat = cat_job(settings, std::string(synced ? "dd+sync " : "cat ") + format + " > " + place,
+                      Sink::kFile, 0, synced ? "dd" : "cat");
     cat.argv.back() = kept;
+    if (synced) cat.argv = {find_on_path("dd"), "if=" + kept, "bs=256K", "conv=fsync", "status=none"};
     cat.expect = Expect::kCopy;
+    cat.copy_of = kept;
     cat.out = out;
     cat.baseline = jobs->size();
     jobs->push_back(cat);
+}
+
+// After the database of the whole file index: the same records from ten sources of a tenth
+// each; and --find in the two images.
+void add_source_scaling(const Settings& settings, std::vector<Job>* jobs) {
+    const std::size_t whole = jobs->size() - 1;
+    (*jobs)[whole].label = "sqlite";
+    Job sources = export_job(settings, "export sqlite, 10 sources", settings.export_program,
+                             "sqlite", settings.out, whole, kSourcesTarget);
+    sources.argv.pop_back();
+    for (int s = 0; s < kTenthSources; ++s) sources.argv.push_back(settings.tenth_set);
+    jobs->push_back(sources);
+    Job find = export_job(settings, "find, FAT32 image", settings.export_program, "csv",
+                          settings.out, jobs->size(), 0);
+    find.argv = {settings.export_program, "--find", settings.image};
+    find.sink = Sink::kFile;
+    find.expect = Expect::kAnything;
+    find.memory_target_mb = 0;
+    find.label = "find";
+    jobs->push_back(find);
+    Job large = find;
+    large.name = "find, 4 GiB FAT32 image";
+    large.argv.back() = settings.large_image;
+    large.baseline = jobs->size() - 1;
+    large.target = kFindTarget;
+    large.label = "";
+    jobs->push_back(large);
 }
 
 void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     std::size_t csv_to_disk = 0;
     for (const char* format : {"csv", "tsv", "jsonl", "json"}) {
         if (!settings.tmpfs_out.empty())
-            add_text_export(settings, format, settings.tmpfs_out, "tmpfs", jobs);
+            add_text_export(settings, format, settings.tmpfs_out, "tmpfs", false, jobs);
         if (std::strcmp(format, "csv") == 0) csv_to_disk = jobs->size();
-        add_text_export(settings, format, settings.out, "disk", jobs);
+        add_text_export(settings, format, settings.out, "disk", true, jobs);
     }
     // The same csv export from the disk image that bench/run makes of the world.
     (*jobs)[csv_to_disk].label = "csv";
@@ -327,6 +387,7 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     if (settings.baseline_export.empty()) {
         jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
                                    settings.out, jobs->size(), 0));
+        add_source_scaling(settings, jobs);
         return;
     }
     Job before = export_job(settings, "sqlite at " + settings.baseline_label,
@@ -335,6 +396,7 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     jobs->push_back(before);
     jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
                                settings.out, jobs->size() - 1, kDatabaseExportTarget));
+    add_source_scaling(settings, jobs);
 }
 
 // A lister that is not installed is left out without a word.
@@ -362,8 +424,11 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, std::string(bench_world::kSubtree) + " /S",
                                bench_world::kSubtree, {"/S"}, Sink::kFile, kCatToNull, 0,
                                Expect::kSubtree));
+    const std::size_t whole_listing = jobs.size();
     for (const char* layout_switch : {"", "/D", "/A"})
         add_whole_listings(settings, layout_switch, &jobs);
+    jobs[whole_listing].label = "/S";
+    jobs.push_back(image_listing_job(settings, whole_listing));
     for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
         const std::string path = std::string("C:\\") + pattern;
         jobs.push_back(quorvel_job(settings, path + " /S", "C:\\", {path, "/S"}, Sink::kFile,
@@ -530,7 +595,7 @@ std::string output_problem(const Job& job, const Settings& settings) {
                    : "its last line does not begin " + job.last_row_start;
     }
     if (job.expect == Expect::kCopy)
-        return same_bytes(out, job.argv.back()) ? "" : "it is no copy of " + job.argv.back();
+        return same_bytes(out, job.copy_of) ? "" : "it is no copy of " + job.copy_of;
     if (job.expect == Expect::kIndexBytes) {
         long long index_size = 0;
         file_tail(settings.file_index, &index_size);
@@ -773,7 +838,8 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
         "same place\n(floor: bench/floor_lister.c, a lister in plain C tuned by hand, whose "
         "output the untimed\nround found byte for byte the program's); for an accented job in "
         "UTF-8 (code page %s\nconverted) the same job in the C locale (C); for a text export "
-        "cat of its own output\nbytes to the same place (cat); for the database the export of "
+        "cat of its own output\nbytes to the same place (cat; on disk dd conv=fsync, as the "
+        "export syncs its file: dd);\nfor the database the export of "
         "%s (before).\nEvery timed process ran on core %d.\n",
         kAccentedCodePage,
         settings.baseline_label.empty() ? "-" : settings.baseline_label.c_str(), settings.core);
@@ -898,6 +964,8 @@ bool read_settings(int argc, char** argv, Settings* settings) {
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
                                                  {"--image", &settings->image},
+                                                 {"--large-image", &settings->large_image},
+                                                 {"--tenth-set", &settings->tenth_set},
                                                  {"--out", &settings->out},
                                                  {"--results", &settings->results}};
     std::string records, rounds;
@@ -936,7 +1004,7 @@ int run(int argc, char** argv) {
                  "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
                  "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
                  "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE\n"
-                 "           --image FILE --out FILE\n"
+                 "           --image FILE --large-image FILE --tenth-set DIR --out FILE\n"
                  "           --results FILE [--tmpfs-out FILE]\n"
                  "           [--baseline-export PROGRAM --baseline-label TEXT]\n"
                  "       bench_driver scaling --results FILE\n");

@@ -12,6 +12,8 @@
 #include "console/console.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
+#include "image/image.h"
+#include "image/image_drive.h"
 #include "console/program_exit.h"
 
 using console::Ending;
@@ -21,6 +23,10 @@ namespace {
 
 constexpr char kDriveVariablePrefix[] = "QUORVEL_DRIVE_";
 constexpr char kInvocationVariable[] = "QUORVEL_EXE";
+// QUORVEL_DRIVE_C_PARTITION: the partition of an image drive, as quorvel-export --find
+// numbers them.
+constexpr char kPartitionSuffix[] = "_PARTITION";
+constexpr const char* kNoImageDrive = "%s=%s is no drive: %s\n";
 constexpr int kDriveC = 2;
 constexpr char kDosSeparator = '\\';
 constexpr char kDriveMark = ':';
@@ -48,13 +54,37 @@ void open_drive(int number, const std::string& folder) {
     }
 }
 
+// A variable that names a file, not a folder, makes that disk image the drive.
+void open_named_drive(int number, const std::string& variable, const std::string& value) {
+    const std::string path = host::make_absolute(value);
+    int handle = -1;
+    if (host::is_directory(path) || host::open_read_only(path, &handle) != 0) {
+        open_drive(number, value);
+        return;
+    }
+    host::close_file(handle);
+    int partition = -1;
+    std::string root, cause;
+    const std::string partition_variable = variable + kPartitionSuffix;
+    const char* chosen = host::get_environment(partition_variable.c_str());
+    if (chosen && !image::read_partition_number(chosen, &partition)) {
+        cause = partition_variable + "=" + chosen + " is no partition number";
+    }
+    if (!cause.empty() || !image::mount_drive(path, partition, &root, &cause)) {
+        console::print(kNoImageDrive, variable.c_str(), value.c_str(), cause.c_str());
+        drives[number] = Drive{};
+        return;
+    }
+    open_drive(number, root);
+}
+
 void read_drive_table() {
     bool any_named = false;
     for (int number = 0; number < kDriveCount; ++number) {
         drives[number] = Drive{};
         std::string name = kDriveVariablePrefix + std::string(1, static_cast<char>('A' + number));
         if (const char* folder = host::get_environment(name.c_str())) {
-            open_drive(number, folder);
+            open_named_drive(number, name, folder);
             any_named = true;
         } else {
             const std::string native = host::native_drive_folder(number);

@@ -337,7 +337,8 @@ int open_sets(const ExportOptions& options, const std::string& id,
                 return usage_failed();
             }
             set->source = std::make_unique<index_set::HandleSource>(set->handle);
-            set->head_folder = host::make_absolute(given);
+            // As the user gave it: a shared page or database names no folder of this machine.
+            set->head_folder = given;
             set->about = {code_page::valid_utf8(given), false, 0, 0, "", "",
                           code_page::valid_utf8(set->head_folder), code_page::valid_utf8(id)};
             sets->push_back(std::move(set));
@@ -380,7 +381,7 @@ int open_sets(const ExportOptions& options, const std::string& id,
                 continue;
             }
             set->path = file_index_place(found);
-            set->head_folder = host::make_absolute(argument.path) + ", partition " +
+            set->head_folder = argument.path + ", partition " +
                                std::to_string(found.partition) + ", " + found.folder;
             set->about = {code_page::valid_utf8(argument.path), true, found.partition,
                           found.start, found.partition_type, found.file_system,
@@ -413,11 +414,13 @@ int run_export(const ExportOptions& options) {
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
+    head.title = code_page::valid_utf8(options.title);
     // Taken as they are under code page none: the user's bytes.
     head.directory = code_page::valid_utf8(options.directory);
     head.subtree = options.subtree;
     head.pattern = code_page::valid_utf8(options.pattern);
     head.statuses = options.statuses;
+    head.today = selection.today;
     host::local_time(&head.exported_at);
 
     int status = kExitComplete;
@@ -425,15 +428,14 @@ int run_export(const ExportOptions& options) {
     std::vector<std::unique_ptr<OpenedSet>> sets;
     if (const int refused = open_sets(options, id, &images, &sets, &status)) return refused;
     if (sets.empty()) return kExitFailed;
-    if (sets.size() == 1) {
-        // One set: the head says where it is, and the rows are as they have always been. The
-        // host's names may be any bytes; every format's texts are UTF-8.
-        const OpenedSet& only = *sets.front();
-        head.folder = code_page::valid_utf8(only.head_folder);
-        head.folder_bytes =
-            head.folder != only.head_folder && only.handle >= 0 ? only.head_folder : "";
-        head.index_id = only.about.index_id;
-    } else {
+    // The head names the first set (the only one, most often): the host's names may be any
+    // bytes; every format's texts are UTF-8.
+    const OpenedSet& first = *sets.front();
+    head.folder = code_page::valid_utf8(first.head_folder);
+    head.folder_bytes =
+        head.folder != first.head_folder && first.handle >= 0 ? first.head_folder : "";
+    head.index_id = first.about.index_id;
+    if (sets.size() > 1) {
         // Several: each row says first where it came from.
         std::vector<std::size_t> columns;
         for (std::size_t c = 0; c < kSourceColumns; ++c) columns.push_back(kFirstSourceColumn + c);

@@ -23,6 +23,7 @@ std::string id_of(const std::string& name) {
 void found_in(const std::vector<image::Entry>& files, FoundSet where,
               std::vector<FoundSet>* found) {
     for (const image::Entry& file : files) {
+        if (file.directory) continue;
         std::string id = id_of(file.name);
         if (id.empty()) id = id_of(file.short_name);
         if (id.empty()) continue;

@@ -8,7 +8,7 @@
 // file calls; reads can come short or fail, and a text format's first write can fail.
 //
 // Input: a header, then the file index.
-//   0  bit 0 --raw; bits 1-2 the code page (437, 850, 852, 866)
+//   0  bit 0 --raw; bits 1-3 the code page (437, 850, 852, 866, none; then 437 again)
 //   1  the --directory, from a table (the first: none)
 //   2  bit 0 --subtree; bits 1-4 the --status, from a table
 //   3  the --pattern, from a table
@@ -41,7 +41,8 @@ constexpr unsigned char kSubtreeBit = 0x01;
 constexpr unsigned char kFailingReadBits = 0x7f;
 constexpr unsigned char kFailingWriteBit = 0x80;
 
-const char* const kCodePages[] = {"437", "850", "852", "866"};
+// none: the texts as stored, which must come out UTF-8 all the same.
+const char* const kCodePages[] = {"437", "850", "852", "866", "none", "437", "437", "437"};
 // "C:\MÜLLER" in UTF-8, which 437 lacks; "C:\日" no code page has; "WP" has no drive.
 const char* const kDirectories[] = {"",
                                     "C:\\",
@@ -416,7 +417,7 @@ void check_text(Kind kind, const std::string& output, const Table& table, bool r
 
 int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) return 0;
-    const Choices choices = {(data[0] & kRawBit) != 0,      kCodePages[(data[0] >> 1) & 3],
+    const Choices choices = {(data[0] & kRawBit) != 0,      kCodePages[(data[0] >> 1) & 7],
                              pick(kDirectories, data[1]),   (data[2] & kSubtreeBit) != 0,
                              pick(kStatuses, data[2] >> 1), pick(kPatterns, data[3])};
     read_limit = data[4];

@@ -14,7 +14,9 @@
 #include "export/row.h"
 #include "export/sources.h"
 #include "fuzz/checks.h"
+#include "host/host.h"
 #include "image/image.h"
+#include "image/image_drive.h"
 #include "index/record.h"
 #include "tests/support/temp_world.h"
 
@@ -49,6 +51,36 @@ long long read_in_memory(const std::uint8_t* data, std::size_t size) {
     return sound;
 }
 
+// The image as a DOS drive: the seam's lookups, opens, reads and seeks, as the DOS model makes
+// them (names in any case, the 8.3 form, folders that are files, a file read past its end).
+void walk_as_drive(const std::string& image_path) {
+    std::string root, cause;
+    if (!image::mount_drive(image_path, -1, &root, &cause)) return;
+    require(host::is_directory(root), "a drive's root is a folder");
+    std::string found;
+    for (const char* folder : {"VEX", "vex", "WP", "DATA", "ARCHIV~1"}) {
+        if (!host::find_entry(root, folder, &found)) continue;
+        const std::string inside = host::join(root, found);
+        host::is_directory(inside);
+        for (const char* name : {"VEXFILIX.DAT", "vexmarlo.dat", "DISK.FIL"}) {
+            std::string file;
+            if (!host::find_entry(inside, name, &file)) continue;
+            int handle = -1;
+            if (host::open_existing(host::join(inside, file), &handle) != 0) continue;
+            char buffer[4096];
+            int error = 0;
+            while (host::read_file(handle, buffer, sizeof buffer, &error) > 0) {
+            }
+            host::seek_file(handle, 0);
+            host::read_file(handle, buffer, sizeof buffer, &error);
+            host::close_file(handle);
+        }
+        require(host::open_work_file(host::join(inside, "DISK.FIL")) != 0,
+                "nothing is written inside an image");
+    }
+    image::unmount_drives();
+}
+
 int test_one_input(const std::uint8_t* data, std::size_t size) {
     const long long sound = read_in_memory(data, size);
     const std::string image_path = world->path("disk.img");
@@ -66,6 +98,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
         status = exporter::run_export(options);
     }
     require(status == 0 || status == 1 || status == 2, "the export's status is 0, 1 or 2");
+    walk_as_drive(image_path);
     if (sound >= 0 && status == 0) {
         std::ifstream written(output, std::ios::binary);
         long long lines = 0;

@@ -61,7 +61,8 @@ class Image {
                       const std::function<void(const std::string& folder,
                                                const std::vector<Entry>& files)>& visit,
                       std::string* cause) = 0;
-    // The files of the folder at `names` (none: the root), found without regard to case.
+    // The folders and files of the folder at `names` (none: the root), found without regard to
+    // case; deleted entries and volume labels left out.
     virtual bool list(std::size_t volume, const std::vector<std::string>& names,
                       std::vector<Entry>* files, std::string* cause) = 0;
     // The file at `names` (folders then the file's name), found without regard to case.
@@ -83,6 +84,10 @@ std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
 // The cause given for every image where this build reads none.
 constexpr const char* kNotInThisBuild =
     "this build reads no disk images (it was made without The Sleuth Kit, libtsk)";
+
+// A partition's number as --find numbers them (0 for an image without a table), as the user
+// writes it: decimal digits alone, at most 9999. false for any other text.
+bool read_partition_number(const char* text, int* number);
 
 // Names inside images compare as the listing compares them on the host: ASCII letters alike
 // in either case.

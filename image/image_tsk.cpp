@@ -350,7 +350,10 @@ class TskImage : public Image {
             if (!find(fs, at, name, TSK_FS_NAME_TYPE_DIR, &at, cause)) return false;
         }
         return each_name(fs, at, [&](const TSK_FS_NAME& name) {
-            if (name.type == TSK_FS_NAME_TYPE_REG) files->push_back({name.name, short_name_of(name), false});
+            if (name.type == TSK_FS_NAME_TYPE_REG || name.type == TSK_FS_NAME_TYPE_DIR) {
+                files->push_back(
+                    {name.name, short_name_of(name), name.type == TSK_FS_NAME_TYPE_DIR});
+            }
             return true;
         }, cause);
     }
@@ -535,9 +538,22 @@ class TskImage : public Image {
         }
     }
 
+    // A GPT disk by its header's signature: the library's detection also reads its protective
+    // DOS table, and leaks what it made of it.
+    TSK_VS_TYPE_ENUM table_type() {
+        char signature[8];
+        if (tsk_img_read(info_, kSectorSize, signature, sizeof signature) ==
+                static_cast<ssize_t>(sizeof signature) &&
+            std::memcmp(signature, "EFI PART", sizeof signature) == 0) {
+            return TSK_VS_TYPE_GPT;
+        }
+        tsk_error_reset();
+        return TSK_VS_TYPE_DETECT;
+    }
+
     void find_volumes() {
         tsk_error_reset();
-        TSK_VS_INFO* vs = tsk_vs_open(info_, 0, TSK_VS_TYPE_DETECT);
+        TSK_VS_INFO* vs = tsk_vs_open(info_, 0, table_type());
         if (vs != nullptr) {
             int number = 0;
             for (TSK_PNUM_T i = 0; i < vs->part_count; ++i) {

@@ -26,6 +26,7 @@ struct RunPlan {
     DirectoryTest directory;
     match::PreparedPattern pattern;
     const LineLayout* layout;
+    LineWriter write_line;  // the layout's, for texts as stored or for the terminal
     bool printable;
     bool status_filtered;  // a status switch is given
 };
@@ -36,6 +37,7 @@ void plan_run(const ListingRequest& request, RunPlan* plan) {
     match::prepare_pattern(request.pattern, &plan->pattern);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
+    plan->write_line = plan->printable ? plan->layout->write_printable : plan->layout->write;
     const ListingSwitches& switches = request.switches;
     plan->status_filtered =
         switches.show_deleted || switches.show_expired || switches.show_active;
@@ -52,9 +54,10 @@ QUORVEL_ALWAYS_INLINE bool is_selected(const RunPlan& plan, const unsigned char*
                                   plan.pattern) == match::kFits;
 }
 
-void print_line(const RunPlan& plan, const unsigned char* record, const RecordStatus& status) {
+QUORVEL_ALWAYS_INLINE void print_line(const RunPlan& plan, const unsigned char* record,
+                                      const RecordStatus& status) {
     console::put_built(kLongestLine, [&](char* line) {
-        return write_line(*plan.layout, record, status, plan.printable, line);
+        return plan.write_line(record, status.text, status.length, line);
     });
 }
 

@@ -31,19 +31,28 @@ TEST(Console, CapturesPrintedText) {
     EXPECT_EQ(console::end_capture(), "");
 }
 
-TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
-    int output[2], printed[2], go[2];
-    ASSERT_EQ(pipe(output), 0);
-    ASSERT_EQ(pipe(printed), 0);
-    ASSERT_EQ(pipe(go), 0);
+// A child whose standard output is the pipe `output`, its console set up; -1 when no child
+// could be made.
+pid_t fork_writing_to(int output[2]) {
+    if (pipe(output) != 0) return -1;
     std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    const pid_t pid = fork();
     if (pid == 0) {
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
         console::setup();
+    }
+    return pid;
+}
+
+TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
+    int output[2], printed[2], go[2];
+    ASSERT_EQ(pipe(printed), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork_writing_to(output);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
         console::print("%s", std::string(20000, 'o').c_str());
         char signal_byte = 'p';
         if (write(printed[1], &signal_byte, 1) != 1) _exit(1);
@@ -66,6 +75,57 @@ TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
     }
     EXPECT_EQ(received, std::string(20000, 'o'));
     for (int fd : {output[0], printed[0], printed[1], go[0], go[1]}) close(fd);
+}
+
+// Converted output is held where it is converted in place: texts whose every byte takes
+// three bytes in UTF-8, plain ones and mixed ones, printed and built in place, many buffers'
+// worth, come out whole and converted, as what was held before the code page was chosen.
+TEST(Console, ConvertedOutputComesOutWholeThroughManyBuffers) {
+    // 0xC4 is U+2500 in code page 850 (three bytes), 0x9A is U+00DC (two).
+    std::string texts[3] = {std::string(100000, '\xC4'), std::string(70000, 'a'), ""};
+    for (int i = 0; i < 20000; ++i) texts[2] += (i % 3 == 0) ? "x\x9A\xC4" : "plain";
+    int output[2];
+    pid_t pid = fork_writing_to(output);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        console::print("%s", "before ");
+        if (!code_page::choose("850", true)) _exit(1);
+        for (int round = 0; round < 3; ++round) {
+            for (const std::string& text : texts) {
+                console::print("%s", text.c_str());
+                // Built in place, a piece at a time, as the listing builds its lines.
+                for (std::size_t at = 0; at < text.size(); at += 100) {
+                    const std::string piece = text.substr(at, 100);
+                    console::put_built(piece.size(), [&](char* place) {
+                        std::memcpy(place, piece.data(), piece.size());
+                        return piece.size();
+                    });
+                }
+            }
+        }
+        _exit(console::flush() ? 0 : 1);
+    }
+    Child child{pid};
+    close(output[1]);
+    ASSERT_TRUE(code_page::choose("850", true));
+    std::string expected = "before ";
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& text : texts) expected += code_page::to_host(text + text);
+    }
+    code_page::choose(code_page::kNone, false);
+    std::string received;
+    char buffer[1 << 16];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    child.reaped = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
 }
 
 // A text longer than the room for it is cut to size - 1 bytes and its terminator, and not one

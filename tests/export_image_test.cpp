@@ -89,6 +89,7 @@ const Kind kKinds[] = {
     {"floppy.img", ",0,0,,fat12,/Archive Indexes,VEX,38,4203"},
     {"fat16.img", ",1,1048576,DOS FAT16 (0x06),fat16,/VEX,VEX,38,4203"},
     {"fat32.img", ",1,1048576,Win95 FAT32 (0x0c),fat32,/VEX,VEX,38,4203"},
+    {"gpt.img", ",1,1048576,ARCHIVE,fat16,/VEX,VEX,38,4203"},
     {"ext4.img", ",0,0,,ext4,/vex,VEX,38,4203"},
     {"cd.iso", ",0,0,,iso9660,/VEX,VEX,38,4203"},
     {"ntfs.img", ",0,0,,ntfs,/,VEX,38,4203"},
