@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "image/image.h"
+#include "image/tsk_library.h"
 
 namespace image {
 namespace {
@@ -653,6 +654,7 @@ bool available() {
 }
 
 std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
+    if (!load_tsk(cause)) return nullptr;
     int handle = -1;
     if (const int error = host::open_read_only(path, &handle)) {
         *cause = error == EINVAL ? "no image file" : host::error_text(error);
@@ -702,6 +704,7 @@ std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
 
 std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
                                    std::string* cause) {
+    if (!load_tsk(cause)) return nullptr;
     if (size == 0) {
         *cause = "the image is empty";
         return nullptr;
