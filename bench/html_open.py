@@ -4,8 +4,9 @@
 Builds Release binaries into build-bench/ (as bench/run does), makes the benchmark's world at
 each size once (build-bench/html-world-N/, kept), exports it as a page, then opens the page
 from its file R times in a fresh browser each time and prints the medians: from the start of
-the navigation to the page being usable (its data parsed, tree, chart and first rows drawn),
-and then a sort of every file by name and a filter over all of them.
+the navigation to the page being usable (its data parsed, tree, chart and first rows drawn)
+and to its report being there too, and then a sort of every file by name and a filter over
+all of them. In the first round the report's figures are checked against the CSV export.
 
     /usr/bin/python3 bench/html_open.py [--records N ...] [--rounds R]
 
@@ -25,7 +26,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(REPO, "build-bench")
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(REPO, "tests", "browser"))
-from page_support import Browser, find_chromium  # noqa: E402
+from page_support import Browser, find_chromium, parse_csv  # noqa: E402
+from page_test import expected_report  # noqa: E402
 
 
 def quietly(command, **options):
@@ -73,13 +75,33 @@ def export_page(index_folder, page):
     return time.monotonic() - started
 
 
-def open_once(chromium, page):
-    """Seconds to usable, to sort by name and to filter, in a fresh browser."""
+def check_report(browser, index_folder):
+    """The page's report of every file against the CSV export's rows, as the tests check it."""
+    today = dict(browser.js("""
+        return Array.from(document.querySelectorAll('#facts dt'),
+            (term) => [term.textContent, term.nextElementSibling.textContent]);"""))["Statuses as of"]
+    done = subprocess.run([os.path.join(BUILD, "quorvel-export"), "--quiet", "--today", today,
+                           index_folder], capture_output=True, check=True)
+    shown = browser.report()
+    expected = expected_report(parse_csv(done.stdout), today)
+    wrong = [part for part in expected if shown[part] != expected[part]]
+    if wrong:
+        print("the page's report differs from the CSV's in: %s" % ", ".join(wrong))
+        sys.exit(1)
+
+
+def open_once(chromium, page, index_folder, check):
+    """Seconds to usable, to the report, to sort by name and to filter, in a fresh browser."""
     browser = Browser(chromium, tempfile.gettempdir())
     try:
         browser.open(page)
         usable = browser.js(
             "return performance.getEntriesByName('catalogue-ready')[0].startTime") / 1000
+        browser.report()
+        reported = browser.js(
+            "return performance.getEntriesByName('catalogue-report')[0].startTime") / 1000
+        if check:
+            check_report(browser, index_folder)
         # A change's cost: from the click to the table drawn again, in the page's own clock.
         measure = """
             const started = performance.now();
@@ -105,7 +127,7 @@ def open_once(chromium, page):
         if errors:
             print("console errors: %s" % errors)
             sys.exit(1)
-        return usable, sort, filtered
+        return usable, reported, sort, filtered
     finally:
         browser.close()
 
@@ -113,7 +135,7 @@ def open_once(chromium, page):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--records", type=int, nargs="+", default=[100000, 1000000])
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     arguments = parser.parse_args()
     chromium = find_chromium()
     if chromium is None:
@@ -124,15 +146,16 @@ def main():
                             capture_output=True, text=True).stdout.strip() or "?"
     version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
     print("Page benchmark at %s, %d cores, %s" % (commit, os.cpu_count() or 0, version))
-    print("%10s %10s %10s %10s %10s %10s" % ("records", "page MB", "export s", "usable s",
-                                              "sort s", "filter s"))
+    print("%10s %10s %10s %10s %10s %10s %10s" % ("records", "page MB", "export s", "usable s",
+                                                   "report s", "sort s", "filter s"))
     for records in arguments.records:
         index_folder = make_world(records)
         page = os.path.join(BUILD, "html-world-%d" % records, "catalogue.html")
         exported = export_page(index_folder, page)
-        runs = [open_once(chromium, page) for _ in range(arguments.rounds)]
-        medians = [statistics.median(run[k] for run in runs) for k in range(3)]
-        print("%10d %10.1f %10.2f %10.2f %10.2f %10.2f" % (
+        runs = [open_once(chromium, page, index_folder, check=round == 0)
+                for round in range(arguments.rounds)]
+        medians = [statistics.median(run[k] for run in runs) for k in range(4)]
+        print("%10d %10.1f %10.2f %10.2f %10.2f %10.2f %10.2f" % (
             records, os.path.getsize(page) / 1e6, exported, *medians), flush=True)
 
 

@@ -8,7 +8,10 @@ cmake_minimum_required(VERSION 3.18)
 
 file(READ "${PAGE_DIR}/page.html" page)
 file(READ "${PAGE_DIR}/page.css" style)
+# The script: the name matcher, then the page's own code, which uses it.
+file(READ "${PAGE_DIR}/match.js" matcher)
 file(READ "${PAGE_DIR}/page.js" script)
+set(script "${matcher}${script}")
 
 # The hash's bytes in base64, as the policy writes them.
 function(base64_of_hex hex out)

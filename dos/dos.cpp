@@ -3,7 +3,6 @@
 #include "dos/dos.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "console/console.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
+#include "image/image.h"
 #include "image/image_drive.h"
 #include "console/program_exit.h"
 
@@ -64,13 +64,13 @@ void open_named_drive(int number, const std::string& variable, const std::string
     }
     host::close_file(handle);
     int partition = -1;
-    if (const char* chosen = host::get_environment((variable + kPartitionSuffix).c_str())) {
-        char* end = nullptr;
-        const long given = std::strtol(chosen, &end, 10);
-        partition = *end == '\0' && given >= 0 && given < 10000 ? static_cast<int>(given) : 10000;
-    }
     std::string root, cause;
-    if (!image::mount_drive(path, partition, &root, &cause)) {
+    const std::string partition_variable = variable + kPartitionSuffix;
+    const char* chosen = host::get_environment(partition_variable.c_str());
+    if (chosen && !image::read_partition_number(chosen, &partition)) {
+        cause = partition_variable + "=" + chosen + " is no partition number";
+    }
+    if (!cause.empty() || !image::mount_drive(path, partition, &root, &cause)) {
         console::print(kNoImageDrive, variable.c_str(), value.c_str(), cause.c_str());
         drives[number] = Drive{};
         return;

@@ -337,7 +337,8 @@ int open_sets(const ExportOptions& options, const std::string& id,
                 return usage_failed();
             }
             set->source = std::make_unique<index_set::HandleSource>(set->handle);
-            set->head_folder = host::make_absolute(given);
+            // As the user gave it: a shared page or database names no folder of this machine.
+            set->head_folder = given;
             set->about = {code_page::valid_utf8(given), false, 0, 0, "", "",
                           code_page::valid_utf8(set->head_folder), code_page::valid_utf8(id)};
             sets->push_back(std::move(set));
@@ -380,7 +381,7 @@ int open_sets(const ExportOptions& options, const std::string& id,
                 continue;
             }
             set->path = file_index_place(found);
-            set->head_folder = host::make_absolute(argument.path) + ", partition " +
+            set->head_folder = argument.path + ", partition " +
                                std::to_string(found.partition) + ", " + found.folder;
             set->about = {code_page::valid_utf8(argument.path), true, found.partition,
                           found.start, found.partition_type, found.file_system,
@@ -413,11 +414,13 @@ int run_export(const ExportOptions& options) {
     choose_columns(options, &head);
     head.header = !options.no_header;
     head.spreadsheet = options.spreadsheet;
+    head.title = code_page::valid_utf8(options.title);
     // Taken as they are under code page none: the user's bytes.
     head.directory = code_page::valid_utf8(options.directory);
     head.subtree = options.subtree;
     head.pattern = code_page::valid_utf8(options.pattern);
     head.statuses = options.statuses;
+    head.today = selection.today;
     host::local_time(&head.exported_at);
 
     int status = kExitComplete;

@@ -32,9 +32,10 @@ struct ExportSource {
 
 // What the export says of itself and its source.
 struct ExportHead {
-    std::string folder;  // absolute, in UTF-8
+    std::string folder;  // as the user gave it, in UTF-8
     // The folder's bytes where they are not UTF-8 (and `folder` has U+FFFD for some), else empty.
     std::string folder_bytes;
+    std::string title;   // empty: none given
     std::string index_id;
     std::string code_page;
     bool raw = false;
@@ -48,6 +49,7 @@ struct ExportHead {
     bool subtree = false;
     std::string pattern;
     std::string statuses;
+    std::uint16_t today = 0;  // the packed date that statuses are derived against
     // With several index sets, each in the order they are read (a row's `source` is its place
     // here); empty for one, whose place the head's folder and ID say.
     std::vector<ExportSource> sources;

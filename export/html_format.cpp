@@ -4,12 +4,18 @@
 // Every text is escaped there so that none can end the element or start markup, and the
 // page's content security policy allows no script or style but its own.
 //
-// The rows go out as they come: one flat array, a row's values one after the other in the
-// order the head names them. The totals, known only at the end, follow in a block of their own.
+// The rows go out as they come, packed so that a million of them make a page a browser opens
+// at once: each row is one JSON string, its numbers first as digits of an alphabet that JSON
+// and HTML leave alone (kDigits), then its name. A directory or a description is written as
+// its text once and as a number after that; such a text, and the rare name field with bytes
+// after its name, follow the row as strings of their own. The head names the numbers in their
+// order and the meaning of the flags' bits; the totals, known only at the end, follow in a
+// block of their own.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "export/columns.h"
 #include "export/format.h"
 #include "export/json_text.h"
 #include "export/output.h"
@@ -37,21 +43,64 @@ std::size_t status_number(const char* status) {
     return 0;
 }
 
-// Directories repeat from row to row, so each is written once as its text and after that as
-// its number: the order in which the texts first appeared. The table has a fixed size; once a
+// A number's digits, lowest first: a digit of the first half ends the number, one of the
+// second half has more after it. Printable ASCII without the five characters that JSON or
+// the page's script element would escape (" \ < > &).
+constexpr char kDigits[] =
+    " !#$%'()*+,-./0123456789:;=?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+constexpr std::uint64_t kBase = (sizeof kDigits - 1) / 2;
+static_assert(2 * kBase == sizeof kDigits - 1, "the digits split into two halves");
+
+// At most 64 bits in digits of log2(45) bits each, and room for them all in a row.
+constexpr std::size_t kMostDigits = 12;
+
+char* put_digits(char* at, std::uint64_t value) {
+    while (value >= kBase) {
+        *at++ = kDigits[kBase + value % kBase];
+        value /= kBase;
+    }
+    *at++ = kDigits[value];
+    return at;
+}
+
+// Signed numbers as 0, -1, 1, -2, ...: small ones of either sign take one digit.
+std::uint64_t zigzag(std::int64_t value) {
+    return value >= 0 ? static_cast<std::uint64_t>(value) * 2
+                      : (static_cast<std::uint64_t>(-(value + 1)) * 2) + 1;
+}
+
+// The flags' bits, named in the head for the script.
+constexpr unsigned kStatusBits = 3;  // the status number
+constexpr unsigned kDeleted = 4;
+constexpr unsigned kNoFileTime = 8;     // the stamp is no real date and time
+constexpr unsigned kNoArchiveTime = 16;
+constexpr unsigned kNoExpiryDate = 32;  // not 0, and no real date
+constexpr unsigned kNameTail = 64;      // the name field's bytes after the name follow
+constexpr unsigned kSourceUnit = 128;   // the flags over this: the row's source
+
+// How a directory or a description is written: the same as the row before, its text (taken
+// into the table or not), or the number the table gave it.
+constexpr std::uint64_t kSameAsBefore = 0;
+constexpr std::uint64_t kNumberedText = 1;
+constexpr std::uint64_t kText = 2;
+constexpr std::uint64_t kFirstNumber = 3;
+
+// Texts repeat from row to row, so each is written once as its text and after that as its
+// number: the order in which the texts first appeared. The table has a fixed size; once a
 // text finds no room, no text is taken any more, so that the numbers stay those of first
-// appearance, and a directory outside the table is written as its text every time.
-class DirectoryTable {
+// appearance, and a text outside the table is written as its text every time.
+class TextTable {
   public:
     static constexpr std::size_t kSlots = 1 << 15;
     static constexpr std::size_t kMostEntries = kSlots / 2;
     static constexpr std::size_t kTextRoom = 2 << 20;
     static constexpr std::int64_t kNone = -1;
 
-    DirectoryTable() : slots_(kSlots, 0), texts_(kTextRoom) { entries_.reserve(kMostEntries); }
+    TextTable() : slots_(kSlots, 0), texts_(kTextRoom) { entries_.reserve(kMostEntries); }
 
-    // The number of the text, or kNone when it is to be written out.
-    std::int64_t number(const char* text, std::size_t length) {
+    // The number of the text; else kNone, and *taken says whether it now has the next one.
+    std::int64_t number(const char* text, std::size_t length, bool* taken) {
+        *taken = false;
         std::size_t slot = hash(text, length) & (kSlots - 1);
         for (; slots_[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
             const Entry& entry = entries_[slots_[slot] - 1];
@@ -68,6 +117,7 @@ class DirectoryTable {
                                 static_cast<std::uint32_t>(length)});
             used_ += length;
             slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+            *taken = true;
         }
         return kNone;
     }
@@ -92,65 +142,40 @@ class DirectoryTable {
     bool full_ = false;
 };
 
-struct RowContext {
-    Output* out;
-    DirectoryTable* directories;
+// A text column written through its table, remembering the row before.
+class RepeatedTexts {
+  public:
+    // The code to write; *text_follows when the text goes after the row.
+    std::uint64_t code(const RowText& text, bool* text_follows) {
+        *text_follows = false;
+        if (has_last_ && text.length == last_.size() &&
+            std::memcmp(text.bytes, last_.data(), text.length) == 0) {
+            return kSameAsBefore;
+        }
+        has_last_ = true;
+        last_.assign(text.bytes, text.length);
+        bool taken = false;
+        const std::int64_t number = table_.number(text.bytes, text.length, &taken);
+        if (number != TextTable::kNone) return kFirstNumber + static_cast<std::uint64_t>(number);
+        *text_follows = true;
+        return taken ? kNumberedText : kText;
+    }
+
+  private:
+    TextTable table_;
+    std::string last_;
+    bool has_last_ = false;
 };
-
-void put_text(Output* out, const RowText& text) {
-    put_json_string(out, text.bytes, text.length, JsonPlace::kInHtml);
-}
-
-void put_null(Output* out) {
-    out->write("null", 4);
-}
 
 // The date in the high half, the time in the low: stamps compare as their numbers.
-void put_stamp(Output* out, bool valid, index_set::PackedStamp stamp) {
-    if (!valid) return put_null(out);
-    put_integer(out, static_cast<std::int64_t>((stamp & 0xffffu) << 16 | stamp >> 16));
+std::int64_t stamp_key(index_set::PackedStamp stamp) {
+    return static_cast<std::int64_t>((stamp & 0xffffu) << 16 | stamp >> 16);
 }
 
-struct Field {
-    const char* name;
-    void (*put)(const RowContext& context, const ExportRow& row);
-};
-
-// What the page gets of a row, in this order.
-const Field kFields[] = {
-    {"record", [](const RowContext& c, const ExportRow& r) { put_integer(c.out, r.record); }},
-    {"directory",
-     [](const RowContext& c, const ExportRow& r) {
-         const std::int64_t number = c.directories->number(r.directory.bytes, r.directory.length);
-         if (number == DirectoryTable::kNone) {
-             put_text(c.out, r.directory);
-         } else {
-             put_integer(c.out, number);
-         }
-     }},
-    {"name", [](const RowContext& c, const ExportRow& r) { put_text(c.out, r.name); }},
-    {"status",
-     [](const RowContext& c, const ExportRow& r) {
-         put_integer(c.out, static_cast<std::int64_t>(status_number(r.status)));
-     }},
-    {"file_size", [](const RowContext& c, const ExportRow& r) { put_integer(c.out, r.file_size); }},
-    {"compressed_size",
-     [](const RowContext& c, const ExportRow& r) { put_integer(c.out, r.compressed_size); }},
-    {"file_time",
-     [](const RowContext& c, const ExportRow& r) {
-         put_stamp(c.out, r.file_time_valid, r.file_stamp);
-     }},
-    {"archive_time",
-     [](const RowContext& c, const ExportRow& r) {
-         put_stamp(c.out, r.archive_time_valid, r.archive_stamp);
-     }},
-    {"expiry_date",
-     [](const RowContext& c, const ExportRow& r) {
-         if (!r.expiry_date_valid) return put_null(c.out);
-         put_integer(c.out, r.expiry_stamp);
-     }},
-    {"description", [](const RowContext& c, const ExportRow& r) { put_text(c.out, r.description); }},
-};
+// What the page gets of a row as numbers, in this order.
+constexpr const char* kNumbers[] = {"flags",        "record_gap", "directory",
+                                    "file_size",    "compressed_size", "file_time",
+                                    "archive_time", "expiry_date",     "description"};
 
 // JSON's pieces, for the head and the totals.
 class JsonObject {
@@ -189,6 +214,11 @@ void put_names(Output* out, const char* const* names, std::size_t count) {
     out->put(']');
 }
 
+void put_text(Output* out, const RowText& text) {
+    out->put(',');
+    put_json_string(out, text.bytes, text.length, JsonPlace::kInHtml);
+}
+
 class HtmlWriter : public FormatWriter {
   public:
     explicit HtmlWriter(Output* out) : out_(out) {}
@@ -196,6 +226,7 @@ class HtmlWriter : public FormatWriter {
     bool begin(const ExportHead& head) override {
         put_part(out_, kPageStart);
         JsonObject object(out_);
+        object.text("title", head.title);
         object.text("folder", head.folder);
         if (head.folder_bytes.empty()) {
             object.key("folder_bytes")->write("null");
@@ -205,17 +236,69 @@ class HtmlWriter : public FormatWriter {
         object.text("id", head.index_id);
         object.text("code_page", head.code_page);
         object.text("exported_at", iso_local_time(head.exported_at));
+        object.text("today", today(head.today));
         object.text("directory", head.directory);
         object.boolean("subtree", head.subtree);
         object.text("pattern", head.pattern);
         object.text("statuses", head.statuses);
         put_names(object.key("status_names"), kStatuses, kStatusCount);
-        object.key("fields")->put('[');
-        for (std::size_t f = 0; f < sizeof kFields / sizeof kFields[0]; ++f) {
-            if (f > 0) out_->put(',');
-            put_json_string(out_, kFields[f].name, std::strlen(kFields[f].name));
+        // Where the rows came from; each row's flags name one by its place in the list.
+        object.key("sources")->put('[');
+        if (head.sources.empty()) {
+            JsonObject source(out_);
+            source.text("name", head.folder);
+            source.text("source", head.folder);
+            source.key("partition")->write("null");
+            source.text("folder", head.folder);
+            source.text("id", head.index_id);
+            source.close();
+        }
+        for (std::size_t s = 0; s < head.sources.size(); ++s) {
+            const ExportSource& from = head.sources[s];
+            if (s > 0) out_->put(',');
+            JsonObject source(out_);
+            source.text("name", from.in_image ? from.source + ", partition " +
+                                                    std::to_string(from.partition) + ", " +
+                                                    from.folder
+                                              : from.source);
+            source.text("source", from.source);
+            if (from.in_image) {
+                source.integer("partition", from.partition);
+            } else {
+                source.key("partition")->write("null");
+            }
+            source.text("folder", from.folder);
+            source.text("id", from.index_id);
+            source.close();
         }
         out_->put(']');
+        // The CSV export's columns, for the page's own CSV of the rows in view.
+        object.key("csv_columns")->put('[');
+        bool first_column = true;
+        for (const std::size_t c : head.columns) {
+            if (c == kRawColumn) continue;  // the page holds no record's bytes
+            if (!first_column) out_->put(',');
+            first_column = false;
+            put_json_string(out_, kColumns[c].name, std::strlen(kColumns[c].name));
+        }
+        out_->put(']');
+        object.text("digits", kDigits);
+        put_names(object.key("numbers"), kNumbers, sizeof kNumbers / sizeof kNumbers[0]);
+        JsonObject flags(object.key("flags"));
+        flags.integer("status", kStatusBits);
+        flags.integer("deleted", kDeleted);
+        flags.integer("no_file_time", kNoFileTime);
+        flags.integer("no_archive_time", kNoArchiveTime);
+        flags.integer("no_expiry_date", kNoExpiryDate);
+        flags.integer("name_tail", kNameTail);
+        flags.integer("source_unit", kSourceUnit);
+        flags.close();
+        JsonObject codes(object.key("text_codes"));
+        codes.integer("same_as_before", kSameAsBefore);
+        codes.integer("numbered_text", kNumberedText);
+        codes.integer("text", kText);
+        codes.integer("first_number", kFirstNumber);
+        codes.close();
         object.close();
         put_part(out_, kPageBeforeRows);
         out_->put('[');
@@ -223,13 +306,45 @@ class HtmlWriter : public FormatWriter {
     }
 
     bool row(const ExportRow& row) override {
+        const std::size_t status = status_number(row.status);
+        std::uint64_t flags = status + kSourceUnit * static_cast<std::uint64_t>(row.source);
+        if (row.deleted) flags |= kDeleted;
+        if (!row.file_time_valid) flags |= kNoFileTime;
+        if (!row.archive_time_valid) flags |= kNoArchiveTime;
+        if (!row.expiry_date_valid && row.expiry_stamp != 0) flags |= kNoExpiryDate;
+        if (row.name_tail.length > 0) flags |= kNameTail;
+        bool directory_follows = false;
+        bool description_follows = false;
+        const std::uint64_t directory = directories_.code(row.directory, &directory_follows);
+        const std::uint64_t description = descriptions_.code(row.description, &description_follows);
+        const std::int64_t file_key = stamp_key(row.file_stamp);
+        const std::int64_t archive_key = stamp_key(row.archive_stamp);
+
         if (rows_++ > 0) out_->write(",\n", 2);
-        const RowContext context{out_, &directories_};
-        for (std::size_t f = 0; f < sizeof kFields / sizeof kFields[0]; ++f) {
-            if (f > 0) out_->put(',');
-            kFields[f].put(context, row);
-        }
-        StatusTotals& totals = statuses_[status_number(row.status)];
+        char* const start = out_->reserve(2 + kMostDigits * (sizeof kNumbers / sizeof kNumbers[0]));
+        char* at = start;
+        *at++ = '"';
+        at = put_digits(at, flags);
+        // Records count from 0 again in each source.
+        at = put_digits(at, zigzag(row.record - last_record_ - 1));
+        at = put_digits(at, directory);
+        at = put_digits(at, zigzag(row.file_size));
+        at = put_digits(at, zigzag(row.compressed_size));
+        at = put_digits(at, zigzag(file_key - last_file_key_));
+        at = put_digits(at, zigzag(archive_key - last_archive_key_));
+        at = put_digits(at, row.expiry_stamp);
+        at = put_digits(at, description);
+        out_->commit(static_cast<std::size_t>(at - start));
+        put_json_text(out_, row.name.bytes, row.name.length, JsonPlace::kInHtml);
+        out_->put('"');
+        if (directory_follows) put_text(out_, row.directory);
+        if (description_follows) put_text(out_, row.description);
+        if (row.name_tail.length > 0) put_text(out_, row.name_tail);
+        last_record_ = row.record;
+        last_file_key_ = file_key;
+        last_archive_key_ = archive_key;
+
+        StatusTotals& totals = statuses_[status];
         ++totals.files;
         totals.bytes += row.file_size;
         totals.compressed += row.compressed_size;
@@ -260,10 +375,18 @@ class HtmlWriter : public FormatWriter {
     std::string error() const override { return ""; }
 
   private:
+    static std::string today(std::uint16_t date) {
+        char text[kIsoDateSize];
+        return iso_date(date, text) ? text : "";
+    }
     Output* out_;
-    DirectoryTable directories_;
+    RepeatedTexts directories_;
+    RepeatedTexts descriptions_;
     StatusTotals statuses_[kStatusCount];
     std::int64_t rows_ = 0;
+    std::int64_t last_record_ = -1;
+    std::int64_t last_file_key_ = 0;
+    std::int64_t last_archive_key_ = 0;
 };
 
 }  // namespace

@@ -20,5 +20,7 @@ void put_integer(Output* out, std::int64_t value);
 // `text` (UTF-8) in quotes, with every control character and U+2028/U+2029 escaped.
 void put_json_string(Output* out, const char* text, std::size_t length,
                      JsonPlace place = JsonPlace::kStandalone);
+// The same without the quotes, for a string put together from pieces.
+void put_json_text(Output* out, const char* text, std::size_t length, JsonPlace place);
 
 }  // namespace exporter

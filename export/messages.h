@@ -36,6 +36,7 @@ constexpr const char* kHelp =
     "                            none for texts as stored (default QUORVEL_CODEPAGE,\n"
     "                            else 437)\n"
     "      --raw               add each record's bytes, in hex\n"
+    "      --title=TEXT        the html page's title (default: Archive catalogue)\n"
     "      --columns=LIST      only these columns, in this order, separated by\n"
     "                            commas (record,path,file_size; not for html)\n"
     "      --no-header         csv and tsv: no line of column names\n"

@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +33,7 @@ enum LongOnly {
     kColumnList,
     kNoHeader,
     kSpreadsheet,
+    kTitle,
     kHelp,
     kVersion,
     kFind,
@@ -55,6 +55,7 @@ constexpr option kLongOptions[] = {
     {"today", required_argument, nullptr, kToday},
     {"codepage", required_argument, nullptr, kCodePage},
     {"raw", no_argument, nullptr, kRaw},
+    {"title", required_argument, nullptr, kTitle},
     {"columns", required_argument, nullptr, kColumnList},
     {"no-header", no_argument, nullptr, kNoHeader},
     {"spreadsheet", no_argument, nullptr, kSpreadsheet},
@@ -198,15 +199,6 @@ bool read_columns(const std::string& list, ExportOptions* options) {
     return true;
 }
 
-bool read_partition(const char* text, int* number) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > 9999) return false;
-    *number = static_cast<int>(value);
-    return true;
-}
-
 // A --partition or --inside waits for the SOURCE after it; after the last SOURCE it is that
 // one's, unless it has one of its own.
 bool take_choice(const SourceArgument& choice, std::vector<SourceArgument>* sources) {
@@ -305,7 +297,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kFind: options->find = true; break;
             case kAll: options->all = true; break;
             case kPartition:
-                if (!read_partition(optarg, &choice.partition)) {
+                if (!image::read_partition_number(optarg, &choice.partition)) {
                     report(messages::kBadPartition, optarg);
                     *status = usage_failed();
                     return false;
@@ -328,6 +320,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kToday: options->today = optarg; break;
             case kCodePage: options->code_page = optarg; break;
             case kRaw: options->raw = true; break;
+            case kTitle: options->title = optarg; break;
             case kColumnList:
                 if (!read_columns(optarg, options)) {
                     *status = usage_failed();

@@ -42,6 +42,7 @@ struct ExportOptions {
     std::string statuses;  // as given
     std::string today;     // YYYY-MM-DD, empty for today
     std::string code_page;
+    std::string title;  // the page's, empty for its own
     bool raw = false;
     bool quiet = false;
     // Indexes into kColumns in the order asked for; empty for every column.

@@ -257,6 +257,10 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
     const std::size_t directory_length = text_length(directory, end);
     convert(directory, directory_length, &row->directory);
     convert(name, name_length, &row->name);
+    std::size_t tail_end = layout::kNameSize;
+    while (tail_end > name_length + 1 && name[tail_end - 1] == 0) --tail_end;
+    const std::size_t tail_start = name_length < layout::kNameSize ? name_length + 1 : name_length;
+    convert(name + tail_start, tail_end > tail_start ? tail_end - tail_start : 0, &row->name_tail);
     std::memcpy(row->path.bytes, row->directory.bytes, row->directory.length);
     std::memcpy(row->path.bytes + row->directory.length, row->name.bytes, row->name.length + 1);
     row->path.length = row->directory.length + row->name.length;

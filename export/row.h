@@ -52,6 +52,9 @@ struct ExportRow {
     std::int64_t record;
     RowText directory;
     RowText name;
+    // The name field's bytes after the name's NUL, up to its last byte that is not 0: what
+    // in-order matching may still look at. Almost always empty.
+    RowText name_tail;
     RowText path;  // directory + name
     const char* status;
     bool deleted;

@@ -686,9 +686,13 @@ void put_escaped_pieces(Output* out, const char* text, std::size_t length, const
 
 }  // namespace
 
+void put_json_text(Output* out, const char* text, std::size_t length, JsonPlace place) {
+    put_escaped_pieces(out, text, length, place == JsonPlace::kInHtml ? kJsonInHtml : kJson);
+}
+
 void put_json_string(Output* out, const char* text, std::size_t length, JsonPlace place) {
     out->put('"');
-    put_escaped_pieces(out, text, length, place == JsonPlace::kInHtml ? kJsonInHtml : kJson);
+    put_json_text(out, text, length, place);
     out->put('"');
 }
 

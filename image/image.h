@@ -85,6 +85,10 @@ std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
 constexpr const char* kNotInThisBuild =
     "this build reads no disk images (it was made without The Sleuth Kit, libtsk)";
 
+// A partition's number as --find numbers them (0 for an image without a table), as the user
+// writes it: decimal digits alone, at most 9999. false for any other text.
+bool read_partition_number(const char* text, int* number);
+
 // Names inside images compare as the listing compares them on the host: ASCII letters alike
 // in either case.
 bool same_name(const std::string& a, const std::string& b);

@@ -163,9 +163,10 @@ class KeptMessages {
 };
 
 // A file index whose export passes the output's buffer several times.
+// Output of more than one block in every format, the page's packed rows too.
 std::string many_records() {
     std::string bytes;
-    for (int i = 0; i < 3000; ++i) bytes += record_bytes(200, static_cast<char>('A' + i % 26));
+    for (int i = 0; i < 12000; ++i) bytes += record_bytes(200, static_cast<char>('A' + i % 26));
     return bytes;
 }
 

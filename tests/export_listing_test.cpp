@@ -136,9 +136,9 @@ class ExportAgainstListing : public ::testing::TestWithParam<const char*> {
         std::vector<std::vector<std::string>> totals;
         for (const std::string& line : lines_of(support::sqlite_query(
                  database,
-                 // The listing's total is in 32 signed bits.
-                 "SELECT directory, count(*), (sum(file_size) + 2147483648) % 4294967296 - "
-                 "2147483648 FROM files GROUP BY directory ORDER BY directory;"))) {
+                 // The listing sums the sizes as it shows them, signed.
+                 "SELECT directory, count(*), sum(file_size - (file_size >> 31 << 32)) FROM files "
+                 "GROUP BY directory ORDER BY directory;"))) {
             std::vector<std::string> fields;
             std::istringstream parts(line);
             for (std::string field; std::getline(parts, field, '|');) fields.push_back(field);

@@ -28,6 +28,29 @@ def find_chromium():
     return None
 
 
+def axe_source(build):
+    """axe-core's script, installed from npm into BUILD/browser-npm by the version that
+    tests/browser/npm/package-lock.json pins, once."""
+    folder = os.path.join(build, "browser-npm")
+    script = os.path.join(folder, "node_modules", "axe-core", "axe.min.js")
+    if not os.path.exists(script):
+        os.makedirs(folder, exist_ok=True)
+        pinned = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm")
+        for name in ("package.json", "package-lock.json"):
+            shutil.copy(os.path.join(pinned, name), folder)
+        npm = shutil.which("npm")
+        if not npm:
+            raise AssertionError("npm not found: install npm (tools/install-build-deps npm)")
+        subprocess.run([npm, "ci", "--ignore-scripts", "--no-audit", "--no-fund"], cwd=folder,
+                       check=True, capture_output=True)
+    with open(script, encoding="utf-8") as source:
+        return source.read()
+
+
+def parse_csv(data):
+    return list(csv.DictReader(io.StringIO(data.decode("utf-8"), newline="")))
+
+
 class World:
     """A temporary DOS world: drive C is root/c and drive D root/d, the index set in C:\\VEX\\
     beside a link to the program, as a user would install it."""
@@ -86,9 +109,19 @@ class World:
         self.export("html", path, *options)
         return path
 
-    def rows(self):
+    def csv(self, *options):
+        """The CSV export's bytes, with the options of a selection."""
+        command = [self._tool("quorvel-export"), "--quiet", "--format", "csv"]
+        done = subprocess.run(command + list(options) + [self.index_folder],
+                              env=self._environment(), capture_output=True)
+        if done.returncode != 0:
+            raise AssertionError("%s: status %d\n%s" % (" ".join(command + list(options)),
+                                 done.returncode, done.stderr.decode("utf-8", "replace")))
+        return done.stdout
+
+    def rows(self, *options):
         """The records as the CSV export gives them, read by Python's csv module."""
-        return list(csv.DictReader(io.StringIO(self.export("csv", None), newline="")))
+        return parse_csv(self.csv(*options))
 
     def listing_totals(self, directory, subtree):
         """(files, bytes) of the listing's totals line for the directory, with /S or without."""
@@ -126,6 +159,10 @@ class Browser:
             raise AssertionError("chromedriver not found: install chromium-driver")
         self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
         self.screenshots = screenshots
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.makedirs(self.downloads)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": self.downloads})
 
     def close(self):
         self.driver.quit()
@@ -158,15 +195,76 @@ class Browser:
         os.makedirs(self.screenshots, exist_ok=True)
         self.driver.save_screenshot(os.path.join(self.screenshots, name + ".png"))
 
+    def download(self):
+        """Clicks the page's download button; the downloaded file's bytes."""
+        from selenium.webdriver.support.ui import WebDriverWait
+
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        self.driver.find_element("id", "download").click()
+        done = lambda _: [name for name in os.listdir(self.downloads)
+                          if not name.endswith(".crdownload")]
+        WebDriverWait(self.driver, READY_SECONDS).until(done)
+        name = done(None)[0]
+        with open(os.path.join(self.downloads, name), "rb") as downloaded:
+            return name, downloaded.read()
+
+    def set_window(self, width, height):
+        """The viewport of width x height CSS pixels."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        self.js("window.dispatchEvent(new Event('resize'))")
+        self.next_frame()
+
+    def next_frame(self):
+        self.js("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));")
+
+    def filter(self, text):
+        """Types the text into the filter and applies it at once, as Enter does."""
+        box = self.driver.find_element("id", "filter")
+        self.js("arguments[0].value = arguments[1];"
+                "arguments[0].dispatchEvent(new Event('change'));", box, text)
+
+    def report(self):
+        """The report's figures as the page shows them: sizes in bytes, counts as numbers."""
+        from selenium.webdriver.support.ui import WebDriverWait
+
+        WebDriverWait(self.driver, READY_SECONDS).until(
+            lambda d: d.execute_script("return document.documentElement.dataset.report") == "ready")
+        return self.js("""
+            const value = (cell) => {
+                const size = cell.querySelector('.size');
+                if (size) return Number(size.dataset.bytes);
+                return /^[0-9,]+$/.test(cell.textContent) ? Number(cell.textContent.replace(/,/g, ''))
+                                                          : cell.textContent;
+            };
+            const rows = (id) => Array.from(document.querySelectorAll('#' + id + ' tbody tr'),
+                (row) => Array.from(row.cells, value));
+            const summary = (id) => {
+                const text = document.getElementById(id);
+                return [Number(text.dataset.files), Number(text.querySelector('.size').dataset.bytes)];
+            };
+            return {
+                dates: Object.fromEntries(Array.from(document.querySelectorAll('#report-dates dt'),
+                    (term) => [term.textContent, term.nextElementSibling.textContent])),
+                years: rows('by-year-table'),
+                extensions: rows('by-extension-table'),
+                expiring: summary('expiring-summary'),
+                expiring_rows: rows('expiring-table'),
+                duplicates: summary('duplicates-summary'),
+                duplicate_rows: rows('duplicates-table'),
+            };""")
+
     # --- What the page shows --------------------------------------------------------------
 
     def tree(self):
         """Every directory of the tree, opened whole: its text and its four counts."""
         self.driver.find_element("id", "open-all").click()
         return self.js("""
-            const number = (item, name) =>
-                Number(item.querySelector(':scope > .tree-row .' + name).textContent
-                    .replace(/,/g, ''));
+            const number = (item, name) => {
+                const shown = item.querySelector(':scope > .tree-row .' + name);
+                return Number(shown.dataset.bytes || shown.textContent.replace(/,/g, ''));
+            };
             return Array.from(document.querySelectorAll('#tree [role="treeitem"]'), (item) => ({
                 key: item.querySelector(':scope > .tree-row .directory-name').title,
                 own: [number(item, 'own-files'), number(item, 'own-bytes')],

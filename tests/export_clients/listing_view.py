@@ -60,8 +60,8 @@ def line(layout, row):
 def totals(rows):
     if not rows:
         return "File not found\n"
-    # The listing sums in 32 signed bits.
-    total = signed(sum(row["file_size"] for row in rows))
+    # The listing sums the sizes as it shows them, signed, in 64 bits.
+    total = sum(signed(row["file_size"]) for row in rows)
     return "     %d file(s) %8d bytes\n" % (len(rows), total)
 
 
