@@ -9,7 +9,8 @@
 //
 //     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
 //                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
-//                      --zip FILE --tar FILE --image FILE --out FILE --results FILE
+//                      --zip FILE --tar FILE --image FILE --large-image FILE
+//                      --tenth-set DIR --out FILE --results FILE
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -54,6 +55,13 @@ constexpr double kTextExportTarget = 1.2;
 constexpr double kImageExportTarget = 1.3;
 constexpr double kImageListingTarget = 1.3;
 constexpr double kImageListingMemoryMb = 8.0;
+// Finding the one set in an image of 4 GiB against the same in one of a few hundred MiB: the
+// file systems' metadata, not the images' size.
+constexpr double kFindTarget = 1.3;
+// Ten sources of a tenth of the records each into one database, against the one source of
+// them all: the sources add their columns, nothing that grows with their number.
+constexpr double kSourcesTarget = 1.3;
+constexpr int kTenthSources = 10;
 constexpr double kDatabaseExportTarget = 0.85;
 // The other listers take seconds a run at a million entries: every third round is enough.
 constexpr int kListerEvery = 3;
@@ -74,6 +82,7 @@ struct Settings {
     long long records = 0;
     int rounds = 0;
     std::string drive_c, accented_drive_c, program, export_program, floor, file_index, zip, tar, image,
+        large_image, tenth_set,
         out, results;
     // Optional: the output file's place on tmpfs, and the baseline's export program.
     std::string tmpfs_out, baseline_export, baseline_label;
@@ -334,6 +343,33 @@ void add_text_export(const Settings& settings, const char* format, const std::st
     jobs->push_back(cat);
 }
 
+// After the database of the whole file index: the same records from ten sources of a tenth
+// each; and --find in the two images.
+void add_source_scaling(const Settings& settings, std::vector<Job>* jobs) {
+    const std::size_t whole = jobs->size() - 1;
+    (*jobs)[whole].label = "sqlite";
+    Job sources = export_job(settings, "export sqlite, 10 sources", settings.export_program,
+                             "sqlite", settings.out, whole, kSourcesTarget);
+    sources.argv.pop_back();
+    for (int s = 0; s < kTenthSources; ++s) sources.argv.push_back(settings.tenth_set);
+    jobs->push_back(sources);
+    Job find = export_job(settings, "find, FAT32 image", settings.export_program, "csv",
+                          settings.out, jobs->size(), 0);
+    find.argv = {settings.export_program, "--find", settings.image};
+    find.sink = Sink::kFile;
+    find.expect = Expect::kAnything;
+    find.memory_target_mb = 0;
+    find.label = "find";
+    jobs->push_back(find);
+    Job large = find;
+    large.name = "find, 4 GiB FAT32 image";
+    large.argv.back() = settings.large_image;
+    large.baseline = jobs->size() - 1;
+    large.target = kFindTarget;
+    large.label = "";
+    jobs->push_back(large);
+}
+
 void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     std::size_t csv_to_disk = 0;
     for (const char* format : {"csv", "tsv", "jsonl", "json"}) {
@@ -351,6 +387,7 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     if (settings.baseline_export.empty()) {
         jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
                                    settings.out, jobs->size(), 0));
+        add_source_scaling(settings, jobs);
         return;
     }
     Job before = export_job(settings, "sqlite at " + settings.baseline_label,
@@ -359,6 +396,7 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
     jobs->push_back(before);
     jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
                                settings.out, jobs->size() - 1, kDatabaseExportTarget));
+    add_source_scaling(settings, jobs);
 }
 
 // A lister that is not installed is left out without a word.
@@ -926,6 +964,8 @@ bool read_settings(int argc, char** argv, Settings* settings) {
                                                  {"--zip", &settings->zip},
                                                  {"--tar", &settings->tar},
                                                  {"--image", &settings->image},
+                                                 {"--large-image", &settings->large_image},
+                                                 {"--tenth-set", &settings->tenth_set},
                                                  {"--out", &settings->out},
                                                  {"--results", &settings->results}};
     std::string records, rounds;
@@ -964,7 +1004,7 @@ int run(int argc, char** argv) {
                  "usage: bench_driver run --records N --rounds R --drive-c DIR\n"
                  "           --accented-drive-c DIR --program LINK --export PROGRAM\n"
                  "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE\n"
-                 "           --image FILE --out FILE\n"
+                 "           --image FILE --large-image FILE --tenth-set DIR --out FILE\n"
                  "           --results FILE [--tmpfs-out FILE]\n"
                  "           [--baseline-export PROGRAM --baseline-label TEXT]\n"
                  "       bench_driver scaling --results FILE\n");

@@ -428,15 +428,14 @@ int run_export(const ExportOptions& options) {
     std::vector<std::unique_ptr<OpenedSet>> sets;
     if (const int refused = open_sets(options, id, &images, &sets, &status)) return refused;
     if (sets.empty()) return kExitFailed;
-    if (sets.size() == 1) {
-        // One set: the head says where it is, and the rows are as they have always been. The
-        // host's names may be any bytes; every format's texts are UTF-8.
-        const OpenedSet& only = *sets.front();
-        head.folder = code_page::valid_utf8(only.head_folder);
-        head.folder_bytes =
-            head.folder != only.head_folder && only.handle >= 0 ? only.head_folder : "";
-        head.index_id = only.about.index_id;
-    } else {
+    // The head names the first set (the only one, most often): the host's names may be any
+    // bytes; every format's texts are UTF-8.
+    const OpenedSet& first = *sets.front();
+    head.folder = code_page::valid_utf8(first.head_folder);
+    head.folder_bytes =
+        head.folder != first.head_folder && first.handle >= 0 ? first.head_folder : "";
+    head.index_id = first.about.index_id;
+    if (sets.size() > 1) {
         // Several: each row says first where it came from.
         std::vector<std::size_t> columns;
         for (std::size_t c = 0; c < kSourceColumns; ++c) columns.push_back(kFirstSourceColumn + c);

@@ -32,7 +32,7 @@ struct ExportSource {
 
 // What the export says of itself and its source.
 struct ExportHead {
-    std::string folder;  // as the user gave it, in UTF-8
+    std::string folder;  // as the user gave it, in UTF-8; with several sets the first one's
     // The folder's bytes where they are not UTF-8 (and `folder` has U+FFFD for some), else empty.
     std::string folder_bytes;
     std::string title;   // empty: none given
