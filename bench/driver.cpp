@@ -390,8 +390,13 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
         add_source_scaling(settings, jobs);
         return;
     }
-    Job before = export_job(settings, "sqlite at " + settings.baseline_label,
+    // The baseline's export did not sync its file, which the export now does before the file
+    // takes its name: the baseline's database is synced in the same run, so that both make
+    // a database on the medium.
+    Job before = export_job(settings, "sqlite at " + settings.baseline_label + " +sync",
                             settings.baseline_export, "sqlite", settings.out, jobs->size(), 0);
+    before.argv.insert(before.argv.begin(),
+                       {find_on_path("sh"), "-c", "\"$0\" \"$@\" && exec sync -- \"$5\""});
     before.label = "before";
     jobs->push_back(before);
     jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
@@ -840,7 +845,7 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
         "UTF-8 (code page %s\nconverted) the same job in the C locale (C); for a text export "
         "cat of its own output\nbytes to the same place (cat; on disk dd conv=fsync, as the "
         "export syncs its file: dd);\nfor the database the export of "
-        "%s (before).\nEvery timed process ran on core %d.\n",
+        "%s, its file then synced as the export's is (before).\nEvery timed process ran on core %d.\n",
         kAccentedCodePage,
         settings.baseline_label.empty() ? "-" : settings.baseline_label.c_str(), settings.core);
 }
