@@ -54,6 +54,7 @@ constexpr double kTextExportTarget = 1.2;
 // the whole listing with that image as drive C likewise, and its memory.
 constexpr double kImageExportTarget = 1.3;
 constexpr double kImageListingTarget = 1.3;
+constexpr double kImageOneDirectoryTarget = 1.5;
 constexpr double kImageListingMemoryMb = 8.0;
 // Finding the one set in an image of 4 GiB against the same in one of a few hundred MiB: the
 // file systems' metadata, not the images' size.
@@ -278,11 +279,12 @@ void add_whole_listings(const Settings& settings, const std::string& layout_swit
                                 jobs->size() - 1, kFloorTarget, Expect::kAllRecords));
 }
 
-// C:\ /S with drive C the raw FAT32 image that bench/run makes of the world, the program
+// A listing with drive C the raw FAT32 image that bench/run makes of the world, the program
 // started as C:\VEX\QUORVEL.EXE inside it, timed against the same listing from the folder.
-Job image_listing_job(const Settings& settings, std::size_t baseline) {
-    Job job = quorvel_job(settings, "C:\\ /S, FAT32 image > file", "C:\\", {"C:\\", "/S"},
-                          Sink::kFile, baseline, kImageListingTarget, Expect::kAllRecords);
+Job image_listing_job(const Settings& settings, const std::string& name,
+                      const std::vector<std::string>& arguments, std::size_t baseline,
+                      double target, Expect expect) {
+    Job job = quorvel_job(settings, name, "C:\\", arguments, Sink::kFile, baseline, target, expect);
     for (std::string& variable : job.environment) {
         if (variable.rfind("QUORVEL_DRIVE_C=", 0) == 0) variable = "QUORVEL_DRIVE_C=" + settings.image;
     }
@@ -390,8 +392,13 @@ void add_exports(const Settings& settings, std::vector<Job>* jobs) {
         add_source_scaling(settings, jobs);
         return;
     }
-    Job before = export_job(settings, "sqlite at " + settings.baseline_label,
+    // The baseline's export did not sync its file, which the export now does before the file
+    // takes its name: the baseline's database is synced in the same run, so that both make
+    // a database on the medium.
+    Job before = export_job(settings, "sqlite at " + settings.baseline_label + " +sync",
                             settings.baseline_export, "sqlite", settings.out, jobs->size(), 0);
+    before.argv.insert(before.argv.begin(),
+                       {find_on_path("sh"), "-c", "\"$0\" \"$@\" && exec sync -- \"$5\""});
     before.label = "before";
     jobs->push_back(before);
     jobs->push_back(export_job(settings, "export sqlite", settings.export_program, "sqlite",
@@ -421,6 +428,10 @@ std::vector<Job> make_jobs(const Settings& settings) {
     jobs.push_back(quorvel_job(settings, "one directory (no /S)", bench_world::kOneDirectory, {},
                                Sink::kFile, kCatToNull, kOneDirectoryTarget,
                                Expect::kOneDirectory));
+    // Named, as no start folder lies inside an image.
+    jobs.push_back(image_listing_job(settings, "one directory, FAT32 image > file",
+                                     {bench_world::kOneDirectory}, jobs.size() - 1,
+                                     kImageOneDirectoryTarget, Expect::kOneDirectory));
     jobs.push_back(quorvel_job(settings, std::string(bench_world::kSubtree) + " /S",
                                bench_world::kSubtree, {"/S"}, Sink::kFile, kCatToNull, 0,
                                Expect::kSubtree));
@@ -428,7 +439,8 @@ std::vector<Job> make_jobs(const Settings& settings) {
     for (const char* layout_switch : {"", "/D", "/A"})
         add_whole_listings(settings, layout_switch, &jobs);
     jobs[whole_listing].label = "/S";
-    jobs.push_back(image_listing_job(settings, whole_listing));
+    jobs.push_back(image_listing_job(settings, "C:\\ /S, FAT32 image > file", {"C:\\", "/S"},
+                                     whole_listing, kImageListingTarget, Expect::kAllRecords));
     for (const char* pattern : {"*.TXT", "~SMITH", ";RDM.TXT", "!AB", "^XBC"}) {
         const std::string path = std::string("C:\\") + pattern;
         jobs.push_back(quorvel_job(settings, path + " /S", "C:\\", {path, "/S"}, Sink::kFile,
@@ -840,7 +852,7 @@ void print_table(const std::vector<Job>& jobs, const std::vector<JobResults>& re
         "UTF-8 (code page %s\nconverted) the same job in the C locale (C); for a text export "
         "cat of its own output\nbytes to the same place (cat; on disk dd conv=fsync, as the "
         "export syncs its file: dd);\nfor the database the export of "
-        "%s (before).\nEvery timed process ran on core %d.\n",
+        "%s, its file then synced as the export's is (before).\nEvery timed process ran on core %d.\n",
         kAccentedCodePage,
         settings.baseline_label.empty() ? "-" : settings.baseline_label.c_str(), settings.core);
 }

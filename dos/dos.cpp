@@ -70,7 +70,8 @@ void open_named_drive(int number, const std::string& variable, const std::string
     if (chosen && !image::read_partition_number(chosen, &partition)) {
         cause = partition_variable + "=" + chosen + " is no partition number";
     }
-    if (!cause.empty() || !image::mount_drive(path, partition, &root, &cause)) {
+    if (!cause.empty() ||
+        !image::mount_drive(path, partition, code_page::to_host, &root, &cause)) {
         console::print(kNoImageDrive, variable.c_str(), value.c_str(), cause.c_str());
         drives[number] = Drive{};
         return;

@@ -172,7 +172,7 @@ struct Export {
 };
 
 std::vector<std::string> command_line(const Choices& choices, const FormatName& format,
-                                      const std::string& output) {
+                                      const std::string& output, const char* shape) {
     std::vector<std::string> words = {"quorvel-export",
                                       "-q",
                                       "--today=2026-01-15",
@@ -182,6 +182,7 @@ std::vector<std::string> command_line(const Choices& choices, const FormatName& 
                                       "-o",
                                       output};
     if (choices.raw) words.push_back("--raw");
+    if (shape) words.push_back(shape);
     if (*choices.directory) words.push_back(std::string("--directory=") + choices.directory);
     if (choices.subtree) words.push_back("--subtree");
     if (*choices.statuses) words.push_back(std::string("--status=") + choices.statuses);
@@ -206,11 +207,11 @@ void require_nothing_else(const std::string& name, const std::string& file_index
 }
 
 Export run_one(const Choices& choices, const FormatName& format, bool fail_write,
-               const std::string& file_index) {
+               const std::string& file_index, const char* shape = nullptr) {
     const std::string name = std::string("out.") + format.name;
     Export run;
     run.path = world->path(name);
-    std::vector<std::string> words = command_line(choices, format, run.path);
+    std::vector<std::string> words = command_line(choices, format, run.path, shape);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
@@ -415,6 +416,38 @@ void check_text(Kind kind, const std::string& output, const Table& table, bool r
     }
 }
 
+// The CSV for a spreadsheet against the plain one: after its byte-order mark the same records,
+// every text quoted, and a text that a spreadsheet would run as a formula given an apostrophe
+// before it, and no other change.
+void check_spreadsheet(const std::string& output, const std::string& plain) {
+    const std::string kMark = "\xEF\xBB\xBF";
+    require(output.compare(0, kMark.size(), kMark) == 0, "the spreadsheet's CSV has its mark");
+    Records sheet, records;
+    std::string problem;
+    require_read(read_csv(output.substr(kMark.size()), &sheet, &problem), problem,
+                 "the spreadsheet's CSV reads by RFC 4180");
+    require_read(read_csv(plain, &records, &problem), problem, "the CSV reads by RFC 4180");
+    require(sheet.size() == records.size(), "the spreadsheet's CSV has every row");
+    for (std::size_t r = 0; r < sheet.size(); ++r) {
+        require(sheet[r].size() == records[r].size(), "the spreadsheet's CSV has every column");
+        for (std::size_t c = 0; c < sheet[r].size(); ++c) {
+            const std::string& cell = sheet[r][c];
+            const std::string& text = records[r][c];
+            const bool is_text =
+                r > 0 && exporter::kColumns[c].type == exporter::ColumnType::kText;
+            const bool formula =
+                is_text && !text.empty() && std::strchr("=+-@\r", text[0]) != nullptr;
+            // A leading tab is in the CSV as \u0009 (or the text may begin so): inert either way.
+            const bool tab = is_text && text.compare(0, 6, "\\u0009") == 0;
+            require(cell == (formula ? "'" + text : text) || (tab && cell == "'" + text),
+                    "a spreadsheet's cell is the CSV's, a formula made inert");
+            require(r == 0 || exporter::kColumns[c].type != exporter::ColumnType::kText ||
+                        cell.empty() || std::strchr("=+-@\t\r", cell[0]) == nullptr,
+                    "no text cell begins a formula");
+        }
+    }
+}
+
 int test_one_input(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) return 0;
     const Choices choices = {(data[0] & kRawBit) != 0,      kCodePages[(data[0] >> 1) & 7],
@@ -448,6 +481,11 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
         require(text.status == database.status, "every format ends the same way");
         require(text.written == database.written, "every format writes its file or none");
         if (text.written) check_text(kFormats[f].kind, text.output, table, choices.raw);
+        if (kFormats[f].kind != Kind::kCsv || !text.written) continue;
+        const Export sheet = run_one(choices, kFormats[f], false, file_index, "--spreadsheet");
+        remove_output(sheet);
+        require(sheet.status == text.status && sheet.written, "--spreadsheet ends the same way");
+        check_spreadsheet(sheet.output, text.output);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/code_page.h"
 #include "export/export_run.h"
 #include "export/options.h"
 #include "export/row.h"
@@ -55,10 +56,10 @@ long long read_in_memory(const std::uint8_t* data, std::size_t size) {
 // them (names in any case, the 8.3 form, folders that are files, a file read past its end).
 void walk_as_drive(const std::string& image_path) {
     std::string root, cause;
-    if (!image::mount_drive(image_path, -1, &root, &cause)) return;
+    if (!image::mount_drive(image_path, -1, code_page::to_host, &root, &cause)) return;
     require(host::is_directory(root), "a drive's root is a folder");
     std::string found;
-    for (const char* folder : {"VEX", "vex", "WP", "DATA", "ARCHIV~1"}) {
+    for (const char* folder : {"VEX", "vex", "WP", "DATA", "ARCHIV~1", "M\xc3\x9cLLER"}) {
         if (!host::find_entry(root, folder, &found)) continue;
         const std::string inside = host::join(root, found);
         host::is_directory(inside);

@@ -34,6 +34,9 @@ struct Entry {
     std::string name;        // as the file system lists it (on FAT the long name)
     std::string short_name;  // on FAT the 8.3 name, where it differs; else empty
     bool directory = false;
+    // On FAT, where the library gave bytes of the 8.3 name above 0x7E as '^' (a name DOS wrote
+    // in its code page, "MÜLLER"): the name's bytes as the directory entry holds them.
+    std::string short_name_bytes;
 };
 
 // A file inside the image, read at any offset. Every read is held to the file's size: bytes

@@ -20,6 +20,7 @@ struct Mounted {
     std::unique_ptr<Image> image;
     std::size_t volume;
     bool fat;
+    CodePageReader from_code_page;
     std::string root;  // with its closing separator
 };
 
@@ -65,15 +66,64 @@ Mounted* inside(const std::string& path, std::vector<std::string>* names) {
 
 // The name DOS sees of an entry: on FAT its 8.3 name.
 std::string dos_name(const Mounted& drive, const Entry& entry) {
-    return drive.fat && !entry.short_name.empty() ? entry.short_name : entry.name;
+    if (!drive.fat) return entry.name;
+    if (!entry.short_name_bytes.empty()) return drive.from_code_page(entry.short_name_bytes);
+    return entry.short_name.empty() ? entry.name : entry.short_name;
+}
+
+bool is_ascii(const std::string& name) {
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) > 0x7f) return false;
+    }
+    return true;
+}
+
+bool entries_of(Mounted& drive, const std::vector<std::string>& names,
+                std::vector<std::pair<std::string, Entry>>* entries);
+
+// The entry of a folder's entries that DOS finds by `name`: the exact name first, then any
+// in either case, long or 8.3.
+const std::pair<std::string, Entry>* entry_named(
+    const std::vector<std::pair<std::string, Entry>>& entries, const std::string& name) {
+    const std::pair<std::string, Entry>* matched = nullptr;
+    for (const auto& entry : entries) {
+        if (entry.first == name) return &entry;
+        if (!matched && (same_name(entry.first, name) || same_name(entry.second.name, name)))
+            matched = &entry;
+    }
+    return matched;
+}
+
+// The library's names of the entries on a path of names as DOS sees them. A name of ASCII
+// alone is one the library finds itself, long or 8.3; one that DOS wrote in its code page is
+// found among its folder's entries (the library's text of it has '^' for such bytes).
+bool library_names(Mounted& drive, const std::vector<std::string>& names,
+                   std::vector<std::string>* found) {
+    found->clear();
+    for (const std::string& name : names) {
+        if (is_ascii(name)) {
+            found->push_back(name);
+            continue;
+        }
+        std::vector<std::pair<std::string, Entry>> entries;
+        if (!entries_of(drive, *found, &entries)) return false;
+        const auto* entry = entry_named(entries, name);
+        if (entry == nullptr) return false;
+        found->push_back(entry->second.name);
+    }
+    return true;
 }
 
 // The entries of a folder inside, folders and files, as DOS sees their names.
 bool entries_of(Mounted& drive, const std::vector<std::string>& names,
                 std::vector<std::pair<std::string, Entry>>* entries) {
     std::string cause;
+    std::vector<std::string> inside;
     std::vector<Entry> listed;
-    if (!drive.image->list(drive.volume, names, &listed, &cause)) return false;
+    if (!library_names(drive, names, &inside) ||
+        !drive.image->list(drive.volume, inside, &listed, &cause)) {
+        return false;
+    }
     for (const Entry& entry : listed) entries->emplace_back(dos_name(drive, entry), entry);
     return true;
 }
@@ -113,23 +163,17 @@ bool drive_find_entry(const std::string& folder, const std::string& name, std::s
     if (drive == nullptr) return below.find_entry(folder, name, found);
     std::vector<std::pair<std::string, Entry>> entries;
     if (!host::is_plain_name(name) || !entries_of(*drive, names, &entries)) return false;
-    bool matched = false;
-    for (const auto& entry : entries) {
-        if (entry.first == name) {
-            *found = name;
-            return true;
-        }
-        if (!matched && (same_name(entry.first, name) || same_name(entry.second.name, name))) {
-            *found = entry.first;
-            matched = true;
-        }
-    }
-    return matched;
+    const auto* entry = entry_named(entries, name);
+    if (entry == nullptr) return false;
+    *found = entry->first;
+    return true;
 }
 
 int open_inside(Mounted& drive, const std::vector<std::string>& names, int* handle) {
     std::string cause;
-    std::unique_ptr<File> file = drive.image->open(drive.volume, names, &cause);
+    std::vector<std::string> inside;
+    std::unique_ptr<File> file;
+    if (library_names(drive, names, &inside)) file = drive.image->open(drive.volume, inside, &cause);
     if (!file) return is_folder(drive, names) ? EISDIR : host::kErrorFileNotFound;
     *handle = next_handle++;
     open_files[*handle].file = std::move(file);
@@ -215,7 +259,8 @@ bool is_fat(const Volume& volume) {
 
 }  // namespace
 
-bool mount_drive(const std::string& path, int partition, std::string* root, std::string* cause) {
+bool mount_drive(const std::string& path, int partition, CodePageReader from_code_page,
+                 std::string* root, std::string* cause) {
     std::unique_ptr<Image> opened = open_image(path, cause);
     if (!opened) return false;
     const std::vector<Volume>& volumes = opened->volumes();
@@ -241,6 +286,7 @@ bool mount_drive(const std::string& path, int partition, std::string* root, std:
     if (mounted.empty()) install_calls();
     auto drive = std::make_unique<Mounted>();
     drive->fat = is_fat(volumes[chosen]);
+    drive->from_code_page = from_code_page;
     drive->volume = chosen;
     drive->image = std::move(opened);
     drive->root = kRootPrefix + std::to_string(mounted.size()) + "/";

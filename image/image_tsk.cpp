@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "image/image.h"
+#include "image/tsk_library.h"
 
 namespace image {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr std::size_t kSectorSize = 512;
 // Deeper folders than any real file system's holds mean a loop the visited set did not catch.
 constexpr int kDeepestFolder = 64;
+constexpr std::size_t kFatEntrySize = 32;
 constexpr const char* kVolumeLabelSuffix = "(Volume Label Entry)";
 constexpr const char* kUnknownFormat =
     "no partition table or file system found that The Sleuth Kit reads";
@@ -351,8 +353,12 @@ class TskImage : public Image {
         }
         return each_name(fs, at, [&](const TSK_FS_NAME& name) {
             if (name.type == TSK_FS_NAME_TYPE_REG || name.type == TSK_FS_NAME_TYPE_DIR) {
-                files->push_back(
-                    {name.name, short_name_of(name), name.type == TSK_FS_NAME_TYPE_DIR});
+                Entry entry{name.name, short_name_of(name), name.type == TSK_FS_NAME_TYPE_DIR, ""};
+                const std::string& shown =
+                    entry.short_name.empty() ? entry.name : entry.short_name;
+                if (TSK_FS_TYPE_ISFAT(fs->ftype) && shown.find('^') != std::string::npos)
+                    entry.short_name_bytes = fat_name_bytes(fs, name.meta_addr, shown);
+                files->push_back(std::move(entry));
             }
             return true;
         }, cause);
@@ -439,6 +445,57 @@ class TskImage : public Image {
         return false;
     }
 
+    // The 8.3 name's bytes in the FAT directory entry at `address`, where they agree with the
+    // library's text of it (`shown`, which has '^' for each byte above 0x7E); else "". The
+    // library numbers an entry by its place: 3 is the first entry of the sector after the FATs.
+    static std::string fat_name_bytes(TSK_FS_INFO* fs, TSK_INUM_T address,
+                                      const std::string& shown) {
+        unsigned char boot[64];
+        if (fs->ftype == TSK_FS_TYPE_EXFAT || address < 3 ||
+            tsk_fs_read(fs, 0, reinterpret_cast<char*>(boot), sizeof boot) !=
+                static_cast<ssize_t>(sizeof boot)) {
+            tsk_error_reset();
+            return "";
+        }
+        const std::uint64_t sector_size = boot[11] | boot[12] << 8;
+        const std::uint64_t reserved = boot[14] | boot[15] << 8;
+        std::uint64_t fat_size = boot[22] | boot[23] << 8;
+        if (fat_size == 0) {
+            fat_size = boot[36] | boot[37] << 8 | boot[38] << 16 |
+                       static_cast<std::uint64_t>(boot[39]) << 24;
+        }
+        if (sector_size < kFatEntrySize || sector_size % kFatEntrySize != 0) return "";
+        const std::uint64_t per_sector = sector_size / kFatEntrySize;
+        const std::uint64_t index = address - 3;
+        const std::uint64_t sector = reserved + boot[16] * fat_size + index / per_sector;
+        unsigned char entry[kFatEntrySize];
+        const std::uint64_t at = sector * sector_size + index % per_sector * kFatEntrySize;
+        if (tsk_fs_read(fs, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(entry),
+                        sizeof entry) != static_cast<ssize_t>(sizeof entry)) {
+            tsk_error_reset();
+            return "";
+        }
+        // Not a long name's piece, nor a free or deleted entry.
+        if (entry[11] == 0x0f || entry[0] == 0x00 || entry[0] == 0xe5) return "";
+        auto trimmed = [&](std::size_t from, std::size_t count) {
+            std::string part(reinterpret_cast<const char*>(entry) + from, count);
+            part.erase(part.find_last_not_of(' ') + 1);
+            return part;
+        };
+        std::string name = trimmed(0, 8);
+        if (!name.empty() && name[0] == '\x05') name[0] = '\xe5';  // a first byte of 0xE5, kept
+        const std::string extension = trimmed(8, 3);
+        if (!extension.empty()) name += "." + extension;
+        if (name.size() != shown.size()) return "";
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(name[i]);
+            const bool agrees = shown[i] == '^' ? byte > 0x7e || byte == '^'
+                                                : same_name(name.substr(i, 1), shown.substr(i, 1));
+            if (!agrees) return "";
+        }
+        return name;
+    }
+
     static std::string short_name_of(const TSK_FS_NAME& name) {
         if (name.shrt_name == nullptr || name.shrt_name[0] == '\0' ||
             std::strcmp(name.shrt_name, name.name) == 0) {
@@ -480,7 +537,7 @@ class TskImage : public Image {
                 if (name.type == TSK_FS_NAME_TYPE_DIR) {
                     folders.emplace_back(name.meta_addr, name.name);
                 } else if (name.type == TSK_FS_NAME_TYPE_REG) {
-                    files.push_back({name.name, short_name_of(name), false});
+                    files.push_back({name.name, short_name_of(name), false, ""});
                 }
                 return true;
             }, cause)) {
@@ -597,6 +654,7 @@ bool available() {
 }
 
 std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
+    if (!load_tsk(cause)) return nullptr;
     int handle = -1;
     if (const int error = host::open_read_only(path, &handle)) {
         *cause = error == EINVAL ? "no image file" : host::error_text(error);
@@ -646,6 +704,7 @@ std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
 
 std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
                                    std::string* cause) {
+    if (!load_tsk(cause)) return nullptr;
     if (size == 0) {
         *cause = "the image is empty";
         return nullptr;

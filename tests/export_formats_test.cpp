@@ -235,7 +235,18 @@ TEST_F(ExportFormats, TheDatabaseIsTypedIndexedAndSaysWhatItHoldsAndItsSchemasVe
                                     "ORDER BY name;"),
               "files_directory|CREATE INDEX files_directory ON files(directory)\n"
               "files_name|CREATE INDEX files_name ON files(name)\n");
+    // The tables of the schema that the version names: a change to them raises the version in
+    // sqlite_format.cpp, and both here with it.
     EXPECT_EQ(support::sqlite_query(database, "PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(support::sqlite_query(database,
+                                    "SELECT sql FROM sqlite_master WHERE type = 'table' AND name "
+                                    "IN ('files', 'index_set') ORDER BY name;"),
+              "CREATE TABLE files (record INTEGER PRIMARY KEY, directory TEXT, name TEXT, path "
+              "TEXT, status TEXT, deleted INTEGER, file_size INTEGER, compressed_size INTEGER, "
+              "file_time TEXT, file_stamp INTEGER, archive_time TEXT, archive_stamp INTEGER, "
+              "expiry_date TEXT, expiry_stamp INTEGER, description TEXT)\n"
+              "CREATE TABLE index_set (folder TEXT, id TEXT, code_page TEXT, records INTEGER, "
+              "exported_at TEXT, folder_bytes BLOB)\n");
     // The moment of the export with the zone's offset, in ISO 8601.
     const struct {
         const char* zone;

@@ -21,8 +21,9 @@ using support::RunResult;
 
 namespace {
 
-const support::Environment kToolEnvironment = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
-                                               {"TZ", "UTC0"}};
+// mtools writes a host name beyond ASCII in DOS's code page from a UTF-8 locale alone.
+const support::Environment kToolEnvironment = {
+    {"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}, {"TZ", "UTC0"}, {"LC_ALL", "C.UTF-8"}};
 
 class ImageDrive : public ::testing::Test {
   protected:
@@ -76,9 +77,7 @@ class ImageDrive : public ::testing::Test {
 };
 support::TempWorld* ImageDrive::world_ = nullptr;
 
-// Not C:\MÜLLER: the library gives an 8.3 name's bytes above 0x7F as '^' ("M^LLER"), so a
-// folder that DOS named in its code page is not found inside the image. Not below
-// C:\DATA\2024\QUARTERLY either: on FAT that folder is QUARTE~1, as DOS saw it.
+// Not below C:\DATA\2024\QUARTERLY: on FAT that folder is QUARTE~1, as DOS saw it.
 const std::vector<std::vector<std::string>> kSessions = {
     {"C:\\WP", "/S", "/D"},
     {"C:\\", "/S"},
@@ -111,6 +110,10 @@ const std::vector<std::vector<std::string>> kSessions = {
     {"D:GAMES", "/D"},
     {"Q:\\X"},
     {"C:\\VEX\\", "/S"},
+    // A folder that DOS named in its code page (the image holds its 8.3 name's byte 0x9A).
+    {"C:\\MÜLLER", "/D"},
+    {"c:\\müller\\*.txt"},
+    {"C:\\MÜLLER\\..\\WP\\LETTERS\\..\\..\\MÜLLER\\"},
 };
 
 TEST_F(ImageDrive, TheListingInsideTheImageIsTheFoldersByteForByte) {

@@ -113,3 +113,20 @@ TEST(WindowsDrives, MappedLettersBesideTheHostsOwnDrives) {
     dos::select_drive(kDriveD);
     EXPECT_EQ(current_directory(), "D:\\DATA");
 }
+
+// This build reads no disk images: a drive variable that names one says so, and the drive
+// does not exist.
+TEST(WindowsDrives, AnImageDriveIsRefusedWithTheReason) {
+    QuorvelWorld world;
+    world.make_index_set(records(1));
+    world.files().write_file("pc.img", std::string(4096, '\0'));
+    const std::string image = world.files().path("pc.img");
+    const RunResult run = world.run({"E:\\"}, "c/WP", {{"QUORVEL_DRIVE_E", image}});
+    EXPECT_EQ(run.output.rfind("QUORVEL_DRIVE_E=" + image +
+                                   " is no drive: this build reads no disk images (it was made "
+                                   "without The Sleuth Kit, libtsk)\n",
+                               0),
+              0u)
+        << run.output;
+    EXPECT_EQ(run.status, 0);
+}

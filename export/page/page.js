@@ -455,21 +455,29 @@
     });
     return rank;
   }
-  let nameRanks = null;
-  function nameRank() {
-    if (nameRanks) return nameRanks;
-    const distinct = new Map();
+  // The names, each once, and each row's number among them: for sorting and the report.
+  let names = null;
+  function distinctNames() {
+    if (names) return names;
+    const numbers = new Map();
     const texts = [];
     const numbered = new Int32Array(count);
     for (let i = 0; i < count; i++) {
-      let n = distinct.get(data.name[i]);
+      let n = numbers.get(data.name[i]);
       if (n === undefined) {
         n = texts.length;
         texts.push(data.name[i]);
-        distinct.set(data.name[i], n);
+        numbers.set(data.name[i], n);
       }
       numbered[i] = n;
     }
+    names = {texts, numbered};
+    return names;
+  }
+  let nameRanks = null;
+  function nameRank() {
+    if (nameRanks) return nameRanks;
+    const {texts, numbered} = distinctNames();
     const rank = rankTexts(texts);
     nameRanks = Float64Array.from(numbered, (n) => rank[n]);
     return nameRanks;
@@ -944,15 +952,14 @@
   let extensionTexts = null;
   let groupOf = null;
   let groupCount = 0;
+  // A name's number and a size in one number, exact while the names are fewer than 2^20.
+  const SIZE_RANGE = 2 ** 33;  // a size is a signed or an unsigned 32-bit number
   function prepareReport() {
     if (extensionOf) return;
-    extensionOf = new Int32Array(count);
+    const {texts, numbered} = distinctNames();
     extensionTexts = [];
     const extensions = new Map();
-    groupOf = new Int32Array(count);
-    const groups = new Map();
-    for (let i = 0; i < count; i++) {
-      const name = data.name[i];
+    const extensionOfName = Int32Array.from(texts, (name) => {
       const dot = name.indexOf('.');
       const extension = dot < 0 ? '' : name.slice(dot + 1).replace(/[a-z]+/g, (t) => t.toUpperCase());
       let e = extensions.get(extension);
@@ -961,8 +968,15 @@
         extensionTexts.push(extension);
         extensions.set(extension, e);
       }
-      extensionOf[i] = e;
-      const key = data.fileSize[i] + '\n' + name;
+      return e;
+    });
+    extensionOf = Int32Array.from(numbered, (n) => extensionOfName[n]);
+    groupOf = new Int32Array(count);
+    const groups = new Map();
+    const exact = texts.length * SIZE_RANGE < Number.MAX_SAFE_INTEGER;
+    for (let i = 0; i < count; i++) {
+      const size = data.fileSize[i] + 2 ** 31;
+      const key = exact ? numbered[i] * SIZE_RANGE + size : size + '\n' + data.name[i];
       let g = groups.get(key);
       if (g === undefined) {
         g = groups.size;
