@@ -678,6 +678,7 @@ std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
             *cause = library_error();
             return nullptr;
         }
+        allow_allocations_for(info->size);
         return std::make_unique<TskImage>(nullptr, info);
     }
     for (std::string piece = next_piece(path); !piece.empty(); piece = next_piece(piece)) {
@@ -699,6 +700,7 @@ std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
         *cause = library_error();
         return nullptr;
     }
+    allow_allocations_for(info->size);
     return std::make_unique<TskImage>(std::move(pieces), info);
 }
 
@@ -715,6 +717,7 @@ std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
         *cause = library_error();
         return nullptr;
     }
+    allow_allocations_for(info->size);
     return std::make_unique<TskImage>(std::move(memory), info);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "image/tsk_library.h"
@@ -59,6 +60,8 @@ namespace image {
 namespace {
 
 void* library = nullptr;
+constexpr size_t kAllocationSlack = 64u << 20;
+size_t allocation_limit = kAllocationSlack;
 
 #define QUORVEL_TSK_NAME(result, name, parameters, arguments) #name,
 constexpr const char* kCallNames[] = {QUORVEL_TSK_CALLS(QUORVEL_TSK_NAME) "tsk_error_set_errstr"};
@@ -91,6 +94,21 @@ void* tsk_call(const char* name) {
     return dlsym(library, name);
 }
 
+void allow_allocations_for(long long image_size) {
+    const unsigned long long wanted = static_cast<unsigned long long>(image_size) + kAllocationSlack;
+    if (image_size > 0 && wanted > allocation_limit && wanted <= SIZE_MAX) {
+        allocation_limit = static_cast<size_t>(wanted);
+    }
+}
+
+bool allocation_refused(size_t length) {
+    if (length <= allocation_limit) return false;
+    tsk_error_reset();
+    tsk_error_set_errno(TSK_ERR_AUX_MALLOC);
+    tsk_error_set_errstr("the image's records ask for %zu bytes, more than it can hold", length);
+    return true;
+}
+
 }  // namespace image
 
 // Called only once load_tsk has found every one of them.
@@ -101,6 +119,28 @@ void* tsk_call(const char* name) {
     }
 QUORVEL_TSK_CALLS(QUORVEL_TSK_FORWARD)
 #undef QUORVEL_TSK_FORWARD
+
+// The library's own allocations, which the programs export so that the loaded library calls
+// these (as libtsk's do: zeroed, and an error set on failure).
+extern "C" void* tsk_malloc(size_t length) {
+    if (image::allocation_refused(length)) return nullptr;
+    void* memory = std::calloc(1, length);
+    if (memory == nullptr) {
+        tsk_error_reset();
+        tsk_error_set_errno(TSK_ERR_AUX_MALLOC);
+    }
+    return memory;
+}
+
+extern "C" void* tsk_realloc(void* memory, size_t length) {
+    if (image::allocation_refused(length)) return nullptr;
+    void* moved = std::realloc(memory, length);
+    if (moved == nullptr) {
+        tsk_error_reset();
+        tsk_error_set_errno(TSK_ERR_AUX_MALLOC);
+    }
+    return moved;
+}
 
 // The one call of the library with a variable list of arguments: the text made here.
 extern "C" void tsk_error_set_errstr(const char* format, ...) {
