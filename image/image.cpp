@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/host.h"
+
 namespace image {
 
 bool read_partition_number(const char* text, int* number) {
@@ -15,14 +17,7 @@ bool read_partition_number(const char* text, int* number) {
 }
 
 bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
+    return host::same_name(a, b, host::PathStyle::kWindows);
 }
 
 }  // namespace image

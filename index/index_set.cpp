@@ -122,14 +122,20 @@ int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
     return 0;
 }
 
+// Whether the `length` bytes of `name` are `name_template` with an ID of any case in place of
+// its leading "xxx" (the templates' own letters are upper case).
+bool fits_template(const char* name, std::size_t length, const char* name_template) {
+    if (length != std::strlen(name_template) || !is_valid_id(name, kIdLength)) return false;
+    for (std::size_t i = kIdLength; i < length; ++i) {
+        if (dos::dos_upper(name[i]) != name_template[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool is_file_index_name(const char* name, char* index_id) {
-    const char* suffix = kFileIndexTemplate + kIdLength;
-    if (std::strlen(name) != kIdLength + std::strlen(suffix)) return false;
-    for (std::size_t i = 0; suffix[i]; ++i) {
-        if (dos::dos_upper(name[kIdLength + i]) != suffix[i]) return false;
-    }
+    if (!fits_template(name, std::strlen(name), kFileIndexTemplate)) return false;
     for (std::size_t i = 0; i < kIdLength; ++i) index_id[i] = dos::dos_upper(name[i]);
     index_id[kIdLength] = '\0';
     return is_valid_id(index_id, kIdLength);
@@ -143,22 +149,14 @@ void make_index_file_name(const char* name_template, const char* index_id, char*
 }
 
 bool is_index_set_file_name(const char* name, std::size_t length) {
-    auto same_letters = [](const char* a, const char* b, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (dos::dos_upper(a[i]) != dos::dos_upper(b[i])) return false;
-        }
-        return true;
-    };
-    if (length == std::strlen(kWorkFileName) && same_letters(name, kWorkFileName, length)) {
-        return true;
+    if (length == std::strlen(kWorkFileName)) {
+        std::size_t i = 0;
+        while (i < length && dos::dos_upper(name[i]) == kWorkFileName[i]) ++i;
+        if (i == length) return true;
     }
-    if (!is_valid_id(name, length < kIdLength ? length : kIdLength)) return false;
     for (const char* name_template :
          {kOptionsTemplate, kVolumeTemplate, kFileIndexTemplate, kGroupTemplate}) {
-        if (length == std::strlen(name_template) &&
-            same_letters(name + kIdLength, name_template + kIdLength, length - kIdLength)) {
-            return true;
-        }
+        if (fits_template(name, length, name_template)) return true;
     }
     return false;
 }
