@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/world_layout.h"
-#include "index/record.h"
+#include "index_set/record.h"
 
 using index_set::make_packed_date;
 using index_set::make_packed_time;

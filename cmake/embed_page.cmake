@@ -1,9 +1,9 @@
-# Builds the page of `quorvel-export --format html` from export/page/ into a header of four
+# Builds the page of `quorvel-export --format html` from exporter/page/ into a header of four
 # byte strings: the document up to the head's data, up to the rows, up to the totals, and the
 # rest. The style and the script go in whole, and the content security policy allows exactly
 # them by their SHA-256 hashes, so that nothing else can run or style the page.
 #
-#     cmake -DPAGE_DIR=export/page -DOUTPUT=page_parts.inc -P embed_page.cmake
+#     cmake -DPAGE_DIR=exporter/page -DOUTPUT=page_parts.inc -P embed_page.cmake
 cmake_minimum_required(VERSION 3.18)
 
 file(READ "${PAGE_DIR}/page.html" page)
@@ -92,7 +92,7 @@ set(part_3 "${rest}")
 
 # The style and the script go in last, so that nothing in them is taken for a place.
 string(REPEAT "\\\\x[0-9a-f][0-9a-f]" 24 line_of_bytes)
-set(output "// Made from export/page/ by cmake/embed_page.cmake; edit those files instead.\n")
+set(output "// Made from exporter/page/ by cmake/embed_page.cmake; edit those files instead.\n")
 set(index 0)
 foreach(name kPageStart kPageBeforeRows kPageBeforeTotals kPageEnd)
   set(part "${part_${index}}")

@@ -7,7 +7,7 @@
 #include "listing/identity.h"
 #include "cmdline/messages.h"
 #include "cmdline/path_resolution.h"
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 #include "console/code_page.h"
 #include "console/console.h"
 #include "dos/dos.h"

@@ -15,7 +15,7 @@
 #include "cmdline/trailing_backslash.h"
 #include "fuzz/checks.h"
 #include "fuzz/disk_world.h"
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 #include "listing/request.h"
 #include "console/console.h"
 #include "console/program_exit.h"

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "export/columns.h"
-#include "export/export_run.h"
-#include "export/options.h"
+#include "exporter/columns.h"
+#include "exporter/export_run.h"
+#include "exporter/options.h"
 #include "fuzz/checks.h"
 #include "fuzz/format_readers.h"
 #include "host/host.h"

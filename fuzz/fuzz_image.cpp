@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "console/code_page.h"
-#include "export/export_run.h"
-#include "export/options.h"
-#include "export/row.h"
-#include "export/sources.h"
+#include "exporter/export_run.h"
+#include "exporter/options.h"
+#include "exporter/row.h"
+#include "exporter/sources.h"
 #include "fuzz/checks.h"
 #include "host/host.h"
 #include "image/image.h"
 #include "image/image_drive.h"
-#include "index/record.h"
+#include "index_set/record.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/byte_words.h"
-#include "index/record.h"
+#include "index_set/record.h"
 #include "listing/request.h"
 
 namespace listing {

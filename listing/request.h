@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dos/dos_limits.h"
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 #include "match/match_name.h"
 
 namespace listing {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "listing/identity.h"
-#include "index/file_index_reader.h"
+#include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
 #include "listing/record_view.h"

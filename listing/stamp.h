@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "index/record.h"
+#include "index_set/record.h"
 #include "listing/digit_pairs.h"
 
 namespace listing {

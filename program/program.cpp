@@ -4,7 +4,7 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/trailing_backslash.h"
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 #include "listing/run.h"
 #include "listing/stamp.h"
 #include "program/exit_status.h"

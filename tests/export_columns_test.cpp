@@ -1,6 +1,6 @@
 // The columns walked by kind, as the text formats write whole rows, give every column's value
 // in the table's order.
-#include "export/columns.h"
+#include "exporter/columns.h"
 
 #include <gtest/gtest.h>
 

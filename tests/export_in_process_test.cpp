@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "export/export_run.h"
-#include "export/format.h"
-#include "export/options.h"
+#include "exporter/export_run.h"
+#include "exporter/format.h"
+#include "exporter/options.h"
 #include "host/host.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/progress.h"
+#include "exporter/progress.h"
 #include "host/host.h"
 
 namespace {

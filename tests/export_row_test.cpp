@@ -1,13 +1,13 @@
 // A row's pieces: what a text holds, judged many bytes a step, against a look at every byte;
 // and the stamps that are no real date or time, which every format gives as null.
-#include "export/row.h"
+#include "exporter/row.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "index/record.h"
+#include "index_set/record.h"
 
 namespace {
 

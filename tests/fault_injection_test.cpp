@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "index/file_index_reader.h"
-#include "index/index_set.h"
+#include "index_set/file_index_reader.h"
+#include "index_set/index_set.h"
 #include "host/host.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"

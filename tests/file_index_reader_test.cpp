@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "index/file_index_reader.h"
+#include "index_set/file_index_reader.h"
 #include "console/console.h"
 #include "host/host.h"
 #include "console/program_exit.h"

@@ -1,4 +1,4 @@
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // JSON strings as the exports write them: control characters and the line and paragraph
 // separators escaped everywhere, and inside the page also what could end its script element
 // or start markup there.
-#include "export/json_text.h"
+#include "exporter/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "export/output.h"
+#include "exporter/output.h"
 #include "host/host.h"
 #include "tests/support/temp_world.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "index/file_index_reader.h"
-#include "index/record.h"
+#include "index_set/file_index_reader.h"
+#include "index_set/record.h"
 #include "listing/run.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/host_faults.h"

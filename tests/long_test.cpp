@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "index/file_index_reader.h"
+#include "index_set/file_index_reader.h"
 #include "tests/support/quorvel_world.h"
 
 using support::banner;

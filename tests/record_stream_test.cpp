@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "index/record_stream.h"
+#include "index_set/record_stream.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"

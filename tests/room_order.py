@@ -11,15 +11,15 @@ import pathlib
 import re
 import sys
 
-ROOMS = ["program", "export", "cmdline", "listing", "index", "match", "dos", "console", "image", "host"]
+ROOMS = ["program", "exporter", "cmdline", "listing", "index_set", "match", "dos", "console", "image", "host"]
 # Side by side, neither above the other.
-PEERS = {frozenset({"program", "export"})}
+PEERS = {frozenset({"program", "exporter"})}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)
 
 
 def rank(room):
     # The two programs share the top.
-    return 0 if room in ("program", "export") else ROOMS.index(room)
+    return 0 if room in ("program", "exporter") else ROOMS.index(room)
 
 
 def main():

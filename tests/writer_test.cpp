@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "listing/identity.h"
-#include "index/record.h"
+#include "index_set/record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
 #include "tools/index_set_text.h"

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "index/index_set.h"
-#include "index/record.h"
+#include "index_set/index_set.h"
+#include "index_set/record.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 
 namespace writer {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "listing/identity.h"
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 #include "dos/dos_limits.h"
 #include "tools/index_set_text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "index/record.h"
+#include "index_set/record.h"
 #include "tests/support/run_program.h"
 
 namespace support {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "index/record.h"
+#include "index_set/record.h"
 #include "listing/record_view.h"
 
 namespace support {

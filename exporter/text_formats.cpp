@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "export/columns.h"
-#include "export/digits.h"
-#include "export/format.h"
-#include "export/json_text.h"
-#include "export/output.h"
+#include "exporter/columns.h"
+#include "exporter/digits.h"
+#include "exporter/format.h"
+#include "exporter/json_text.h"
+#include "exporter/output.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

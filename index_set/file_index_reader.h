@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "index/record.h"
+#include "index_set/record.h"
 
 namespace index_set {
 

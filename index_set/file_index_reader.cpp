@@ -1,9 +1,9 @@
-#include "index/file_index_reader.h"
+#include "index_set/file_index_reader.h"
 
 #include <cstring>
 #include <limits>
 
-#include "index/messages.h"
+#include "index_set/messages.h"
 #include "console/console.h"
 #include "dos/dos.h"
 #include "console/program_exit.h"

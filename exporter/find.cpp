@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "export/export_run.h"
-#include "export/format.h"
-#include "export/json_text.h"
-#include "export/messages.h"
-#include "export/options.h"
-#include "export/output.h"
-#include "export/sources.h"
+#include "exporter/export_run.h"
+#include "exporter/format.h"
+#include "exporter/json_text.h"
+#include "exporter/messages.h"
+#include "exporter/options.h"
+#include "exporter/output.h"
+#include "exporter/sources.h"
 #include "console/code_page.h"
 #include "host/host.h"
 

@@ -1,9 +1,9 @@
-#include "export/row.h"
+#include "exporter/row.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "export/digits.h"
+#include "exporter/digits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

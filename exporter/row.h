@@ -1,4 +1,4 @@
-// export/: quorvel-export, which writes an index set's records whole for the host's tools.
+// exporter/: quorvel-export, which writes an index set's records whole for the host's tools.
 //
 // One record as every format gives it: its texts in UTF-8, its stamps as ISO texts beside the
 // raw numbers, its status derived as the listing derives it. Fixed buffers sized for the
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "index/record.h"
+#include "index_set/record.h"
 #include "console/code_page.h"
 #include "host/host.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "export/export_run.h"
-#include "export/options.h"
+#include "exporter/export_run.h"
+#include "exporter/options.h"
 #include "host/host.h"
 
 int main(int argc, char** argv) {

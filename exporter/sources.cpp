@@ -1,12 +1,12 @@
-#include "export/sources.h"
+#include "exporter/sources.h"
 
 #include <cerrno>
 #include <cinttypes>
 
-#include "export/messages.h"
-#include "export/options.h"
+#include "exporter/messages.h"
+#include "exporter/options.h"
 #include "host/host.h"
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 
 namespace exporter {
 namespace {

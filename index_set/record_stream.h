@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "index/record.h"
+#include "index_set/record.h"
 
 namespace index_set {
 

@@ -1,9 +1,9 @@
-#include "index/index_set.h"
+#include "index_set/index_set.h"
 
 #include <cstring>
 
-#include "index/file_index_reader.h"
-#include "index/messages.h"
+#include "index_set/file_index_reader.h"
+#include "index_set/messages.h"
 #include "console/code_page.h"
 #include "console/console.h"
 #include "dos/dos.h"

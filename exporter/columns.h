@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "export/row.h"
+#include "exporter/row.h"
 #include "host/inlining.h"
 
 namespace exporter {

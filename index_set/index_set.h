@@ -1,4 +1,4 @@
-// index/: the index set's start-up, the record layout, the file-index reader (IOMF, RFR).
+// index_set/: the index set's start-up, the record layout, the file-index reader (IOMF, RFR).
 //
 // The index set beside the program: the options/status file, the work file DISK.FIL and the
 // volume, file and group indexes, all opened once and held open until the program ends.

@@ -1,20 +1,20 @@
-#include "export/export_run.h"
+#include "exporter/export_run.h"
 
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "export/columns.h"
-#include "export/format.h"
-#include "export/messages.h"
-#include "export/output.h"
-#include "export/progress.h"
-#include "export/row.h"
-#include "export/selection.h"
-#include "export/sources.h"
-#include "index/index_set.h"
-#include "index/record_stream.h"
+#include "exporter/columns.h"
+#include "exporter/format.h"
+#include "exporter/messages.h"
+#include "exporter/output.h"
+#include "exporter/progress.h"
+#include "exporter/row.h"
+#include "exporter/selection.h"
+#include "exporter/sources.h"
+#include "index_set/index_set.h"
+#include "index_set/record_stream.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"

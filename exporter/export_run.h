@@ -2,7 +2,7 @@
 // selected records written by the chosen format, the output put in place.
 #pragma once
 
-#include "export/options.h"
+#include "exporter/options.h"
 
 namespace exporter {
 

@@ -1,4 +1,4 @@
-#include "export/output.h"
+#include "exporter/output.h"
 
 #include "host/host.h"
 

@@ -1,5 +1,5 @@
 // The page: one HTML file that a browser opens from disk to browse the export. Its markup,
-// style and script are fixed (export/page/, built into the program); the export adds only
+// style and script are fixed (exporter/page/, built into the program); the export adds only
 // data, as JSON in script elements of type application/json, which the browser never runs.
 // Every text is escaped there so that none can end the element or start markup, and the
 // page's content security policy allows no script or style but its own.
@@ -15,16 +15,16 @@
 #include <cstring>
 #include <vector>
 
-#include "export/columns.h"
-#include "export/format.h"
-#include "export/json_text.h"
-#include "export/output.h"
+#include "exporter/columns.h"
+#include "exporter/format.h"
+#include "exporter/json_text.h"
+#include "exporter/output.h"
 #include "listing/record_view.h"
 
 namespace exporter {
 namespace {
 
-#include "export/page_parts.inc"
+#include "exporter/page_parts.inc"
 
 template <std::size_t size>
 void put_part(Output* out, const char (&part)[size]) {

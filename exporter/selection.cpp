@@ -1,11 +1,11 @@
-#include "export/selection.h"
+#include "exporter/selection.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "export/messages.h"
-#include "export/row.h"
+#include "exporter/messages.h"
+#include "exporter/row.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"

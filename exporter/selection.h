@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/options.h"
-#include "index/record.h"
+#include "exporter/options.h"
+#include "index_set/record.h"
 #include "listing/record_view.h"
 #include "listing/request.h"
 #include "match/match_name.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "export/format.h"
-#include "index/index_set.h"
+#include "exporter/format.h"
+#include "index_set/index_set.h"
 
 namespace exporter {
 

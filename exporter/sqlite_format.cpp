@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "export/columns.h"
-#include "export/format.h"
+#include "exporter/columns.h"
+#include "exporter/format.h"
 
 namespace exporter {
 namespace {

@@ -1,4 +1,4 @@
-#include "export/options.h"
+#include "exporter/options.h"
 
 #include <getopt.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "listing/identity.h"
-#include "export/columns.h"
-#include "export/format.h"
-#include "export/messages.h"
+#include "exporter/columns.h"
+#include "exporter/format.h"
+#include "exporter/messages.h"
 #include "console/code_page.h"
 #include "console/console.h"
 #include "host/host.h"

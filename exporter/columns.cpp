@@ -1,4 +1,4 @@
-#include "export/columns.h"
+#include "exporter/columns.h"
 
 #include <cstring>
 

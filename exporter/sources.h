@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "export/options.h"
+#include "exporter/options.h"
 #include "image/image.h"
-#include "index/record_stream.h"
+#include "index_set/record_stream.h"
 
 namespace exporter {
 

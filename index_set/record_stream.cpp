@@ -1,4 +1,4 @@
-#include "index/record_stream.h"
+#include "index_set/record_stream.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "index/record.h"
+#include "index_set/record.h"
 
 namespace index_set {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/row.h"
+#include "exporter/row.h"
 #include "host/host.h"
 
 namespace exporter {

@@ -1,5 +1,5 @@
 // A build with no SQLite to link (the Windows cross build): the format is refused.
-#include "export/format.h"
+#include "exporter/format.h"
 
 namespace exporter {
 

@@ -1,8 +1,8 @@
-#include "export/progress.h"
+#include "exporter/progress.h"
 
 #include <cstdio>
 
-#include "export/messages.h"
+#include "exporter/messages.h"
 #include "host/host.h"
 
 namespace exporter {
