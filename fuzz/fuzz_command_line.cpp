@@ -19,7 +19,7 @@
 #include "listing/request.h"
 #include "console/console.h"
 #include "console/program_exit.h"
-#include "program/exit_status.h"
+#include "program/quorvel/exit_status.h"
 
 using cmdline::add_trailing_backslash;
 using cmdline::read_arguments;
@@ -93,12 +93,13 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     try {
         read_arguments(static_cast<int>(argv.size() - 1), argv.data(), &request);
     } catch (const ProgramExit& exit) {
-        status = program::exit_status(exit.ending);
+        status = program::quorvel::exit_status(exit.ending);
     }
     console::end_capture();
     require_put_back(before);
-    require(status == -1 || status == program::kExitNormal || status == program::kExitFailure ||
-                status == program::kExitInvalidSwitch,
+    require(status == -1 || status == program::quorvel::kExitNormal ||
+                status == program::quorvel::kExitFailure ||
+                status == program::quorvel::kExitInvalidSwitch,
             "the command line ends with status 0, 8 or 255");
     if (status == -1) check_request(request);
     return 0;

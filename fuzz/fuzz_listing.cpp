@@ -19,7 +19,7 @@
 
 #include "fuzz/checks.h"
 #include "listing/messages.h"
-#include "program/program.h"
+#include "program/quorvel/program.h"
 #include "listing/stamp.h"
 #include "listing/request.h"
 #include "listing/run.h"
@@ -27,12 +27,12 @@
 #include "dos/dos.h"
 #include "host/host.h"
 #include "console/program_exit.h"
-#include "program/exit_status.h"
+#include "program/quorvel/exit_status.h"
 
 using console::ProgramExit;
 using listing::ListingRequest;
 using listing::ListingSwitches;
-using program::run_listing;
+using program::quorvel::run_listing;
 using listing::today_packed_date;
 
 namespace fuzz {
@@ -339,9 +339,9 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     console::begin_capture();
     try {
         run.status = run_listing("quorvel", &request, today_packed_date());
-        run.finished = run.status == program::kExitNormal;
+        run.finished = run.status == program::quorvel::kExitNormal;
     } catch (const ProgramExit& exit) {
-        run.status = program::exit_status(exit.ending);
+        run.status = program::quorvel::exit_status(exit.ending);
     }
     run.output = console::end_capture();
     return run;
@@ -355,7 +355,8 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     const int failing = data[6];
     console::set_terminal(terminal);
     const Run run = run_once(data, size, request, data[5] & kReadLimitBits, failing);
-    require(run.status == program::kExitNormal || run.status == program::kExitFailure,
+    require(run.status == program::quorvel::kExitNormal ||
+                run.status == program::quorvel::kExitFailure,
             "the listing ends with 0 or 8");
     if (run.finished) {
         require(!run.output.empty() && run.output.back() == '\n',

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Each room of the product includes only from itself and from the rooms below it.
 
-The rooms from the top: the two programs' own, the command line, the listing, the index set,
+The rooms from the top: the programs' own (each a folder under program/, peers that never
+include one another) and the export's writers, the command line, the listing, the index set,
 the name matching, the DOS model, the console, the disk images, the host. The images' room
 sits just above the host's: it opens the image files that the library's own readers need
 (E01, VHD, VMDK) and reads raw images through the host's calls. tests/, fuzz/, bench/ and tools/ stand
@@ -14,25 +15,41 @@ import sys
 ROOMS = ["program", "exporter", "cmdline", "listing", "index_set", "match", "dos", "console", "image", "host"]
 # Side by side, neither above the other.
 PEERS = {frozenset({"program", "exporter"})}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)
+# program/NAME/ is one program's room; an include names it by its first two folders.
+INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:program/)?[a-z_]+)/', re.M)
+
+
+def base(room):
+    return room.split("/")[0]
 
 
 def rank(room):
-    # The two programs share the top.
-    return 0 if room in ("program", "exporter") else ROOMS.index(room)
+    # The programs and the export's writers share the top.
+    return 0 if base(room) in ("program", "exporter") else ROOMS.index(room)
+
+
+def rooms(top):
+    for room in ROOMS:
+        if room == "program":
+            yield from sorted("program/" + d.name for d in (top / room).iterdir() if d.is_dir())
+        else:
+            yield room
 
 
 def main():
     top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     faults = []
-    for room in ROOMS:
+    for room in rooms(top):
         for source in sorted((top / room).rglob("*")):
             if source.suffix not in (".h", ".cpp", ".in", ".inc"):
                 continue
             for included in INCLUDE.findall(source.read_text(encoding="utf-8")):
-                if included not in ROOMS or included == room:
+                if base(included) not in ROOMS or included == room:
                     continue
-                if frozenset({room, included}) in PEERS or rank(included) <= rank(room):
+                # Two programs are peers: neither includes the other.
+                peers = base(room) == base(included) == "program"
+                if peers or frozenset({base(room), base(included)}) in PEERS or \
+                        rank(included) <= rank(room):
                     faults.append("%s includes %s/, which is not below %s/" % (
                         source.relative_to(top), included, room))
     for fault in faults:

@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/program_exit.h"
-#include "program/exit_status.h"
+#include "program/quorvel/exit_status.h"
 
 namespace support {
 
@@ -12,7 +12,7 @@ Outcome run_captured(const std::function<void()>& body) {
     try {
         body();
     } catch (const console::ProgramExit& exit) {
-        outcome.status = program::exit_status(exit.ending);
+        outcome.status = program::quorvel::exit_status(exit.ending);
     }
     outcome.output = console::end_capture();
     return outcome;

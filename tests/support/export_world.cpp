@@ -31,7 +31,7 @@ RunResult run_client(const std::vector<std::string>& argv) {
 }
 
 std::string client_script(const char* name) {
-    return std::string(QUORVEL_SOURCE_DIR) + "/tests/export_clients/" + name;
+    return std::string(QUORVEL_SOURCE_DIR) + "/tests/e2e/quorvel_export/clients/" + name;
 }
 
 }  // namespace

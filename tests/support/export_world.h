@@ -41,10 +41,10 @@ std::string today_iso();
 RunResult run_export(const std::vector<std::string>& arguments,
                      const Environment& environment = kExportEnvironment,
                      const RunOptions& options = {});
-// The rows of an export as tests/export_clients/read_back.py gives them for `client`;
+// The rows of an export as tests/e2e/quorvel_export/clients/read_back.py gives them for `client`;
 // a failed read is a test failure.
 std::string read_back(const std::string& client, const std::string& file);
-// tests/export_clients/listing_view.py over a JSON export.
+// tests/e2e/quorvel_export/clients/listing_view.py over a JSON export.
 std::string listing_view(const std::string& layout, const std::string& json_file);
 // `script` run by /bin/sh in `folder`, as a user's shell runs a pipe of the host's tools, with
 // the export's program in $QUORVEL_EXPORT; a failed script is a test failure.

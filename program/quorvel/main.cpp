@@ -5,8 +5,8 @@
 #include "console/console.h"
 #include "console/program_exit.h"
 #include "dos/dos.h"
-#include "program/exit_status.h"
-#include "program/program.h"
+#include "program/quorvel/exit_status.h"
+#include "program/quorvel/program.h"
 
 int main(int argc, char** argv) {
     dos::secure_standard_streams();
@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         dos::startup();
-        status = program::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
+        status = program::quorvel::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
     } catch (const console::ProgramExit& exit) {
-        status = program::exit_status(exit.ending);
+        status = program::quorvel::exit_status(exit.ending);
     }
-    if (!console::flush()) status = program::kExitFailure;
+    if (!console::flush()) status = program::quorvel::kExitFailure;
     return status;
 }

@@ -1,4 +1,4 @@
-// quorvel-export over disk images made here with Debian's tools (tests/images/make-images, no
+// quorvel-export over disk images made here with Debian's tools (tests/support/images/make-images, no
 // root, no mount): every kind the library reads exports the demo index set byte for byte as
 // the folder does; --find names each set's place; names inside are found in any case and by
 // their 8.3 name; damaged and hostile images give messages that name the source and partition.
@@ -38,7 +38,7 @@ class ExportImage : public ::testing::Test {
         return;
 #endif
         made = support::run_program(
-            {"/bin/bash", std::string(QUORVEL_SOURCE_DIR) + "/tests/images/make-images", set, images},
+            {"/bin/bash", std::string(QUORVEL_SOURCE_DIR) + "/tests/support/images/make-images", set, images},
             kToolEnvironment, "");
         ASSERT_EQ(made.status, 0) << made.errors;
     }

@@ -1,6 +1,6 @@
 // quorvel with a disk image as a drive: the demo world's drive C as a FAT16 hard disk with a
 // DOS partition table, and its drive D as a FAT12 floppy and as an ISO 9660 CD, made here with
-// Debian's tools (tests/images/make-dos-drives). The program runs inside the image, as its
+// Debian's tools (tests/support/images/make-dos-drives). The program runs inside the image, as its
 // owner ran it from C:\VEX\, and lists byte for byte what it lists from the folders; the image
 // is never written.
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ class ImageDrive : public ::testing::Test {
         ASSERT_EQ(made.status, 0) << made.errors;
         world_->make_dir("images");
         made = support::run_program({"/bin/bash",
-                                     std::string(QUORVEL_SOURCE_DIR) + "/tests/images/make-dos-drives",
+                                     std::string(QUORVEL_SOURCE_DIR) + "/tests/support/images/make-dos-drives",
                                      world_->root(), world_->path("images")},
                                     kToolEnvironment, "");
         ASSERT_EQ(made.status, 0) << made.errors;

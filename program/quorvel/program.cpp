@@ -1,4 +1,4 @@
-#include "program/program.h"
+#include "program/quorvel/program.h"
 
 #include <cstdint>
 
@@ -7,9 +7,9 @@
 #include "index_set/index_set.h"
 #include "listing/run.h"
 #include "listing/stamp.h"
-#include "program/exit_status.h"
+#include "program/quorvel/exit_status.h"
 
-namespace program {
+namespace program::quorvel {
 
 using listing::ListingRequest;
 
@@ -35,4 +35,4 @@ int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today)
     return kExitNormal;
 }
 
-}  // namespace program
+}  // namespace program::quorvel

@@ -21,7 +21,7 @@ import page_support  # noqa: E402
 from page_support import Browser, World  # noqa: E402
 
 BUILD = CHROMIUM = SCREENSHOTS = None
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), *[os.pardir] * 4))
 
 
 def demo_description():

@@ -3,7 +3,7 @@
 
 #include "console/program_exit.h"
 
-namespace program {
+namespace program::quorvel {
 
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 8;
@@ -18,4 +18,4 @@ constexpr int exit_status(console::Ending ending) {
     return kExitFailure;
 }
 
-}  // namespace program
+}  // namespace program::quorvel

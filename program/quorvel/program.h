@@ -1,4 +1,4 @@
-// program/: quorvel's main, the program's run and its exit statuses, above every other room.
+// program/quorvel/: quorvel's main, the program's run and its exit statuses, above every other room.
 //
 // One run of the program once the DOS layer is up: the command line read into a request, the
 // index set beside the program opened, the listing shown. main() adds the start-up and turns
@@ -9,7 +9,7 @@
 
 #include "listing/request.h"
 
-namespace program {
+namespace program::quorvel {
 
 // The exit status; the program may also end through a ProgramExit on the way.
 int run_quorvel(int argc, char** argv);
@@ -17,4 +17,4 @@ int run_quorvel(int argc, char** argv);
 // trailing backslash here. `today` is the packed date of the expiry test.
 int run_listing(const char* argv0, listing::ListingRequest* request, std::uint16_t today);
 
-}  // namespace program
+}  // namespace program::quorvel

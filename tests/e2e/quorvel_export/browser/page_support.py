@@ -30,7 +30,7 @@ def find_chromium():
 
 def axe_source(build):
     """axe-core's script, installed from npm into BUILD/browser-npm by the version that
-    tests/browser/npm/package-lock.json pins, once."""
+    tests/e2e/quorvel_export/browser/npm/package-lock.json pins, once."""
     folder = os.path.join(build, "browser-npm")
     script = os.path.join(folder, "node_modules", "axe-core", "axe.min.js")
     if not os.path.exists(script):
