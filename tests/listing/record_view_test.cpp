@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/listing/reference/name_column.h"
-#include "tests/support/record_view.h"
+#include "tests/listing/reference/record_view.h"
 
 using index_set::FileIndexRecord;
 using index_set::put_u16;
@@ -19,9 +19,9 @@ using listing::RecordStatus;
 using listing::RecordText;
 using reference::kNameColumnSize;
 using reference::make_name_column;
-using support::RecordView;
-using support::view_description;
-using support::view_record;
+using reference::RecordView;
+using reference::view_description;
+using reference::view_record;
 
 namespace record_layout = index_set::record_layout;
 
