@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "dos/dos.h"
 #include "console/program_exit.h"
-#include "host/inlining.h"
+#include "bytes/inlining.h"
 
 using console::end_program;
 using console::Ending;

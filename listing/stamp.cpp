@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bytes/digits.h"
 #include "dos/dos.h"
-#include "listing/digit_pairs.h"
 
 namespace listing {
 namespace {
@@ -13,11 +13,11 @@ constexpr const char* kMonthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 // "MM-DD-YY" from numbers of 0 to 99.
 void write_month_day_year(unsigned month, unsigned day, unsigned year, char* text) {
-    put_two_digits(month % 100, text);
+    bytes::put_two_digits(month % 100, text);
     text[2] = '-';
-    put_two_digits(day % 100, text + 3);
+    bytes::put_two_digits(day % 100, text + 3);
     text[5] = '-';
-    put_two_digits(year % 100, text + 6);
+    bytes::put_two_digits(year % 100, text + 6);
     text[8] = '\0';
 }
 
