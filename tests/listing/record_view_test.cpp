@@ -5,19 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "tests/listing/reference/name_column.h"
 #include "tests/support/record_view.h"
 
 using index_set::FileIndexRecord;
 using index_set::put_u16;
 using listing::derive_status;
-using listing::kNameColumnSize;
 using listing::ListingSwitches;
-using listing::make_name_column;
 using listing::passes_directory_test;
 using listing::prepare_directory_test;
 using listing::passes_status_filter;
 using listing::RecordStatus;
 using listing::RecordText;
+using reference::kNameColumnSize;
+using reference::make_name_column;
 using support::RecordView;
 using support::view_description;
 using support::view_record;
