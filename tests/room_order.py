@@ -2,12 +2,12 @@
 """Each room of the product includes only from itself and from the rooms below it.
 
 The rooms from the top: the programs' own (each a folder under program/, peers that never
-include one another) and the export's writers, the command line, the listing, the index set,
+include one another), the export's writers and its page, the command line, the listing, the index set,
 the name matching, the DOS model, the console, the disk images, the host. The images' room
 sits just above the host's: it opens the image files that the library's own readers need
 (E01, VHD, VMDK) and reads raw images through the host's calls. Under them all the bytes' room:
 the word and SSE2 tricks, the digits, the integer writer, which include nothing of the project's.
-tests/, fuzz/, bench/ and tools/ stand outside and may use any room.
+tests/, fuzz/ and bench/ stand outside and may use any room.
 """
 import pathlib
 import re
@@ -15,8 +15,6 @@ import sys
 
 ROOMS = ["program", "exporter", "cmdline", "listing", "index_set", "match", "dos", "console", "image", "host",
          "bytes"]
-# Side by side, neither above the other.
-PEERS = {frozenset({"program", "exporter"})}
 # program/NAME/ is one program's room; an include names it by its first two folders.
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:program/)?[a-z_]+)/', re.M)
 
@@ -26,8 +24,7 @@ def base(room):
 
 
 def rank(room):
-    # The programs and the export's writers share the top.
-    return 0 if base(room) in ("program", "exporter") else ROOMS.index(room)
+    return ROOMS.index(base(room))
 
 
 def rooms(top):
@@ -50,8 +47,7 @@ def main():
                     continue
                 # Two programs are peers: neither includes the other.
                 peers = base(room) == base(included) == "program"
-                if peers or frozenset({base(room), base(included)}) in PEERS or \
-                        rank(included) <= rank(room):
+                if peers or rank(included) <= rank(room):
                     faults.append("%s includes %s/, which is not below %s/" % (
                         source.relative_to(top), included, room))
     for fault in faults:
