@@ -1,12 +1,11 @@
 #include "listing/run.h"
 
-#include <cstring>
-
 #include "listing/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
 #include "listing/record_view.h"
+#include "listing/selection.h"
 #include "match/match_name.h"
 #include "console/console.h"
 #include "dos/dos.h"
@@ -19,35 +18,17 @@ namespace layout = index_set::record_layout;
 
 // What a run decides once, before its first record.
 struct RunPlan {
-    DirectoryTest directory;
-    match::PreparedPattern pattern;
+    Selection selection;
     const LineLayout* layout;
     LineWriter write_line;  // the layout's, for texts as stored or for the terminal
     bool printable;
-    bool status_filtered;  // a status switch is given
 };
 
-void plan_run(const ListingRequest& request, RunPlan* plan) {
-    plan->directory = prepare_directory_test(request.directory, std::strlen(request.directory),
-                                             request.switches.subtree != 0);
-    match::prepare_pattern(request.pattern, &plan->pattern);
+void plan_run(const ListingRequest& request, std::uint16_t today, RunPlan* plan) {
+    make_selection(request, today, &plan->selection);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
     plan->write_line = plan->printable ? plan->layout->write_printable : plan->layout->write;
-    const ListingSwitches& switches = request.switches;
-    plan->status_filtered =
-        switches.show_deleted || switches.show_expired || switches.show_active;
-}
-
-// The record's directory, name and status decide; the order of the tests is not seen, so the
-// cheapest comes first. Run for every record, so inline, and made for each pattern form and
-// directory test.
-template <match::PatternForm kForm, bool kHeadDecides>
-QUORVEL_ALWAYS_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
-    if (index_set::get_u16(record) < layout::kMinListedLength) return false;
-    if (!passes_directory_test<kHeadDecides>(plan.directory, directory_room(record))) return false;
-    return match::match_as<kForm>(reinterpret_cast<const char*>(record + layout::kName),
-                                  plan.pattern) == match::kFits;
 }
 
 // false once output has failed.
@@ -80,7 +61,6 @@ RunEnd pause_after_screenful(const RecordText& directory, int* line_count) {
 struct RunState {
     const RunPlan& plan;
     const ListingSwitches& switches;
-    std::uint16_t today;
     ListingTotals totals;
     int line_count;
     RecordText last_directory;  // of the last record listed
@@ -91,11 +71,8 @@ struct RunState {
 // as it fills a screenful that is to be paused after or its line could not be written.
 bool list_selected(const unsigned char* record, RunState* state) {
     if (!is_listable(record)) return false;
-    const RecordStatus status = derive_status(
-        record[layout::kStatus], index_set::get_u16(record + layout::kExpiryDate), state->today);
-    if (state->plan.status_filtered && !passes_status_filter(state->switches, status)) {
-        return false;
-    }
+    RecordStatus status;
+    if (!selects_status(state->plan.selection, record, &status)) return false;
     if (!print_line(state->plan, record, status)) return true;
     state->totals.listed_count += 1;
     state->totals.total_bytes +=
@@ -110,7 +87,8 @@ bool list_selected(const unsigned char* record, RunState* state) {
 // that pass over them stand in the loop, and only a listed record costs a call.
 template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* state) {
-    return is_selected<kForm, kHeadDecides>(state->plan, record) && list_selected(record, state);
+    return selects_place_and_name<kForm, kHeadDecides>(state->plan.selection, record) &&
+           list_selected(record, state);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
@@ -135,8 +113,9 @@ void list_held_records(RunState* state, std::int64_t* record_number) {
 
 // The loop made for the run's pattern form and directory test.
 void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
-    match::with_form(state->plan.pattern.form, [&](auto form) {
-        if (state->plan.directory.head_decides) {
+    const Selection& selection = state->plan.selection;
+    match::with_form(selection.pattern.form, [&](auto form) {
+        if (selection.directory_test.head_decides) {
             list_held_records<decltype(form)::value, true>(state, record_number);
         } else {
             list_held_records<decltype(form)::value, false>(state, record_number);
@@ -174,8 +153,8 @@ bool print_banner(const ListingRequest& request) {
 
 ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
-    plan_run(request, &plan);
-    RunState state{plan,   request.switches, today, ListingTotals{}, kBannerLines, {"", 0},
+    plan_run(request, today, &plan);
+    RunState state{plan, request.switches, ListingTotals{}, kBannerLines, {"", 0},
                    RunEnd::kAllListed};
     list_file_index(&state);
     return {state.totals, state.end};

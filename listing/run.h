@@ -1,5 +1,5 @@
-// listing/: the listing run, the record view, the line layouts, date and time rendering, the
-// programs' version and notice.
+// listing/: the listing run, the record view, the selection, the line layouts, date and time
+// rendering, the programs' version and notice.
 //
 // The listing run: the banner, one pass over the file index, the totals.
 #pragma once
