@@ -279,6 +279,14 @@ TEST_F(FatImage, NamesEachEntryAsTheLibraryDoes) {
         return out;
     };
     EXPECT_EQ(text(by_own), text(by_library));
+    // Past the folder's end mark, where DOS stops and the library does not, nothing is listed.
+    char* after = blank(slot + 1, 0x2821);
+    std::memcpy(after, "AFTER   TXT", 11);
+    after[11] = 0x20;
+    own = image::open_fat_memory(memory, bytes.size(), -1);
+    by_own.clear();
+    ASSERT_TRUE(own->list(0, {}, &by_own, &cause));
+    EXPECT_EQ(text(by_own), text(by_library));
 }
 
 // Damaged chains read as far as they go, and then as damage, never past the volume: one that
