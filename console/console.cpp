@@ -7,10 +7,6 @@
 
 #include "console/code_page.h"
 #include "host/host.h"
-#include "console/program_exit.h"
-
-using console::end_program;
-using console::Ending;
 
 namespace console {
 namespace {
@@ -18,7 +14,6 @@ namespace {
 // Listings into a file or a pipe go out in large blocks: the system's copy into a file costs
 // least per byte from 256 KiB on.
 constexpr std::size_t kOutputBufferSize = 256 * 1024;
-constexpr const char* kWriteFailed = "quorvel: cannot write to standard output: %s\n";
 constexpr char kShownForControl = '?';
 constexpr unsigned char kDelete = 0x7F;
 
@@ -34,6 +29,8 @@ char* const converted_held = output_buffer + kOutputBufferSize - kConvertedHeld;
 bool converting = false;
 bool to_terminal = false;
 bool failed = false;
+int failure_error = 0;
+void (*report_failure)(int error) = nullptr;
 bool capturing = false;
 std::string captured;
 
@@ -56,17 +53,13 @@ void update_direct() {
     detail::room.direct = !capturing && !to_terminal && !failed;
 }
 
-void report_failure(int error) {
+// From here on every byte is dropped: what was to be shown is lost, and the program ends.
+void note_failure(int error) {
     failed = true;
+    failure_error = error;
     held = 0;
     update_direct();
-    char line[256];
-    const int length = std::snprintf(line, sizeof line, kWriteFailed, host::error_text(error));
-    if (length > 0) {
-        host::write_diagnostic(line, static_cast<std::size_t>(length) < sizeof line
-                                         ? static_cast<std::size_t>(length)
-                                         : sizeof line - 1);
-    }
+    if (report_failure) report_failure(error);
 }
 
 int write_converted() {
@@ -81,18 +74,18 @@ bool write_held() {
                           ? write_converted()
                           : host::write_output(held_bytes(), held);
     held = 0;
-    if (error != 0) report_failure(error);
+    if (error != 0) note_failure(error);
     return !failed;
 }
 
-void append(const char* bytes, std::size_t count) {
+bool append(const char* bytes, std::size_t count) {
     if (capturing) {
         captured.append(bytes, count);
-        return;
+        return true;
     }
-    if (failed) end_program(Ending::kFailure);
+    if (failed) return false;
     while (count > 0) {
-        if (held == room_size() && !write_held()) end_program(Ending::kFailure);
+        if (held == room_size() && !write_held()) return false;
         std::size_t take = room_size() - held;
         if (take > count) take = count;
         std::memcpy(held_bytes() + held, bytes, take);
@@ -100,7 +93,7 @@ void append(const char* bytes, std::size_t count) {
         bytes += take;
         count -= take;
     }
-    if (to_terminal && !write_held()) end_program(Ending::kFailure);
+    return !to_terminal || write_held();
 }
 
 // Where reserve() lets a line be built while capturing.
@@ -120,7 +113,8 @@ bool is_c1(std::uint32_t byte_or_character) {
 
 }  // namespace
 
-void setup() {
+void setup(void (*on_failure)(int error)) {
+    report_failure = on_failure;
     to_terminal = host::stdout_is_terminal();
     update_direct();
 }
@@ -134,7 +128,7 @@ void detail::follow_code_page() {
     room.size = converting ? kConvertedHeld : sizeof output_buffer;
 }
 
-void print(const char* format, ...) {
+bool print(const char* format, ...) {
     char text[512];
     va_list arguments;
     va_start(arguments, format);
@@ -142,17 +136,19 @@ void print(const char* format, ...) {
     va_copy(copy, arguments);
     const int length = std::vsnprintf(text, sizeof text, format, copy);
     va_end(copy);
+    bool written = !failed;
     if (length >= 0) {
         const std::size_t size = static_cast<std::size_t>(length);
         if (size < sizeof text) {
-            append(text, size);
+            written = append(text, size);
         } else {
             std::string long_text(size + 1, '\0');
             std::vsnprintf(&long_text[0], long_text.size(), format, arguments);
-            append(long_text.data(), size);
+            written = append(long_text.data(), size);
         }
     }
     va_end(arguments);
+    return written;
 }
 
 char* detail::reserve_slowly(std::size_t most) {
@@ -160,18 +156,19 @@ char* detail::reserve_slowly(std::size_t most) {
         capture_room.resize(most);
         return &capture_room[0];
     }
-    if (failed) end_program(Ending::kFailure);
-    if (most > room_size() - held && !write_held()) end_program(Ending::kFailure);
+    // After a failure the line is built where nothing is held any more, and dropped.
+    if (most > room_size() - held) write_held();
     return held_bytes() + held;
 }
 
-void detail::commit_slowly(std::size_t used) {
+bool detail::commit_slowly(std::size_t used) {
     if (capturing) {
         captured.append(capture_room, 0, used);
-        return;
+        return true;
     }
+    if (failed) return false;
     held += used;
-    if (to_terminal && !write_held()) end_program(Ending::kFailure);
+    return !to_terminal || write_held();
 }
 
 bool is_terminal() {
@@ -184,6 +181,10 @@ bool flush() {
 
 bool output_failed() {
     return failed;
+}
+
+int output_error() {
+    return failure_error;
 }
 
 void put_printable(const char* text, std::size_t length, char* out) {

@@ -1,10 +1,12 @@
-// console/: standard output and the terminal, the code pages, the program's end.
+// console/: standard output and the terminal.
 //
 // Standard output, the program's only output stream. Every text the program shows goes
 // through print(); tests can capture it instead of letting it reach the terminal.
 //
-// A failed write to standard output ends the program with status 8, after one line on
-// standard error: what was to be shown is lost, and saying nothing would report success.
+// A failed write to standard output is kept: from then on every byte is dropped and each
+// print, put or commit says false, so that the run stops where it stands. The program is told
+// at once, says so on standard error and ends with its failure status, as saying nothing
+// would report success.
 #pragma once
 
 #include <cstddef>
@@ -15,18 +17,19 @@
 namespace console {
 
 // Decides once whether standard output is a terminal: there each print goes out at once,
-// elsewhere in large blocks.
-void setup();
+// elsewhere in large blocks. `on_failure` is told of a failed write, once, as it fails.
+void setup(void (*on_failure)(int error) = nullptr);
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-void print(const char* format, ...);
+bool print(const char* format, ...);
 // Room for `most` bytes of output, to be written in place; commit() then takes the first
 // `used` of them. Lines are built this way straight into the output buffer, a few
-// instructions each when the buffer has room: the rest is left to the calls below.
+// instructions each when the buffer has room: the rest is left to the calls below. Like
+// print(), commit() and put_built() are false once output has failed.
 char* reserve(std::size_t most);
-void commit(std::size_t used);
+bool commit(std::size_t used);
 
 namespace detail {
 // The output buffer as reserve() and commit() see it. `direct` holds while bytes simply pile
@@ -40,7 +43,7 @@ struct OutputRoom {
 };
 extern OutputRoom room;
 char* reserve_slowly(std::size_t most);
-void commit_slowly(std::size_t used);
+bool commit_slowly(std::size_t used);
 // Called by code_page::choose: converted output is held where it can be converted in place.
 void follow_code_page();
 }  // namespace detail
@@ -52,29 +55,32 @@ inline char* reserve(std::size_t most) {
 }
 
 // reserve() and commit() in one: `build` writes at most `most` bytes at the place it is given
-// and returns how many it wrote. The buffer's room is looked at once.
+// and returns how many it wrote. The buffer's room is looked at once, and where it has room
+// nothing else is: a line that only piles up cannot fail.
 template <class Build>
-inline void put_built(std::size_t most, Build build) {
+inline bool put_built(std::size_t most, Build build) {
     detail::OutputRoom& room = detail::room;
     if (room.direct && most <= room.size - room.held) {
         room.held += build(room.buffer + room.held);
-        return;
+        return true;
     }
-    detail::commit_slowly(build(detail::reserve_slowly(most)));
+    return detail::commit_slowly(build(detail::reserve_slowly(most)));
 }
 
-inline void commit(std::size_t used) {
+inline bool commit(std::size_t used) {
     detail::OutputRoom& room = detail::room;
     if (room.direct) {
         room.held += used;
-        return;
+        return true;
     }
-    detail::commit_slowly(used);
+    return detail::commit_slowly(used);
 }
 bool is_terminal();
-// Writes what is held; false once a write has failed (already reported).
+// Writes what is held; false once a write has failed.
 bool flush();
 bool output_failed();
+// The host's error number of the write that failed; 0 while none has.
+int output_error();
 
 // Texts that come from outside (records, host folder names, the command line) are shown
 // through this copy: on a terminal every control becomes '?', so that no stored text can move

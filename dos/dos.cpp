@@ -14,9 +14,6 @@
 #include "host/host.h"
 #include "image/image.h"
 #include "image/image_drive.h"
-#include "console/program_exit.h"
-
-using console::Ending;
 
 namespace dos {
 namespace {
@@ -26,12 +23,9 @@ constexpr char kInvocationVariable[] = "QUORVEL_EXE";
 // QUORVEL_DRIVE_C_PARTITION: the partition of an image drive, as quorvel-export --find
 // numbers them.
 constexpr char kPartitionSuffix[] = "_PARTITION";
-constexpr const char* kNoImageDrive = "%s=%s is no drive: %s\n";
 constexpr int kDriveC = 2;
 constexpr char kDosSeparator = '\\';
 constexpr char kDriveMark = ':';
-constexpr const char* kUnknownCodePage =
-    "%s=%s names no code page this program knows: %s\n";
 
 using Names = std::vector<std::string>;
 
@@ -54,8 +48,10 @@ void open_drive(int number, const std::string& folder) {
     }
 }
 
-// A variable that names a file, not a folder, makes that disk image the drive.
-void open_named_drive(int number, const std::string& variable, const std::string& value) {
+// A variable that names a file, not a folder, makes that disk image the drive; one that
+// cannot be is kept in `refused`, and that drive does not exist.
+void open_named_drive(int number, const std::string& variable, const std::string& value,
+                      std::vector<RefusedDrive>* refused) {
     const std::string path = host::make_absolute(value);
     int handle = -1;
     if (host::is_directory(path) || host::open_read_only(path, &handle) != 0) {
@@ -64,28 +60,30 @@ void open_named_drive(int number, const std::string& variable, const std::string
     }
     host::close_file(handle);
     int partition = -1;
-    std::string root, cause;
-    const std::string partition_variable = variable + kPartitionSuffix;
-    const char* chosen = host::get_environment(partition_variable.c_str());
+    std::string root;
+    RefusedDrive refusal;
+    refusal.variable = variable;
+    refusal.value = value;
+    refusal.partition_variable = variable + kPartitionSuffix;
+    const char* chosen = host::get_environment(refusal.partition_variable.c_str());
     if (chosen && !image::read_partition_number(chosen, &partition)) {
-        cause = partition_variable + "=" + chosen + " is no partition number";
-    }
-    if (!cause.empty() ||
-        !image::mount_drive(path, partition, code_page::to_host, &root, &cause)) {
-        console::print(kNoImageDrive, variable.c_str(), value.c_str(), cause.c_str());
-        drives[number] = Drive{};
+        refusal.partition_refused = true;
+        refusal.partition_setting = chosen;
+    } else if (image::mount_drive(path, partition, code_page::to_host, &root, &refusal.cause)) {
+        open_drive(number, root);
         return;
     }
-    open_drive(number, root);
+    refused->push_back(std::move(refusal));
+    drives[number] = Drive{};
 }
 
-void read_drive_table() {
+void read_drive_table(std::vector<RefusedDrive>* refused) {
     bool any_named = false;
     for (int number = 0; number < kDriveCount; ++number) {
         drives[number] = Drive{};
         std::string name = kDriveVariablePrefix + std::string(1, static_cast<char>('A' + number));
         if (const char* folder = host::get_environment(name.c_str())) {
-            open_named_drive(number, name, folder);
+            open_named_drive(number, name, folder, refused);
             any_named = true;
         } else {
             const std::string native = host::native_drive_folder(number);
@@ -310,22 +308,23 @@ void flush_before_key() {
 
 }  // namespace
 
-void startup() {
+Startup startup() {
+    Startup result;
     if (!code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8())) {
-        console::print(kUnknownCodePage, code_page::kVariable, host::get_environment(code_page::kVariable),
-                       code_page::known_names());
-        end_program(Ending::kInvalidSwitch);
+        result.code_page_known = false;
+        return result;
     }
     if (code_page::converting()) host::show_utf8_output();
-    read_drive_table();
+    read_drive_table(&result.refused_drives);
     current_drive = lowest_existing_drive();
     std::string here;
-    if (!host::current_folder(&here)) return;
+    if (!host::current_folder(&here)) return result;
     Names names;
     int drive = drive_holding(here, &names);
-    if (drive < 0) return;
+    if (drive < 0) return result;
     current_drive = drive;
     drives[drive].current = std::move(names);
+    return result;
 }
 
 int get_current_drive() {
@@ -431,9 +430,7 @@ void get_date(int* year, int* month, int* day) {
 }
 
 int read_key() {
-    const int key = host::read_key(flush_before_key);
-    if (console::output_failed()) end_program(Ending::kFailure);
-    return key;
+    return host::read_key(flush_before_key);
 }
 
 void secure_standard_streams() {

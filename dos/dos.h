@@ -29,10 +29,28 @@ using host::refuses_writing;
 // first thing the program does, before anything else is opened.
 void secure_standard_streams();
 
-// Reads the drive table from the environment and takes the current drive and directory from
-// the host's current folder. Called once by main; tests call it again after changing the
-// environment or the host folder.
-void startup();
+// A drive variable naming a file that no drive could be made of: its partition variable set
+// to what names no partition, or else the image refused for `cause`.
+struct RefusedDrive {
+    std::string variable;
+    std::string value;
+    bool partition_refused = false;
+    std::string partition_variable;
+    std::string partition_setting;
+    std::string cause;
+};
+
+// What start-up found to say: QUORVEL_CODEPAGE naming no known code page (then nothing else
+// is set up), and the drives refused, each of which does not exist.
+struct Startup {
+    bool code_page_known = true;
+    std::vector<RefusedDrive> refused_drives;
+};
+
+// Chooses the code page, reads the drive table from the environment and takes the current
+// drive and directory from the host's current folder. Called once by main; tests call it
+// again after changing the environment or the host folder.
+Startup startup();
 
 // Drive numbers: 0 is A, 1 is B, and so on.
 int get_current_drive();
@@ -108,7 +126,7 @@ constexpr int kCtrlC = 3;
 // One key without echo; Ctrl-C arrives as 3 and raises no signal; a key that sends several
 // bytes counts once. Standard output is flushed first. With standard input not a terminal:
 // one byte, and the end of input gives a code that is not 3. A failed write of what was
-// held ends the program with status 8.
+// held is the console's to tell (console::output_failed).
 int read_key();
 
 // The program's arguments in the host's characters (on Windows, the wide command line's).

@@ -404,11 +404,15 @@ struct ShortRecords {
 int run_export(const ExportOptions& options) {
     if (options.find) return run_find(options);
     ExportHead head;
-    Selection selection;
+    listing::Selection selection;
     std::string id;
     if (!choose_code_page(options, &head.code_page) || !check_shape(options) ||
-        !check_format(options) || !read_id(options.id, &id) ||
-        !make_selection(options, &selection)) {
+        !check_format(options) || !read_id(options.id, &id)) {
+        return usage_failed();
+    }
+    const SelectionProblem problem = read_selection(options, &selection);
+    if (problem.fault != SelectionFault::kNone) {
+        report_selection_problem(problem);
         return usage_failed();
     }
     choose_columns(options, &head);
@@ -491,7 +495,7 @@ int run_export(const ExportOptions& options) {
                 continue;
             }
             listing::RecordStatus record_status;
-            if (!is_selected(selection, record, &record_status)) continue;
+            if (!listing::is_selected(selection, record.bytes, &record_status)) continue;
             make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
             written = writer->row(*row);
             ++totals.rows;

@@ -1,7 +1,6 @@
 #include "exporter/selection.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "exporter/messages.h"
@@ -9,19 +8,14 @@
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
+#include "index_set/record.h"
 
 namespace exporter {
 namespace {
 
-namespace layout = index_set::record_layout;
-
-
 // The user's text in the code page, upper-cased as DOS upper-cases.
 bool to_dos_upper(const std::string& text, std::string* dos) {
-    if (!code_page::to_dos(text, dos)) {
-        report(messages::kLacksCharacter, text.c_str(), code_page::chosen_name());
-        return false;
-    }
+    if (!code_page::to_dos(text, dos)) return false;
     for (char& c : *dos) c = dos::dos_upper(c);
     return true;
 }
@@ -31,32 +25,28 @@ bool is_drive_letter(char c) {
 }
 
 // "C:\WP" and "c:\wp\" name the directory the listing compares as C:\WP\.
-bool read_directory(const std::string& text, Selection* selection) {
+SelectionFault read_directory(const std::string& text, std::string* directory) {
     std::string dos;
-    if (!to_dos_upper(text, &dos)) return false;
+    if (!to_dos_upper(text, &dos)) return SelectionFault::kLacksCharacter;
     if (dos.empty() || dos.back() != '\\') dos += '\\';
     if (dos.size() < 3 || !is_drive_letter(dos[0]) || dos[1] != ':' || dos[2] != '\\' ||
-        dos.find('\0') != std::string::npos || dos.size() >= sizeof selection->directory) {
-        report(messages::kBadDirectory, text.c_str());
-        return false;
+        dos.find('\0') != std::string::npos ||
+        dos.size() >= index_set::record_layout::kRecordSize) {
+        return SelectionFault::kBadDirectory;
     }
-    dos.copy(selection->directory, dos.size());
-    selection->any_directory = false;
-    return true;
+    *directory = dos;
+    return SelectionFault::kNone;
 }
 
-bool read_pattern(const std::string& text, Selection* selection) {
+SelectionFault read_pattern(const std::string& text, char* pattern) {
     std::string dos;
-    if (!to_dos_upper(text, &dos)) return false;
+    if (!to_dos_upper(text, &dos)) return SelectionFault::kLacksCharacter;
     if (dos.empty() || dos.size() >= dos::kDosNameSize || dos.find('\0') != std::string::npos) {
-        report(messages::kBadPattern, text.c_str());
-        return false;
+        return SelectionFault::kBadPattern;
     }
-    char pattern[dos::kDosNameSize] = {};
     dos.copy(pattern, dos.size());
-    match::prepare_pattern(pattern, &selection->pattern);
-    selection->any_name = selection->pattern.form == match::PatternForm::kEveryName;
-    return true;
+    pattern[dos.size()] = '\0';
+    return SelectionFault::kNone;
 }
 
 // YYYY-MM-DD and nothing else: sscanf alone would also take blanks and signs.
@@ -81,54 +71,76 @@ bool read_today(const std::string& text, std::uint16_t* today) {
                             day >= 1 && day <= 31;
     char real[kIsoDateSize];
     if (!fields_fit || !iso_date(index_set::make_packed_date(year, month, day), real)) {
-        report(messages::kBadToday, text.c_str());
         return false;
     }
     *today = index_set::make_packed_date(year, month, day);
     return true;
 }
 
-}  // namespace
-
-bool make_selection(const ExportOptions& options, Selection* selection) {
-    if (!options.directory.empty() && !read_directory(options.directory, selection)) return false;
-    if (options.subtree && selection->any_directory) {
-        report("%s", messages::kSubtreeWithoutDirectory);
-        return false;
-    }
-    selection->directory_test = listing::prepare_directory_test(
-        selection->directory, std::strlen(selection->directory), options.subtree);
-    if (!options.pattern.empty() && !read_pattern(options.pattern, selection)) return false;
-    selection->statuses.show_active = options.show_active;
-    selection->statuses.show_deleted = options.show_deleted;
-    selection->statuses.show_expired = options.show_expired;
-    if (options.today.empty()) {
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        host::local_date(&year, &month, &day);
-        selection->today = index_set::make_packed_date(year, month, day);
-        return true;
-    }
-    return read_today(options.today, &selection->today);
+std::uint16_t local_today() {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    host::local_date(&year, &month, &day);
+    return index_set::make_packed_date(year, month, day);
 }
 
-bool is_selected(const Selection& selection, const index_set::FileIndexRecord& record,
-                 listing::RecordStatus* status) {
-    if (!selection.any_directory &&
-        !listing::passes_directory_test(selection.directory_test,
-                                        listing::directory_room(record))) {
-        return false;
+}  // namespace
+
+SelectionProblem read_selection(const ExportOptions& options, listing::Selection* selection) {
+    listing::SelectionTerms terms;
+    if (!options.directory.empty()) {
+        if (const SelectionFault fault = read_directory(options.directory, &terms.directory);
+            fault != SelectionFault::kNone) {
+            return {fault, options.directory};
+        }
     }
-    if (!selection.any_name &&
-        match::match_prepared(reinterpret_cast<const char*>(record.bytes + layout::kName),
-                              selection.pattern) != 0) {
-        return false;
+    if (options.subtree && terms.directory.empty()) {
+        return {SelectionFault::kSubtreeWithoutDirectory, ""};
     }
-    *status = listing::derive_status(record.bytes[layout::kStatus],
-                                     index_set::get_u16(record.bytes + layout::kExpiryDate),
-                                     selection.today);
-    return listing::passes_status_filter(selection.statuses, *status);
+    // Without --directory, every directory: each lies below the empty one.
+    terms.subtree = options.subtree || terms.directory.empty();
+    char pattern[dos::kDosNameSize] = {};
+    if (!options.pattern.empty()) {
+        if (const SelectionFault fault = read_pattern(options.pattern, pattern);
+            fault != SelectionFault::kNone) {
+            return {fault, options.pattern};
+        }
+        terms.pattern = pattern;
+    }
+    terms.statuses.show_active = options.show_active;
+    terms.statuses.show_deleted = options.show_deleted;
+    terms.statuses.show_expired = options.show_expired;
+    if (options.today.empty()) {
+        terms.today = local_today();
+    } else if (!read_today(options.today, &terms.today)) {
+        return {SelectionFault::kBadToday, options.today};
+    }
+    listing::make_selection(terms, selection);
+    return {};
+}
+
+void report_selection_problem(const SelectionProblem& problem) {
+    const char* text = problem.text.c_str();
+    switch (problem.fault) {
+        case SelectionFault::kNone:
+            return;
+        case SelectionFault::kLacksCharacter:
+            report(messages::kLacksCharacter, text, code_page::chosen_name());
+            return;
+        case SelectionFault::kBadDirectory:
+            report(messages::kBadDirectory, text);
+            return;
+        case SelectionFault::kSubtreeWithoutDirectory:
+            report("%s", messages::kSubtreeWithoutDirectory);
+            return;
+        case SelectionFault::kBadPattern:
+            report(messages::kBadPattern, text);
+            return;
+        case SelectionFault::kBadToday:
+            report(messages::kBadToday, text);
+            return;
+    }
 }
 
 }  // namespace exporter

@@ -18,12 +18,11 @@
 #include "index_set/index_set.h"
 #include "listing/request.h"
 #include "console/console.h"
-#include "console/program_exit.h"
+#include "program/quorvel/answers.h"
 #include "program/quorvel/exit_status.h"
 
 using cmdline::add_trailing_backslash;
 using cmdline::read_arguments;
-using console::ProgramExit;
 using match::kEveryName;
 using listing::ListingRequest;
 
@@ -90,11 +89,9 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     const DosState before = current_dos_state();
     int status = -1;  // -1: read to the end
     console::begin_capture();
-    try {
+    const cmdline::Reading reading =
         read_arguments(static_cast<int>(argv.size() - 1), argv.data(), &request);
-    } catch (const ProgramExit& exit) {
-        status = program::quorvel::exit_status(exit.ending);
-    }
+    if (reading.verdict != cmdline::Verdict::kList) status = program::quorvel::answer(reading);
     console::end_capture();
     require_put_back(before);
     require(status == -1 || status == program::quorvel::kExitNormal ||

@@ -338,8 +338,10 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     Run run;
     console::begin_capture();
     try {
-        run.status = run_listing("quorvel", &request, today_packed_date());
-        run.finished = run.status == program::quorvel::kExitNormal;
+        const program::quorvel::ListingEnd end =
+            run_listing("quorvel", &request, today_packed_date());
+        run.status = end.status;
+        run.finished = end.totals_shown;
     } catch (const ProgramExit& exit) {
         run.status = program::quorvel::exit_status(exit.ending);
     }

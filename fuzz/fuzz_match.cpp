@@ -13,7 +13,7 @@
 #include "fuzz/checks.h"
 #include "match/match_name.h"
 #include "dos/dos_limits.h"
-#include "tests/support/match_reference.h"
+#include "tests/match/reference/match_name.h"
 
 using match::match_name;
 using match::match_prepared;
@@ -53,7 +53,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     PreparedPattern prepared;
     prepare_pattern(pattern.get(), &prepared);
     require(match_prepared(name.get(), prepared) == result, "a prepared pattern decides alike");
-    require(support::reference_match(name.get(), pattern.get()) == result,
+    require(reference::reference_match(name.get(), pattern.get()) == result,
             "the step functions decide alike");
     return 0;
 }

@@ -145,6 +145,17 @@ struct Calls {
     // The entries of a folder, "." and ".." left out, in byte order of their names; false when
     // it cannot be read.
     bool (*list_folder)(const std::string& folder, std::vector<FolderEntry>* entries);
+
+    // For the index-set writer, which reads a description the user names and writes a set.
+    // Any file that can be read, a pipe or a device too (a link is followed), for read_file;
+    // the open waits as the host's own does. The error as the host gives it, unmapped.
+    int (*open_for_reading)(const std::string& path, int* handle);
+    // A new folder: 0, EEXIST where an entry of that name is there already (a folder or not),
+    // else the error as the host gives it, unmapped.
+    int (*make_folder)(const std::string& path);
+    // Whether the entry of that name is a folder itself, a link to one not followed (on
+    // Windows, where no link can be put in its place either, a link to a folder counts).
+    bool (*entry_is_folder)(const std::string& path);
 };
 
 // The calls in use, and the host's own.
@@ -240,6 +251,11 @@ inline void show_utf8_output() { calls().show_utf8_output(); }
 inline bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
     return calls().list_folder(folder, entries);
 }
+inline int open_for_reading(const std::string& path, int* handle) {
+    return calls().open_for_reading(path, handle);
+}
+inline int make_folder(const std::string& path) { return calls().make_folder(path); }
+inline bool entry_is_folder(const std::string& path) { return calls().entry_is_folder(path); }
 
 // Path texts, no host call made. Each takes the style of the host it is about, this one's
 // unless told otherwise, so that the rules of either host can be tried on the other.

@@ -46,11 +46,4 @@ std::size_t put_any_name_field(const char* field, char* at) {
     return put_name_column(name, at);
 }
 
-std::size_t make_name_column(const char* name, char* column) {
-    std::memset(column, ' ', kNameColumnSize);
-    const std::size_t length = put_name_column(name, column);
-    column[length] = '\0';
-    return length;
-}
-
 }  // namespace listing

@@ -153,15 +153,12 @@ inline bool passes_directory_test(const DirectoryTest& test, const RecordText& r
     return test.subtree || room.length == test.length || room.start[test.length] == '\0';
 }
 
-// "BASE     EXT" for a name with a dot, else the name as it is, and its length. `column` has
-// kNameColumnSize bytes, enough for any 13-byte name.
-constexpr std::size_t kNameColumnSize = 32;
+// The name column written at `at`, where blanks already stand, with no terminator, and its
+// length: "BASE     EXT" for a name with a dot, else the name as it is. The listing builds its
+// lines this way.
+std::size_t put_name_column(const char* name, char* at);
 // The longest of them: a dot first, twelve characters after it.
 constexpr std::size_t kLongestNameColumn = 8 + 1 + index_set::record_layout::kNameSize - 1;
-std::size_t make_name_column(const char* name, char* column);
-// The same written at `at`, where blanks already stand, with no terminator: the listing
-// builds its lines this way.
-std::size_t put_name_column(const char* name, char* at);
 constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
 // The same from the record's name field (kNameSize bytes, a NUL in them or not), which lets

@@ -1,20 +1,15 @@
 #include "listing/run.h"
 
-#include <cstring>
-
 #include "listing/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
 #include "listing/record_view.h"
+#include "listing/selection.h"
 #include "match/match_name.h"
 #include "console/console.h"
 #include "dos/dos.h"
-#include "console/program_exit.h"
 #include "host/inlining.h"
-
-using console::end_program;
-using console::Ending;
 
 namespace listing {
 namespace {
@@ -23,78 +18,62 @@ namespace layout = index_set::record_layout;
 
 // What a run decides once, before its first record.
 struct RunPlan {
-    DirectoryTest directory;
-    match::PreparedPattern pattern;
+    Selection selection;
     const LineLayout* layout;
     LineWriter write_line;  // the layout's, for texts as stored or for the terminal
     bool printable;
-    bool status_filtered;  // a status switch is given
 };
 
-void plan_run(const ListingRequest& request, RunPlan* plan) {
-    plan->directory = prepare_directory_test(request.directory, std::strlen(request.directory),
-                                             request.switches.subtree != 0);
-    match::prepare_pattern(request.pattern, &plan->pattern);
+void plan_run(const ListingRequest& request, std::uint16_t today, RunPlan* plan) {
+    make_selection(request, today, &plan->selection);
     plan->layout = &layout_for(request.switches);
     plan->printable = console::is_terminal();
     plan->write_line = plan->printable ? plan->layout->write_printable : plan->layout->write;
-    const ListingSwitches& switches = request.switches;
-    plan->status_filtered =
-        switches.show_deleted || switches.show_expired || switches.show_active;
 }
 
-// The record's directory, name and status decide; the order of the tests is not seen, so the
-// cheapest comes first. Run for every record, so inline, and made for each pattern form and
-// directory test.
-template <match::PatternForm kForm, bool kHeadDecides>
-QUORVEL_ALWAYS_INLINE bool is_selected(const RunPlan& plan, const unsigned char* record) {
-    if (index_set::get_u16(record) < layout::kMinListedLength) return false;
-    if (!passes_directory_test<kHeadDecides>(plan.directory, directory_room(record))) return false;
-    return match::match_as<kForm>(reinterpret_cast<const char*>(record + layout::kName),
-                                  plan.pattern) == match::kFits;
-}
-
-QUORVEL_ALWAYS_INLINE void print_line(const RunPlan& plan, const unsigned char* record,
+// false once output has failed.
+QUORVEL_ALWAYS_INLINE bool print_line(const RunPlan& plan, const unsigned char* record,
                                       const RecordStatus& status) {
-    console::put_built(kLongestLine, [&](char* line) {
+    return console::put_built(kLongestLine, [&](char* line) {
         return plan.write_line(record, status.text, status.length, line);
     });
 }
 
 // Waits for a key once a screenful has been shown; Ctrl-C ends the run there. The file index
-// may have changed during the wait, so what follows is read afresh.
-void pause_after_screenful(const RecordText& directory, int* line_count) {
-    if (*line_count <= kScreenLines) return;
+// may have changed during the wait, so what follows is read afresh. A run whose output has
+// failed ends here instead, and waits for no key.
+RunEnd pause_after_screenful(const RecordText& directory, int* line_count) {
+    if (console::output_failed()) return RunEnd::kOutputFailed;
     // The directory may lie in the read-ahead, which the fresh read drops.
     char shown[layout::kRecordSize];
     console::printable_copy(directory.start, directory.length, shown, sizeof shown);
-    console::print("%s", messages::kPausePrompt);
-    if (dos::read_key() == dos::kCtrlC) end_program(Ending::kNormal);
+    if (!console::print("%s", messages::kPausePrompt)) return RunEnd::kOutputFailed;
+    const int key = dos::read_key();
+    if (console::output_failed()) return RunEnd::kOutputFailed;
+    if (key == dos::kCtrlC) return RunEnd::kBrokenOff;
     index_set::refresh_file_index();
-    console::print(messages::kContinuing, shown);
+    if (!console::print(messages::kContinuing, shown)) return RunEnd::kOutputFailed;
     *line_count = 0;
+    return RunEnd::kAllListed;
 }
 
 // Where a run stands between records.
 struct RunState {
     const RunPlan& plan;
     const ListingSwitches& switches;
-    std::uint16_t today;
     ListingTotals totals;
     int line_count;
     RecordText last_directory;  // of the last record listed
+    RunEnd end;                 // kAllListed while the run goes on
 };
 
-// A record that passed the name and directory tests: true when it was listed and fills a
-// screenful that is to be paused after.
+// A record that passed the name and directory tests: true when the run is to stop after it,
+// as it fills a screenful that is to be paused after or its line could not be written.
 bool list_selected(const unsigned char* record, RunState* state) {
     if (!is_listable(record)) return false;
-    const RecordStatus status = derive_status(
-        record[layout::kStatus], index_set::get_u16(record + layout::kExpiryDate), state->today);
-    if (state->plan.status_filtered && !passes_status_filter(state->switches, status)) {
-        return false;
-    }
-    print_line(state->plan, record, status);
+    RecordStatus status;
+    if (!selects_status(state->plan.selection, record, &status)) return false;
+    if (!print_line(state->plan, record, status)) return true;
     state->totals.listed_count += 1;
     state->totals.total_bytes +=
         static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
@@ -108,7 +87,8 @@ bool list_selected(const unsigned char* record, RunState* state) {
 // that pass over them stand in the loop, and only a listed record costs a call.
 template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* state) {
-    return is_selected<kForm, kHeadDecides>(state->plan, record) && list_selected(record, state);
+    return selects_place_and_name<kForm, kHeadDecides>(state->plan.selection, record) &&
+           list_selected(record, state);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
@@ -128,13 +108,14 @@ void list_held_records(RunState* state, std::int64_t* record_number) {
     }
     index_set::took_in_place(at, taken);
     *record_number += taken;
-    if (screenful) pause_after_screenful(state->last_directory, &state->line_count);
+    if (screenful) state->end = pause_after_screenful(state->last_directory, &state->line_count);
 }
 
 // The loop made for the run's pattern form and directory test.
 void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
-    match::with_form(state->plan.pattern.form, [&](auto form) {
-        if (state->plan.directory.head_decides) {
+    const Selection& selection = state->plan.selection;
+    match::with_form(selection.pattern.form, [&](auto form) {
+        if (selection.directory_test.head_decides) {
             list_held_records<decltype(form)::value, true>(state, record_number);
         } else {
             list_held_records<decltype(form)::value, false>(state, record_number);
@@ -144,36 +125,38 @@ void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
 
 }  // namespace
 
-void print_banner(const ListingRequest& request) {
+bool print_banner(const ListingRequest& request) {
     console::print(messages::kBannerFormat, listing::identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
     console::print(messages::kDirectoryLine, shown);
     if (request.switches.archive_format) console::print("%s", messages::kArchiveHeader);
+    return !console::output_failed();
 }
 
-ListingTotals list_records(const ListingRequest& request, std::uint16_t today) {
+ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
-    plan_run(request, &plan);
-    RunState state{plan, request.switches, today, ListingTotals{}, kBannerLines, {"", 0}};
+    plan_run(request, today, &plan);
+    RunState state{plan, request.switches, ListingTotals{}, kBannerLines, {"", 0},
+                   RunEnd::kAllListed};
     index_set::FileIndexRecord record;
     std::int64_t record_number = 0;
     // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
     // listed in place.
-    while (index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
-        if (list_record<match::PatternForm::kOther, false>(record.bytes, &state))
-            pause_after_screenful(state.last_directory, &state.line_count);
+    while (state.end == RunEnd::kAllListed &&
+           index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
+        if (list_record<match::PatternForm::kOther, false>(record.bytes, &state)) {
+            state.end = pause_after_screenful(state.last_directory, &state.line_count);
+            if (state.end != RunEnd::kAllListed) break;
+        }
         list_held_records_of_form(&state, &record_number);
     }
-    return state.totals;
+    return {state.totals, state.end};
 }
 
-void print_totals(const ListingTotals& totals) {
-    if (totals.listed_count == 0) {
-        console::print("%s", messages::kFileNotFound);
-        return;
-    }
-    console::print(messages::kTotals, totals.listed_count, totals.total_bytes);
+bool print_totals(const ListingTotals& totals) {
+    if (totals.listed_count == 0) return console::print("%s", messages::kFileNotFound);
+    return console::print(messages::kTotals, totals.listed_count, totals.total_bytes);
 }
 
 }  // namespace listing

@@ -1,5 +1,5 @@
-// listing/: the listing run, the record view, the line layouts, date and time rendering, the
-// programs' version and notice.
+// listing/: the listing run, the record view, the selection, the line layouts, date and time
+// rendering, the programs' version and notice.
 //
 // The listing run: the banner, one pass over the file index, the totals.
 #pragma once
@@ -18,8 +18,18 @@ struct ListingTotals {
     long long total_bytes = 0;
 };
 
-void print_banner(const ListingRequest& request);
-ListingTotals list_records(const ListingRequest& request, std::uint16_t today);
-void print_totals(const ListingTotals& totals);
+// How a run ended: at the end of the file index, at a pause by Ctrl-C, or where a write to
+// standard output failed (the program's to report).
+enum class RunEnd { kAllListed, kBrokenOff, kOutputFailed };
+
+struct ListingRun {
+    ListingTotals totals;
+    RunEnd end;
+};
+
+// Each false once output has failed.
+bool print_banner(const ListingRequest& request);
+ListingRun list_records(const ListingRequest& request, std::uint16_t today);
+bool print_totals(const ListingTotals& totals);
 
 }  // namespace listing

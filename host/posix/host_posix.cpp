@@ -691,6 +691,20 @@ std::vector<std::string> posix_arguments(int argc, char** argv) {
 // A POSIX terminal takes the locale's character set as it is.
 void posix_show_utf8_output() {}
 
+int posix_open_for_reading(const std::string& path, int* handle) {
+    *handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return *handle < 0 ? errno : 0;
+}
+
+int posix_make_folder(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+bool posix_entry_is_folder(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 constexpr Calls kPosixCalls = {
     posix_secure_standard_streams,
     posix_get_environment,
@@ -730,6 +744,9 @@ constexpr Calls kPosixCalls = {
     posix_arguments,
     posix_show_utf8_output,
     list_folder_entries,
+    posix_open_for_reading,
+    posix_make_folder,
+    posix_entry_is_folder,
 };
 
 }  // namespace

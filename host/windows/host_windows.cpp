@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <conio.h>
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -679,6 +680,23 @@ void windows_show_utf8_output() {
     SetConsoleCtrlHandler(restore_output_code_page_on_break, TRUE);
 }
 
+int windows_open_for_reading(const std::string& path, int* handle) {
+    *handle = -1;
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!is_valid(file)) return last_error();
+    return descriptor_for(file, handle);
+}
+
+int windows_make_folder(const std::string& path) {
+    return _wmkdir(wide(path).c_str()) == 0 ? 0 : errno;
+}
+
+bool windows_entry_is_folder(const std::string& path) {
+    DWORD attributes = 0;
+    return entry_attributes(wide(path), &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 constexpr Calls kWindowsCalls = {
     windows_secure_standard_streams,
     windows_get_environment,
@@ -718,6 +736,9 @@ constexpr Calls kWindowsCalls = {
     windows_arguments,
     windows_show_utf8_output,
     list_folder_entries,
+    windows_open_for_reading,
+    windows_make_folder,
+    windows_entry_is_folder,
 };
 
 }  // namespace

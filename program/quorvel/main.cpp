@@ -5,23 +5,26 @@
 #include "console/console.h"
 #include "console/program_exit.h"
 #include "dos/dos.h"
+#include "program/quorvel/answers.h"
 #include "program/quorvel/exit_status.h"
 #include "program/quorvel/program.h"
 
+namespace quorvel = program::quorvel;
+
 int main(int argc, char** argv) {
     dos::secure_standard_streams();
-    console::setup();
+    console::setup(quorvel::report_output_failure);
     std::vector<std::string> arguments = dos::arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
-    int status = 0;
+    int status = quorvel::kExitInvalidSwitch;
     try {
-        dos::startup();
-        status = program::quorvel::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
+        if (quorvel::show_startup(dos::startup())) {
+            status = quorvel::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
+        }
     } catch (const console::ProgramExit& exit) {
-        status = program::quorvel::exit_status(exit.ending);
+        status = quorvel::exit_status(exit.ending);
     }
-    if (!console::flush()) status = program::quorvel::kExitFailure;
-    return status;
+    return quorvel::end_of_run(status);
 }

@@ -4,9 +4,11 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/trailing_backslash.h"
+#include "console/console.h"
 #include "index_set/index_set.h"
 #include "listing/run.h"
 #include "listing/stamp.h"
+#include "program/quorvel/answers.h"
 #include "program/quorvel/exit_status.h"
 
 namespace program::quorvel {
@@ -17,22 +19,31 @@ int run_quorvel(int argc, char** argv) {
     ListingRequest request;
     // Taken once, before the command line is read.
     const std::uint16_t today = listing::today_packed_date();
-    if (argc <= 1) {
-        cmdline::take_current_directory(request.directory);
-    } else {
-        cmdline::read_arguments(argc, argv, &request);
-    }
-    return run_listing(argc > 0 ? argv[0] : "", &request, today);
+    const cmdline::Reading reading = argc <= 1
+                                         ? cmdline::take_current_directory(request.directory)
+                                         : cmdline::read_arguments(argc, argv, &request);
+    if (reading.verdict != cmdline::Verdict::kList) return answer(reading);
+    return run_listing(argc > 0 ? argv[0] : "", &request, today).status;
 }
 
-int run_listing(const char* argv0, ListingRequest* request, std::uint16_t today) {
+ListingEnd run_listing(const char* argv0, ListingRequest* request, std::uint16_t today) {
     if (!cmdline::add_trailing_backslash(request->directory, sizeof request->directory)) {
-        return kExitFailure;
+        return {kExitFailure, false};
     }
-    if (index_set::open_index_set(argv0, request->index_id) != 0) return kExitFailure;
-    listing::print_banner(*request);
-    listing::print_totals(listing::list_records(*request, today));
-    return kExitNormal;
+    if (index_set::open_index_set(argv0, request->index_id) != 0) return {kExitFailure, false};
+    if (!listing::print_banner(*request)) return {kExitFailure, false};
+    const listing::ListingRun run = listing::list_records(*request, today);
+    switch (run.end) {
+        case listing::RunEnd::kBrokenOff: return {kExitNormal, false};
+        case listing::RunEnd::kOutputFailed: return {kExitFailure, false};
+        case listing::RunEnd::kAllListed: break;
+    }
+    if (!listing::print_totals(run.totals)) return {kExitFailure, false};
+    return {kExitNormal, true};
+}
+
+int end_of_run(int status) {
+    return console::flush() ? status : kExitFailure;
 }
 
 }  // namespace program::quorvel

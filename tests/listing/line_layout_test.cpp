@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/code_page.h"
-#include "tests/support/record_view.h"
+#include "tests/listing/reference/record_view.h"
 
 using index_set::FileIndexRecord;
 using index_set::PackedStamp;
@@ -24,10 +24,10 @@ using listing::layout_for;
 using listing::ListingSwitches;
 using listing::RecordStatus;
 using listing::RecordText;
-using support::RecordView;
-using support::view_description;
-using support::view_record;
 using listing::write_line;
+using reference::RecordView;
+using reference::view_description;
+using reference::view_record;
 
 namespace record_layout = index_set::record_layout;
 

@@ -119,7 +119,7 @@ Outcome list_file_index(const std::string& content, bool pause, listing::Listing
     HostFaults faults({});
     HostFaults::on_key([] { return 'k'; });
     attach_file_index(fd);
-    const Outcome outcome = run_captured([&] { *totals = list_records(request, 0); });
+    const Outcome outcome = run_captured([&] { *totals = list_records(request, 0).totals; });
     close(fd);
     return outcome;
 }

@@ -5,22 +5,25 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/record_view.h"
+#include "tests/listing/reference/name_column.h"
+#include "tests/listing/reference/record_view.h"
+#include "tests/support/record_bytes.h"
 
 using index_set::FileIndexRecord;
 using index_set::put_u16;
 using listing::derive_status;
-using listing::kNameColumnSize;
 using listing::ListingSwitches;
-using listing::make_name_column;
 using listing::passes_directory_test;
 using listing::prepare_directory_test;
 using listing::passes_status_filter;
 using listing::RecordStatus;
 using listing::RecordText;
-using support::RecordView;
-using support::view_description;
-using support::view_record;
+using reference::kNameColumnSize;
+using reference::make_name_column;
+using reference::RecordView;
+using reference::view_description;
+using reference::view_record;
+using support::make_record;
 
 namespace record_layout = index_set::record_layout;
 
@@ -30,18 +33,6 @@ constexpr std::uint16_t kToday = (46 << 9) | (12 << 5) | 21;  // 2026-12-21
 
 std::string text_of(const RecordText& text) {
     return std::string(text.start, text.length);
-}
-
-// A record with the given length word, a name and the texts laid after offset 74.
-FileIndexRecord make_record(std::uint16_t length, const char* name, const std::string& texts) {
-    FileIndexRecord record;
-    std::memset(record.bytes, 0x5A, sizeof record.bytes);  // stale bytes of an earlier record
-    put_u16(record.bytes, length);
-    std::memset(record.bytes + record_layout::kName, 0, record_layout::kNameSize);
-    std::memcpy(record.bytes + record_layout::kName, name,
-                std::min(std::strlen(name), record_layout::kNameSize));
-    std::memcpy(record.bytes + record_layout::kDirectory, texts.data(), texts.size());
-    return record;
 }
 
 TEST(ViewRecord, TextsEndAtTheirNulOrAtTheRecordsEnd) {
@@ -203,6 +194,11 @@ TEST(DirectoryTest, WholeOrPrefixWithSubtree) {
         // Nine characters: one more than the head holds.
         {"C:\\WPXYZ\\", "C:\\WPXYZA\\", false, false},
         {"C:\\WPXYZ\\", "C:\\WPXYZ\\A\\", false, true},
+        // Every directory lies below the empty one, the short and the empty room too.
+        {"", "C:\\WP\\", false, true},
+        {"", "C:\\", false, true},
+        {"", "", true, true},
+        {"", std::string("\0C:\\", 4), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested + " against " + c.room);

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "tests/listing/reference/stamp.h"
+
 using index_set::make_packed_date;
 using index_set::make_packed_stamp;
 using index_set::make_packed_time;
 using index_set::PackedStamp;
-using listing::day_month_year_text;
-using listing::numeric_date_text;
-using listing::render_stamp;
+using reference::day_month_year_text;
+using reference::numeric_date_text;
+using reference::render_stamp;
 
 namespace stamp = listing::stamp;
 

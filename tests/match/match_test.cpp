@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "match/match_name.h"
-#include "tests/support/match_reference.h"
+#include "tests/match/reference/match_name.h"
 
 using match::make_name_key;
 using match::make_vowelless_form;
@@ -302,7 +302,7 @@ TEST(MatchPrepared, DecidesAsMatchNameOverRandomNamesAndPatterns) {
                 << "pattern " << pattern << ", name " << std::string(field.data(), field.size());
             // And as the step functions decide, whatever the prepared form rejects early.
             ASSERT_EQ(match_prepared(field.data(), prepared),
-                      support::reference_match(field.data(), pattern.c_str()))
+                      reference::reference_match(field.data(), pattern.c_str()))
                 << "pattern " << pattern << ", name " << std::string(field.data(), field.size());
         }
     }

@@ -11,7 +11,7 @@
 #include "index_set/record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
-#include "tools/index_set_text.h"
+#include "program/make_index_set/index_set_text.h"
 
 using index_set::get_u16;
 using index_set::get_u32;
@@ -21,7 +21,7 @@ using index_set::make_packed_time;
 using support::run_program;
 using support::RunResult;
 using support::TempWorld;
-using writer::kIndexIdRule;
+using program::make_index_set::kIndexIdRule;
 
 namespace {
 

@@ -1,7 +1,8 @@
-// The texts of the command line and the help screen.
+// quorvel's own texts: the refusals of the command line and of start-up, the help screen, the
+// --help page, and the news that standard output failed.
 #pragma once
 
-namespace cmdline::messages {
+namespace program::quorvel::messages {
 constexpr const char* kInvalidSwitch = "%s is not a valid switch parameter.\n";
 constexpr const char* kArchiveWithDescription = "/A and /D cannot be used together\n";
 constexpr const char* kDescriptionWithArchive = "/D and /A cannot be used together\n";
@@ -24,6 +25,13 @@ constexpr const char* kCurrentDirectoryNotInCodePage =
     "The current directory's name holds a character that code page %s lacks\n";
 constexpr const char* kCommandLineNotInCodePage =
     "The command line holds a character that code page %s lacks\n";
+
+// Start-up: QUORVEL_CODEPAGE, and a drive variable that names a file no drive is made of.
+constexpr const char* kUnknownCodePage = "%s=%s names no code page this program knows: %s\n";
+constexpr const char* kNoImageDrive = "%s=%s is no drive: %s\n";
+constexpr const char* kNoPartitionNumber = " is no partition number";
+// On standard error, once, as the write fails.
+constexpr const char* kWriteFailed = "quorvel: cannot write to standard output: %s\n";
 
 // The maker's notice, then the version's major and minor number.
 constexpr const char* kHelpTitleFormat = "Quorvel             %s            Version %s";
@@ -111,4 +119,4 @@ constexpr const char* kHelpLines[] = {
     " /S=Sytem  /P=Pause  /D=Show description  /C=Show only active files",
     " /L=Show deLeted files   /X=Show eXpired files  /X/L/C may be combined.",
 };
-}  // namespace cmdline::messages
+}  // namespace program::quorvel::messages

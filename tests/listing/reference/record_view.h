@@ -9,7 +9,7 @@
 #include "index_set/record.h"
 #include "listing/record_view.h"
 
-namespace support {
+namespace reference {
 
 struct RecordView {
     char name[index_set::record_layout::kNameSize + 1];  // the name field, always terminated
@@ -49,4 +49,4 @@ inline listing::RecordText view_description(const RecordView& view) {
     return listing::record_description(view.directory, view.end);
 }
 
-}  // namespace support
+}  // namespace reference

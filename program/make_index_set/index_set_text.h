@@ -1,5 +1,6 @@
 // The text description of an index set, read into the bytes of its files. The format is
-// described in tools/README.md. Nothing here touches the host; make_index_set.cpp writes.
+// described in program/make_index_set/README.md. Nothing here touches the host;
+// make_index_set.cpp writes.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 #include "index_set/index_set.h"
 
-namespace writer {
+namespace program::make_index_set {
 
 // A calendar date without time of day; the day the description's "today" stands for.
 struct CalendarDate {
@@ -53,4 +54,4 @@ std::string description_keys();
 // The options/status file of `size` bytes: a readable signature, then zeros.
 std::string options_file_bytes(std::size_t size);
 
-}  // namespace writer
+}  // namespace program::make_index_set

@@ -1,4 +1,4 @@
-#include "tools/index_set_text.h"
+#include "program/make_index_set/index_set_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@ using index_set::put_u16;
 using index_set::put_u32;
 using dos::dos_upper;
 
-namespace writer {
+namespace program::make_index_set {
 namespace {
 
 namespace layout = index_set::record_layout;
@@ -758,4 +758,4 @@ std::string options_file_bytes(std::size_t size) {
     return bytes;
 }
 
-}  // namespace writer
+}  // namespace program::make_index_set

@@ -6,7 +6,7 @@
 
 #include "match/match_name.h"
 
-namespace support {
+namespace reference {
 
 // `field` is a whole 13-byte name field; `pattern` a NUL-terminated text.
 inline int reference_match(const char* field, const char* pattern) {
@@ -38,4 +38,4 @@ inline int reference_match(const char* field, const char* pattern) {
     }
 }
 
-}  // namespace support
+}  // namespace reference

@@ -1,5 +1,5 @@
-// Included ahead of make_index_set and every test source in the Windows build: the few POSIX
-// calls they make, over the C runtime and Win32, so that the same sources serve both hosts.
+// Included ahead of every test source in the Windows build: the few POSIX calls they make, over
+// the C runtime and Win32, so that the same sources serve both hosts.
 // Files are binary, as on POSIX; a link is made where the host lets one be made.
 #pragma once
 
@@ -18,17 +18,10 @@
 
 // A folder is never opened as a file here; the open fails.
 #define O_DIRECTORY 0
-// No program is started from the writer, so there is nothing to close on exec.
-#define O_CLOEXEC 0
 
 // Windows makes no links that a program sees: the entry is the file itself.
 inline int lstat(const char* path, struct stat* info) {
     return stat(path, info);
-}
-
-// The C runtime has no permission bits to give beyond read-only.
-inline int fchmod(int, unsigned) {
-    return 0;
 }
 
 inline const int quorvel_binary_files = (_fmode = _O_BINARY, 0);
