@@ -51,12 +51,6 @@ inline const char* directory_start(const unsigned char* bytes) {
 inline RecordText record_directory(const unsigned char* bytes) {
     return text_within(directory_start(bytes), record_end(bytes));
 }
-// The description: it starts after the directory's NUL, and is empty when the record ends
-// first.
-inline RecordText record_description(const RecordText& directory, const char* end) {
-    const char* after = directory.start + directory.length + 1;
-    return after < end ? text_within(after, end) : RecordText{"", 0};
-}
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
 // long enough to be listed.
