@@ -3,7 +3,6 @@
 #include "dos/dos.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "host/host.h"
 #include "image/image.h"
 #include "image/image_drive.h"
+#include "bytes/text_copy.h"
 
 namespace dos {
 namespace {
@@ -141,13 +141,10 @@ bool dos_directory_text(int drive, const Names& names, std::string* text) {
 }
 
 bool copy_bounded(const std::string& text, char* out, std::size_t size) {
-    if (size == 0) return false;
-    if (text.size() >= size) {
-        out[0] = '\0';
-        return false;
-    }
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return true;
+    if (bytes::copy_text(out, size, text.c_str(), text.size()).whole) return true;
+    // Whole or not at all: a path cut short would name another directory.
+    if (size > 0) out[0] = '\0';
+    return false;
 }
 
 // Any character before the colon names a drive, as the letter minus 'A'; only a letter can
