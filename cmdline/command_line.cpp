@@ -46,8 +46,7 @@ Reading gather(char* text, const char* typed) {
     std::string part;
     if (!code_page::to_dos(typed, &part)) return refused(Verdict::kCommandLineNotInCodePage);
     const std::size_t length = std::strlen(text);
-    if (!bytes::copy_text(text + length, kDosPathSize - length, part.c_str()).whole) {
-        text[length] = '\0';
+    if (!bytes::copy_whole_text(text + length, kDosPathSize - length, part.c_str())) {
         return refused(Verdict::kCommandLineTooLong, "", static_cast<int>(kDosPathSize - 1));
     }
     return {};

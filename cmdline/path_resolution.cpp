@@ -23,9 +23,7 @@ constexpr std::size_t kWorkingPathSize = kDosPathSize + 4;
 // The text stays as it was when the tail does not fit.
 bool append(char* text, const char* tail) {
     const std::size_t length = std::strlen(text);
-    if (bytes::copy_text(text + length, kWorkingPathSize - length, tail).whole) return true;
-    text[length] = '\0';
-    return false;
+    return bytes::copy_whole_text(text + length, kWorkingPathSize - length, tail);
 }
 
 bool copy(char* into, const char* text) {

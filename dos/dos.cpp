@@ -140,13 +140,6 @@ bool dos_directory_text(int drive, const Names& names, std::string* text) {
     return true;
 }
 
-bool copy_bounded(const std::string& text, char* out, std::size_t size) {
-    if (bytes::copy_text(out, size, text.c_str(), text.size()).whole) return true;
-    // Whole or not at all: a path cut short would name another directory.
-    if (size > 0) out[0] = '\0';
-    return false;
-}
-
 // Any character before the colon names a drive, as the letter minus 'A'; only a letter can
 // name one that exists, and dos_directory_text gives the character back.
 int drive_number(char letter) {
@@ -342,7 +335,7 @@ bool get_current_directory(char* out, std::size_t size) {
         if (size > 0) out[0] = '\0';
         return false;
     }
-    return copy_bounded(text, out, size);
+    return bytes::copy_whole_text(out, size, text.c_str(), text.size());
 }
 
 bool current_directory_has_dos_name() {
@@ -381,12 +374,13 @@ bool full_path(const char* dos_path, char* out, std::size_t size) {
     if (!path.absolute && drive_exists(path.drive)) start = drives[path.drive].current;
     std::string text;
     return dos_directory_text(path.drive, folded_names(start, path.components), &text) &&
-           copy_bounded(text, out, size);
+           bytes::copy_whole_text(out, size, text.c_str(), text.size());
 }
 
 bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
     std::string text;
-    return invocation_text(argv0, &text) && copy_bounded(text, out, size);
+    return invocation_text(argv0, &text) &&
+           bytes::copy_whole_text(out, size, text.c_str(), text.size());
 }
 
 bool invocation_path_has_dos_name(const char* argv0) {

@@ -7,9 +7,10 @@
 
 namespace {
 
-constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+constexpr std::size_t kUnbounded = bytes::kUpToNul;
 
-// Whichever bound comes first ends the copy, and not one byte after the buffer is written.
+// Whichever bound comes first ends the copy, and not one byte after the buffer is written; a
+// text that must be whole is copied whole or leaves the buffer an empty text.
 TEST(CopyText, EndsAtTheBufferTheNulOrTheLengthAndWritesNothingPastTheBuffer) {
     const struct {
         std::string text;
@@ -39,12 +40,20 @@ TEST(CopyText, EndsAtTheBufferTheNulOrTheLengthAndWritesNothingPastTheBuffer) {
         EXPECT_EQ(copy.whole, c.whole);
         EXPECT_EQ(std::string(out + c.size, sizeof out - c.size),
                   std::string(sizeof out - c.size, '#'));
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(bytes::copy_whole_text(out, c.size, c.text.c_str(), c.length), c.whole);
+        EXPECT_EQ(std::string(out), c.whole ? c.copied : "");
+        const std::size_t written = c.whole ? c.copied.size() + 1 : 1;
+        EXPECT_EQ(std::string(out + written, sizeof out - written),
+                  std::string(sizeof out - written, '#'));
     }
     // No room at all: nothing written, not even the NUL.
     char out[2] = {'#', '#'};
     const bytes::TextCopy copy = bytes::copy_text(out, 0, "A");
     EXPECT_EQ(copy.length, 0u);
     EXPECT_FALSE(copy.whole);
+    EXPECT_FALSE(bytes::copy_whole_text(out, 0, "A"));
+    EXPECT_FALSE(bytes::copy_whole_text(out, 0, ""));
     EXPECT_EQ(out[0], '#');
 }
 
