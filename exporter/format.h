@@ -79,6 +79,12 @@ class FormatWriter {
 // The text formats write to `output`, which the caller flushes; `spreadsheet`: csv and tsv in
 // the form for a spreadsheet.
 std::unique_ptr<FormatWriter> make_text_writer(Format format, bool spreadsheet, Output* output);
+// CSV or TSV (delimited_format.cpp); --null's paths; JSON Lines and JSON (json_format.cpp).
+std::unique_ptr<FormatWriter> make_delimited_writer(Format format, bool spreadsheet,
+                                                    Output* output);
+std::unique_ptr<FormatWriter> make_paths_writer(Output* output);
+std::unique_ptr<FormatWriter> make_json_lines_writer(Output* output);
+std::unique_ptr<FormatWriter> make_json_writer(Output* output);
 // A text (UTF-8) as a CSV or TSV field, escaped as the rows' texts are, for lines of another
 // shape (--find's).
 void put_delimited_text(Output* out, Format format, const char* text, std::size_t length);
