@@ -7,19 +7,17 @@ constexpr const char* kUsageLine =
     "Usage: quorvel-export [OPTION]... [SOURCE]...\n"
     "  or:  quorvel-export --find [OPTION]... SOURCE...\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
-// --help: the introduction, the formats' line of a build with or without SQLite, the options.
+// --help: the introduction, the formats' line (kFormatOption, made from the table of formats),
+// the options.
 constexpr const char* kHelpIntroduction =
     "Write the records of an index set for spreadsheets, scripts and databases, or\n"
     "as one HTML page to browse them in a web browser. SOURCE is a folder that\n"
     "holds the index set (default: the current folder) or a disk image that holds\n"
     "one; only its file index is read, and nothing in SOURCE is created or changed.\n"
     "\n";
-constexpr const char* kHelpFormats =
-    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite (a\n"
-    "                            database) or html\n";
-constexpr const char* kHelpFormatsWithoutSqlite =
-    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json or html (no\n"
-    "                            sqlite: this build has no SQLite)\n";
+constexpr const char* kFormatOption = "  -f, --format=FORMAT     ";
+// After the formats of the line, for each that this build lacks: its name and why.
+constexpr const char* kFormatLacking = " (no %s: %s)";
 constexpr const char* kHelp =
     "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
     "                            without it, or as -, standard output (not sqlite\n"
@@ -64,9 +62,6 @@ constexpr const char* kHelpEnd =
     "holds several index sets and none is named).\n"
     "\n"
     "Full documentation: man quorvel-export\n";
-// The names of the formats, for a message that lists them.
-constexpr const char* kFormatNames = "csv, tsv, jsonl, json, sqlite or html";
-constexpr const char* kFormatNamesWithoutSqlite = "csv, tsv, jsonl, json or html";
 // Where a message names a file, the name of standard output.
 constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
@@ -78,7 +73,7 @@ constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
 constexpr const char* kUnknownFormat = "'%s' names no format: %s";
 constexpr const char* kNeedsOutput = "the %s format is written to a file: give --output FILE";
-constexpr const char* kNoSqlite = "this build has no SQLite: the sqlite format is not available";
+constexpr const char* kFormatNotAvailable = "%s: the %s format is not available";
 constexpr const char* kBadId = "'%s' is no index-set ID: three characters, none of \\ / : .";
 constexpr const char* kBadDirectory =
     "'%s' is no DOS directory: a drive letter, a colon and a path from the root (C:\\WP)";
@@ -104,7 +99,7 @@ constexpr const char* kImagesNotRead = "This build reads no disk images: SOURCE 
 constexpr const char* kBadPartition = "'%s' is no partition number (0 to 9999)";
 constexpr const char* kChoiceWithoutSource =
     "--partition and --inside name the SOURCE that follows them, once each";
-constexpr const char* kFindFormat = "--find writes csv, tsv, jsonl or json";
+constexpr const char* kFindFormat = "--find writes %s";
 constexpr const char* kFindToOutput = "--find writes to standard output: give no --output";
 constexpr const char* kNoSetFound = "no index set found%s";
 constexpr const char* kSeveralSets =

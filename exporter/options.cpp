@@ -72,15 +72,6 @@ constexpr option kLongOptions[] = {
 // option.
 constexpr const char* kShortOptions = "-:f:o:d:sp:qz";
 
-struct FormatName {
-    const char* name;
-    Format format;
-};
-constexpr FormatName kFormats[] = {
-    {"csv", Format::kCsv},   {"tsv", Format::kTsv},       {"jsonl", Format::kJsonLines},
-    {"json", Format::kJson}, {"sqlite", Format::kSqlite}, {"html", Format::kHtml},
-};
-
 // A long option refused, as the user typed it ("--ra=1"): said the way glibc's getopt says it.
 void report_long_option(const char* typed) {
     const char* const equals = std::strchr(typed, '=');
@@ -121,14 +112,57 @@ std::string option_typed(char** argv, int letter_or_long) {
     return std::string("-") + static_cast<char>(letter_or_long & 0xff);
 }
 
-bool read_format(const char* name, Format* format) {
-    for (const FormatName& known : kFormats) {
-        if (std::strcmp(known.name, name) == 0) {
-            *format = known.format;
-            return true;
+// Help lines are under 80 columns; an option's text starts in column 26, and where it goes on,
+// in column 28.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kHelpContinued = 28;
+
+// `text` after `start` (an option's names, padded), its words on as few lines as fit.
+std::string help_lines(const std::string& start, const std::string& text) {
+    std::string lines = start;
+    std::size_t column = start.size();
+    bool line_empty = true;
+    std::size_t word_start = 0;
+    while (word_start < text.size()) {
+        std::size_t word_end = text.find(' ', word_start);
+        if (word_end == std::string::npos) word_end = text.size();
+        const std::size_t length = word_end - word_start;
+        if (!line_empty && column + 1 + length > kHelpWidth) {
+            lines += '\n' + std::string(kHelpContinued, ' ');
+            column = kHelpContinued;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            lines += ' ';
+            ++column;
+        }
+        lines.append(text, word_start, length);
+        column += length;
+        line_empty = false;
+        word_start = word_end + 1;
+    }
+    return lines + '\n';
+}
+
+bool available(const FormatInfo& info) {
+    return info.lacking == nullptr;
+}
+
+// --format's help: the formats this build writes, then those it lacks and why.
+std::string format_help() {
+    std::vector<std::string> words;
+    std::string lacking;
+    char note[128];
+    for (const FormatInfo& info : formats()) {
+        if (info.name == nullptr) continue;
+        if (available(info)) {
+            words.push_back(info.help);
+        } else {
+            std::snprintf(note, sizeof note, messages::kFormatLacking, info.name, info.lacking);
+            lacking += note;
         }
     }
-    return false;
+    return help_lines(messages::kFormatOption, listed(words) + lacking);
 }
 
 bool read_statuses(const std::string& list, ExportOptions* options) {
@@ -232,10 +266,10 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
         switch (option) {
             case 'f':
                 options->format_given = true;
-                if (!read_format(optarg, &options->format)) {
-                    report(messages::kUnknownFormat, optarg,
-                           have_sqlite() ? messages::kFormatNames
-                                         : messages::kFormatNamesWithoutSqlite);
+                if (const FormatInfo* named = find_format(optarg)) {
+                    options->format = named->format;
+                } else {
+                    report(messages::kUnknownFormat, optarg, listed(format_names(available)).c_str());
                     *status = usage_failed();
                     return false;
                 }
@@ -290,8 +324,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kHelp:
                 *status = shown(*options,
                                 std::string(messages::kUsageLine) + messages::kHelpIntroduction +
-                                    (have_sqlite() ? messages::kHelpFormats
-                                                   : messages::kHelpFormatsWithoutSqlite) +
+                                    format_help() +
                                     messages::kHelp +
                                     (image::available() ? messages::kImagesRead
                                                         : messages::kImagesNotRead) +
