@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +12,6 @@
 #include "exporter/format.h"
 #include "exporter/messages.h"
 #include "console/code_page.h"
-#include "console/console.h"
 #include "host/host.h"
 #include "image/image.h"
 
@@ -82,20 +80,6 @@ constexpr FormatName kFormats[] = {
     {"csv", Format::kCsv},   {"tsv", Format::kTsv},       {"jsonl", Format::kJsonLines},
     {"json", Format::kJson}, {"sqlite", Format::kSqlite}, {"html", Format::kHtml},
 };
-
-void write_text(int (*write)(const char*, std::size_t), const std::string& text) {
-    write(text.data(), text.size());
-}
-
-std::string formatted(const char* format, va_list arguments) {
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, arguments);
-    return text;
-}
 
 // A long option refused, as the user typed it ("--ra=1"): said the way glibc's getopt says it.
 void report_long_option(const char* typed) {
@@ -226,34 +210,6 @@ int shown(const ExportOptions& options, const std::string& text) {
 }
 
 }  // namespace
-
-int usage_failed() {
-    write_text(host::write_diagnostic, messages::kTryHelp);
-    return kExitUsage;
-}
-
-// A message names files and repeats values from outside: their control bytes are shown as the
-// listing shows them on a terminal, so that no name can drive the terminal of whoever reads it.
-void write_message(std::string text) {
-    console::put_printable(text.data(), text.size(), &text[0],
-                           code_page::OutputForm::kUtf8AsStored);
-    write_text(host::write_diagnostic, text + "\n");
-}
-
-void report(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    write_message(std::string(messages::kProgramName) + ": " + formatted(format, arguments));
-    va_end(arguments);
-}
-
-void report_file(const std::string& file, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    write_message(std::string(messages::kProgramName) + ": " + file + ": " +
-                  formatted(format, arguments));
-    va_end(arguments);
-}
 
 bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     opterr = 0;

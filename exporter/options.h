@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exporter/format.h"
+#include "exporter/report.h"
 #include "index_set/index_set.h"
 
 namespace exporter {
@@ -59,22 +60,8 @@ struct ExportOptions {
 // version shown, or a usage error reported).
 bool read_options(int argc, char** argv, ExportOptions* options, int* status);
 
-// After a usage error's message: the line that points to --help; the status to exit with.
+// After a usage error's message: the line that points to --help reported; the status to exit
+// with.
 int usage_failed();
-// mingw-w64 formats with a C99 printf of its own, while "printf" there names the Microsoft
-// dialect, which lacks %zu; its headers name the dialect in use.
-#if defined(__MINGW_PRINTF_FORMAT)
-#define QUORVEL_PRINTF_LIKE(text, args) \
-    __attribute__((format(__MINGW_PRINTF_FORMAT, text, args)))
-#elif defined(__GNUC__)
-#define QUORVEL_PRINTF_LIKE(text, args) __attribute__((format(printf, text, args)))
-#else
-#define QUORVEL_PRINTF_LIKE(text, args)
-#endif
-
-// "program: " and the text on standard error, then a line end.
-QUORVEL_PRINTF_LIKE(1, 2) void report(const char* format, ...);
-// "program: file: " and the text.
-QUORVEL_PRINTF_LIKE(2, 3) void report_file(const std::string& file, const char* format, ...);
 
 }  // namespace exporter

@@ -30,6 +30,7 @@
 #include "fuzz/checks.h"
 #include "fuzz/format_readers.h"
 #include "host/host.h"
+#include "program/quorvel_export/messages.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {
@@ -499,6 +500,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::world = &the_world;
     the_world.make_dir(fuzz::kFolder);
     host::replace_calls(fuzz::fuzz_calls());
+    exporter::set_report_sink(program::quorvel_export::show_report);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "image/image.h"
 #include "image/image_drive.h"
 #include "index_set/record.h"
+#include "program/quorvel_export/messages.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {
@@ -115,5 +116,6 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static support::TempWorld the_world;
     fuzz::world = &the_world;
+    exporter::set_report_sink(program::quorvel_export::show_report);
     return fuzz::test_one_input(data, size);
 }

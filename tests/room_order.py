@@ -2,10 +2,10 @@
 """Each room of the product includes only from itself and from the rooms below it.
 
 The rooms from the top: the programs' own (each a folder under program/, peers that never
-include one another) and the export's writers, the command line, the listing, the index set,
+include one another), the export's writers and its page, the command line, the listing, the index set,
 the name matching, the DOS model, the console, the disk images, the host. The images' room
 sits just above the host's: it opens the image files that the library's own readers need
-(E01, VHD, VMDK) and reads raw images through the host's calls. tests/, fuzz/, bench/ and tools/ stand
+(E01, VHD, VMDK) and reads raw images through the host's calls. tests/, fuzz/ and bench/ stand
 outside and may use any room.
 """
 import pathlib
@@ -13,8 +13,6 @@ import re
 import sys
 
 ROOMS = ["program", "exporter", "cmdline", "listing", "index_set", "match", "dos", "console", "image", "host"]
-# Side by side, neither above the other.
-PEERS = {frozenset({"program", "exporter"})}
 # program/NAME/ is one program's room; an include names it by its first two folders.
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:program/)?[a-z_]+)/', re.M)
 
@@ -24,8 +22,7 @@ def base(room):
 
 
 def rank(room):
-    # The programs and the export's writers share the top.
-    return 0 if base(room) in ("program", "exporter") else ROOMS.index(room)
+    return ROOMS.index(base(room))
 
 
 def rooms(top):
@@ -48,8 +45,7 @@ def main():
                     continue
                 # Two programs are peers: neither includes the other.
                 peers = base(room) == base(included) == "program"
-                if peers or frozenset({base(room), base(included)}) in PEERS or \
-                        rank(included) <= rank(room):
+                if peers or rank(included) <= rank(room):
                     faults.append("%s includes %s/, which is not below %s/" % (
                         source.relative_to(top), included, room))
     for fault in faults:

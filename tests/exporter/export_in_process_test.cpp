@@ -16,6 +16,7 @@
 #include "exporter/format.h"
 #include "exporter/options.h"
 #include "host/host.h"
+#include "program/quorvel_export/messages.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
@@ -34,6 +35,10 @@ using support::HostFault;
 using support::HostFaults;
 using support::record_bytes;
 using support::TempWorld;
+
+// The export's reports shown as the program shows them.
+const exporter::ReportSink kReplacedSink =
+    exporter::set_report_sink(program::quorvel_export::show_report);
 
 // The host's own calls, with the handles that the export opens and closes kept, and its
 // messages kept from the test's output.

@@ -4,9 +4,12 @@
 
 #include "exporter/export_run.h"
 #include "exporter/options.h"
+#include "exporter/report.h"
 #include "host/host.h"
+#include "program/quorvel_export/messages.h"
 
 int main(int argc, char** argv) {
+    exporter::set_report_sink(program::quorvel_export::show_report);
     const int closed = host::calls().secure_standard_streams();
     std::vector<std::string> arguments = host::arguments(argc, argv);
     std::vector<char*> pointers;
