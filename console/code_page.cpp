@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/byte_words.h"
+#include "bytes/words.h"
 #include "console/console.h"
 
 #if defined(__SSE2__)
@@ -129,12 +129,12 @@ bool is_high(char byte) {
     return static_cast<unsigned char>(byte) >= kFirstHighByte;
 }
 
-using console::first_marked_byte;
-using console::kHighBits;
-using console::Word;
+using bytes::first_marked_byte;
+using bytes::kHighBits;
+using bytes::Word;
 
 Word word_at(const char* bytes) {
-    return console::load_word(bytes);
+    return bytes::load_word(bytes);
 }
 
 // A high byte's UTF-8 form at `at`: all three bytes whatever its length, a fixed copy being

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bytes/inlining.h"
 #include "exporter/row.h"
-#include "host/inlining.h"
 
 namespace exporter {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "listing/digit_pairs.h"
+#include "bytes/digits.h"
 
 namespace exporter {
 
@@ -25,7 +25,7 @@ inline constexpr DigitQuads kDigitQuads;
 
 // `value` (0 to 99) as two digits at `at`, from the listing's table.
 inline void put_two_digits(char* at, unsigned value) {
-    listing::put_two_digits(value, at);
+    bytes::put_two_digits(value, at);
 }
 
 }  // namespace exporter

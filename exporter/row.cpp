@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exporter/digits.h"
+#include "bytes/digits.h"
+#include "bytes/words.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,20 +44,10 @@ std::size_t text_length(const unsigned char* start, const unsigned char* end) {
     return static_cast<std::size_t>((nul ? static_cast<const unsigned char*>(nul) : end) - start);
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Whether a byte of `word` is 0, is below `limit` (at most 0x80), is `byte`: each exact as a
-// yes or no for the whole word, though not byte by byte.
-constexpr std::uint64_t any_zero(std::uint64_t word) {
-    return (word - kOnes) & ~word & kHighBits;
-}
-constexpr std::uint64_t any_below(std::uint64_t word, unsigned limit) {
-    return (word - kOnes * limit) & ~word & kHighBits;
-}
-constexpr std::uint64_t any_equal(std::uint64_t word, unsigned byte) {
-    return any_zero(word ^ (kOnes * byte));
-}
+using bytes::any_byte_below;
+using bytes::any_byte_equal;
+using bytes::kHighBits;
+using bytes::kLowBits;
 
 // What the words of a text hold, gathered class by class: a byte's high bit where a byte of
 // that class stands (or, where its sum overflowed, somewhere in the same word).
@@ -64,10 +55,10 @@ struct WordClasses {
     std::uint64_t non_ascii = 0, control = 0, comma = 0, quote = 0, backslash = 0;
     void add(std::uint64_t word) {
         non_ascii |= word;
-        control |= any_below(word, 0x20) | any_equal(word, 0x7f);
-        comma |= any_equal(word, ',');
-        quote |= any_equal(word, '"');
-        backslash |= any_equal(word, '\\');
+        control |= any_byte_below(word, 0x20) | any_byte_equal(word, 0x7f);
+        comma |= any_byte_equal(word, ',');
+        quote |= any_byte_equal(word, '"');
+        backslash |= any_byte_equal(word, '\\');
     }
     unsigned holds() const {
         return ((non_ascii & kHighBits) != 0 ? kHoldsNonAscii : 0u) |
@@ -145,7 +136,7 @@ unsigned text_holds(const char* text, std::size_t length) {
     } else if (length >= sizeof word) {
         classes.add(_mm_unpacklo_epi64(load_eight(text), load_eight(text + length - sizeof word)));
     } else {
-        word = kOnes * ' ';
+        word = kLowBits * ' ';
         for (std::size_t at = 0; at < length; ++at) {
             word = (word << 8) | static_cast<unsigned char>(text[at]);
         }
@@ -156,7 +147,7 @@ unsigned text_holds(const char* text, std::size_t length) {
 #else
     WordClasses classes;
     if (length < sizeof word) {
-        word = kOnes * ' ';
+        word = kLowBits * ' ';
         for (std::size_t at = 0; at < length; ++at) {
             word = (word << 8) | static_cast<unsigned char>(text[at]);
         }
@@ -203,9 +194,9 @@ inline bool put_iso_date(std::uint16_t date, char* text) {
     }
     std::memcpy(text, kPackedYearTexts.digits + 4 * year, 4);
     text[4] = '-';
-    put_two_digits(text + 5, month);
+    bytes::put_two_digits(month, text + 5);
     text[7] = '-';
-    put_two_digits(text + 8, day);
+    bytes::put_two_digits(day, text + 8);
     text[10] = '\0';
     return true;
 }
@@ -227,11 +218,11 @@ bool iso_date_time(index_set::PackedStamp stamp, char* text) {
         return false;
     }
     text[10] = 'T';
-    put_two_digits(text + 11, static_cast<unsigned>(hour));
+    bytes::put_two_digits(static_cast<unsigned>(hour), text + 11);
     text[13] = ':';
-    put_two_digits(text + 14, static_cast<unsigned>(minute));
+    bytes::put_two_digits(static_cast<unsigned>(minute), text + 14);
     text[16] = ':';
-    put_two_digits(text + 17, static_cast<unsigned>(second));
+    bytes::put_two_digits(static_cast<unsigned>(second), text + 17);
     text[19] = '\0';
     return true;
 }

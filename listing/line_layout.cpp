@@ -5,16 +5,16 @@
 #include <iterator>
 #include <utility>
 
-#include "console/byte_words.h"
+#include "bytes/decimal.h"
+#include "bytes/inlining.h"
+#include "bytes/words.h"
 #include "console/console.h"
-#include "listing/digit_pairs.h"
 #include "listing/stamp.h"
-#include "host/inlining.h"
 
 namespace listing {
 namespace {
 
-using console::Word;
+using bytes::Word;
 
 // Each layout's writer is made from its columns at compile time (below), so that the
 // functions marked QUORVEL_ALWAYS_INLINE are inlined with the column known and no choice among
@@ -29,11 +29,9 @@ struct LineInput {
 };
 
 constexpr std::size_t kLongestNumber = 11;  // "-2147483648"
-// Numbers below this have at most a word's digits, which are made in one stroke.
-constexpr std::uint32_t kWordOfDigits = 100000000;
 // A record's text of at most this many characters is looked at, and in a last column copied,
 // in one stroke, when the record holds as many bytes.
-constexpr std::size_t kTextStroke = console::kStrokeSize;
+constexpr std::size_t kTextStroke = bytes::kStrokeSize;
 
 // The longest text a column can hold, its `most` counted.
 constexpr std::size_t longest_text(const LineColumn& column) {
@@ -77,75 +75,33 @@ constexpr std::size_t column_length(const LineColumn& column, std::size_t length
     return std::max<std::size_t>(column.width, length);
 }
 
-std::size_t digit_count(std::uint32_t value) {
-    if (value < 10000) return value < 100 ? (value < 10 ? 1 : 2) : (value < 1000 ? 3 : 4);
-    if (value < kWordOfDigits) {
-        return value < 1000000 ? (value < 100000 ? 5 : 6) : (value < 10000000 ? 7 : 8);
-    }
-    return value < 1000000000 ? 9 : 10;
+// "%ld" of `value` in its column from `start`; where the column ends. Negative numbers and
+// those of nine digits or more are rare, and kept out of the line's loop: a common line gives
+// them up (nullptr), as it does an uncommon name.
+QUORVEL_NEVER_INLINE char* put_any_number(std::int32_t value, char* start, const LineColumn& column) {
+    // Written aside first: the writer stores whole words, and its length places the text.
+    char digits[bytes::kLongestDecimal + bytes::kDecimalSpill];
+    const std::size_t length = static_cast<std::size_t>(bytes::put_signed(digits, value) - digits);
+    std::memcpy(start + text_offset(column, length), digits, length);
+    return start + column_length(column, length);
 }
 
-// The decimal digits of `magnitude`, written back from `end`.
-void put_digits(std::uint32_t magnitude, char* end) {
-    while (magnitude >= 100) {
-        const std::uint32_t rest = magnitude / 100;
-        end -= 2;
-        put_two_digits(magnitude - rest * 100, end);
-        magnitude = rest;
-    }
-    if (magnitude >= 10) {
-        put_two_digits(magnitude, end - 2);
-    } else {
-        end[-1] = static_cast<char>('0' + magnitude);
-    }
-}
-
-// The eight digits of `value` (below kWordOfDigits), leading zeros as blanks, and how many
-// digits there are: the number is cut in halves of four digits, each half in pairs, each pair
-// in digits, all lanes of one word at once, each step's quotient by a multiplication and a
-// shift that is exact in its range.
-struct DigitWord {
-    Word digits;
-    std::size_t count;
-};
-DigitWord eight_digits(std::uint32_t value) {
-    const std::uint64_t halves =
-        (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    // The last digit is shown even when it is 0. The leading zeros lie below the lowest bit
-    // that is set: each of them turns from '0' to ' ' by 0x10 less.
-    const std::uint64_t shown = digits | (Word{1} << 56);
-    const std::uint64_t below = (shown & (0 - shown)) - 1;
-    const Word text = console::in_memory_order(digits + console::kLowBits * '0' -
-                                               (below & console::kLowBits * ('0' - ' ')));
-    return {text, sizeof(Word) - console::lowest_nonzero_byte(shown)};
-}
-
-// "%ld" of `value` in its column from `start`; where the column ends.
-template <const auto& Columns, std::size_t I>
+template <const auto& Columns, std::size_t I, bool Common>
 QUORVEL_ALWAYS_INLINE char* put_number(std::int32_t value, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a number is shown whole");
     if constexpr (!Column.left && Column.blanks_before + Column.width >= sizeof(Word)) {
         // The common size, with the column's blanks before it, in one word that ends where
         // the column does; a negative one is no common size.
-        if (static_cast<std::uint32_t>(value) < kWordOfDigits) {
-            const DigitWord word = eight_digits(static_cast<std::uint32_t>(value));
+        if (static_cast<std::uint32_t>(value) < bytes::kWordOfDigits) {
+            const bytes::DigitWord word = bytes::eight_digits(static_cast<std::uint32_t>(value));
             char* end = start + column_length(Column, word.count);
             std::memcpy(end - sizeof word.digits, &word.digits, sizeof word.digits);
             return end;
         }
+        if constexpr (Common) return nullptr;
     }
-    const std::uint32_t magnitude =
-        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    const std::size_t length = digit_count(magnitude) + (value < 0 ? 1 : 0);
-    char* text = start + text_offset(Column, length);
-    if (value < 0) text[0] = '-';
-    put_digits(magnitude, text + length);
-    return start + column_length(Column, length);
+    return put_any_number(value, start, Column);
 }
 
 // A text of the program's own, readable for a word and NULs after it: placed with one store,
@@ -154,7 +110,7 @@ template <const auto& Columns, std::size_t I>
 QUORVEL_ALWAYS_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a short text is shown whole");
-    const Word word = console::nuls_as_blanks(console::load_word(text));
+    const Word word = bytes::nuls_as_blanks(bytes::load_word(text));
     std::memcpy(start + text_offset(Column, length), &word, sizeof word);
     return start + column_length(Column, length);
 }
@@ -181,8 +137,8 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end, c
     if constexpr (Column.most != 0 && Column.most <= kTextStroke) {
         const std::size_t room = static_cast<std::size_t>(end - text);
         const bool stroke = room >= kTextStroke;
-        const std::size_t nul = stroke ? console::first_nul_of_stroke(text)
-                                       : console::first_nul_within(text, room);
+        const std::size_t nul = stroke ? bytes::first_nul_of_stroke(text)
+                                       : bytes::first_nul_within(text, room);
         const std::size_t length = nul < Column.most ? nul : Column.most;
         char* place = start + text_offset(Column, length);
         if (Printable) {
@@ -191,7 +147,7 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end, c
             // What is copied past the text lies after the line's end.
             std::memcpy(place, text, kTextStroke);
         } else {
-            console::copy_within_stroke(place, text, length);
+            bytes::copy_within_stroke(place, text, length);
         }
         return start + column_length(Column, length);
     } else {
@@ -220,7 +176,8 @@ std::int32_t number_at(const unsigned char* record, std::size_t offset) {
 }
 
 // One column at `at`, blanks before it included; where it ends. `Common`: only a common name
-// is placed, and for any other the line is given up (nullptr), to be built again without it.
+// and a common size are placed, and for any other the line is given up (nullptr), to be built
+// again without it.
 template <const auto& Columns, std::size_t I, bool Printable, bool Common>
 QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
     constexpr const LineColumn& column = Columns[I];
@@ -236,9 +193,9 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
         if (Printable) console::put_printable(start, length, start);
         return start + column_length(column, length);
     } else if constexpr (column.field == LineField::kFileSize) {
-        return put_number<Columns, I>(number_at(record, layout::kFileSize), start);
+        return put_number<Columns, I, Common>(number_at(record, layout::kFileSize), start);
     } else if constexpr (column.field == LineField::kCompressedSize) {
-        return put_number<Columns, I>(number_at(record, layout::kCompressedSize), start);
+        return put_number<Columns, I, Common>(number_at(record, layout::kCompressedSize), start);
     } else if constexpr (column.field == LineField::kFileDate ||
                          column.field == LineField::kFileTime) {
         return put_stamp_text<Columns, I>(index_set::get_u32(record + layout::kFileStamp),

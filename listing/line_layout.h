@@ -33,7 +33,7 @@ struct LineColumn {
 };
 
 // A line's writer: the listable record's bytes, its length word first, a status text that is
-// readable for a word's bytes (console::Word), NULs after its `status_length` characters;
+// readable for a word's bytes (bytes::Word), NULs after its `status_length` characters;
 // see write_line.
 using LineWriter = std::size_t (*)(const unsigned char* record, const char* status_text,
                                    std::size_t status_length, char* out);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/byte_words.h"
+#include "bytes/words.h"
 #include "index_set/record.h"
 #include "listing/request.h"
 
@@ -20,12 +20,12 @@ struct RecordText {
 };
 
 // The text from `start` to its NUL or to `end`. The listing's texts are short: a stroke of
-// console::kStrokeSize bytes mostly finds the end.
+// bytes::kStrokeSize bytes mostly finds the end.
 inline RecordText text_within(const char* start, const char* end) {
     const std::size_t room = static_cast<std::size_t>(end - start);
-    if (room < console::kStrokeSize) return {start, console::first_nul_within(start, room)};
-    std::size_t length = console::first_nul_of_stroke(start);
-    if (length == console::kStrokeSize) {
+    if (room < bytes::kStrokeSize) return {start, bytes::first_nul_within(start, room)};
+    std::size_t length = bytes::first_nul_of_stroke(start);
+    if (length == bytes::kStrokeSize) {
         const void* nul = std::memchr(start + length, '\0', room - length);
         length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : room;
     }
@@ -50,12 +50,6 @@ inline const char* directory_start(const unsigned char* bytes) {
 }
 inline RecordText record_directory(const unsigned char* bytes) {
     return text_within(directory_start(bytes), record_end(bytes));
-}
-// The description: it starts after the directory's NUL, and is empty when the record ends
-// first.
-inline RecordText record_description(const RecordText& directory, const char* end) {
-    const char* after = directory.start + directory.length + 1;
-    return after < end ? text_within(after, end) : RecordText{"", 0};
 }
 
 // The bytes from the directory's start to the record's end, NULs and all; the record must be
@@ -164,34 +158,34 @@ constexpr std::size_t kExtensionWidth = 3;
 // The same from the record's name field (kNameSize bytes, a NUL in them or not), which lets
 // the common 8.3 name be placed a word at a time; it may write blanks up to kNameFieldReach
 // bytes from `at`. Inline: it runs for every listed record.
-constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(console::Word);
+constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(bytes::Word);
 std::size_t put_any_name_field(const char* field, char* at);
 // The common names alone: kNotPlaced, and nothing written, for any other.
 constexpr std::size_t kNotPlaced = static_cast<std::size_t>(-1);
 inline std::size_t put_common_name_field(const char* field, char* at) {
-    using console::Word;
-    const Word base = console::load_word(field);
-    const Word marks = console::marked_bytes(base, '.') | console::marked_bytes(base, '\0');
-    const std::size_t stop = console::first_marked_byte(marks);
+    using bytes::Word;
+    const Word base = bytes::load_word(field);
+    const Word marks = bytes::marked_bytes(base, '.') | bytes::marked_bytes(base, '\0');
+    const std::size_t stop = bytes::first_marked_byte(marks);
     // A base of eight letters ends at the byte after the word.
     if (stop < sizeof(Word) || field[stop] == '\0' || field[stop] == '.') {
         // Where the name ends, or the extension begins, the column's blanks are written over
         // by blanks.
-        const Word shown_base = console::before_first_mark(base, marks, ' ');
+        const Word shown_base = bytes::before_first_mark(base, marks, ' ');
         if (field[stop] == '\0') {
             std::memcpy(at, &shown_base, sizeof shown_base);
             return stop;
         }
         // Within the field: the dot is at most its ninth byte.
-        const Word extension = console::load_four(field + stop + 1);
-        const Word ends = console::marked_bytes(extension, '\0');
-        if (console::first_marked_byte(ends) <= kExtensionWidth) {
+        const Word extension = bytes::load_four(field + stop + 1);
+        const Word ends = bytes::marked_bytes(extension, '\0');
+        if (bytes::first_marked_byte(ends) <= kExtensionWidth) {
             std::memcpy(at, &shown_base, sizeof shown_base);
             // The common extension of three letters has its NUL where the blanks begin.
             const Word shown_extension =
-                console::first_marked_byte(ends) == kExtensionWidth
-                    ? extension | console::kept_bytes(0, kExtensionWidth, ' ')
-                    : console::before_first_mark(extension, ends, ' ');
+                bytes::first_marked_byte(ends) == kExtensionWidth
+                    ? extension | bytes::kept_bytes(0, kExtensionWidth, ' ')
+                    : bytes::before_first_mark(extension, ends, ' ');
             std::memcpy(at + kBaseWidth + 1, &shown_extension, sizeof shown_extension);
             return kBaseWidth + 1 + kExtensionWidth;
         }

@@ -9,7 +9,7 @@
 #include "match/match_name.h"
 #include "console/console.h"
 #include "dos/dos.h"
-#include "host/inlining.h"
+#include "bytes/inlining.h"
 
 namespace listing {
 namespace {

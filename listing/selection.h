@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/inlining.h"
+#include "bytes/inlining.h"
 #include "index_set/record.h"
 #include "listing/record_view.h"
 #include "listing/request.h"

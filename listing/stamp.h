@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bytes/digits.h"
 #include "index_set/record.h"
-#include "listing/digit_pairs.h"
 
 namespace listing {
 
@@ -74,9 +74,9 @@ inline void put_date(std::uint16_t date, char* at) {
         std::memcpy(at, stamp::kBlankDate, stamp::kDateLength);
         return;
     }
-    put_two_digits(month, at);
+    bytes::put_two_digits(month, at);
     at[2] = '-';
-    put_two_digits(day, at + 3);
+    bytes::put_two_digits(day, at + 3);
     at[5] = '-';
     std::memcpy(at + 6, stamp::kYears.years[date >> 9], 2);
 }
@@ -84,7 +84,7 @@ inline void put_date(std::uint16_t date, char* at) {
 // The time column's kTimeLength characters at `at`, no terminator: " 9:05a".
 inline void put_time(std::uint16_t time, char* at) {
     std::memcpy(at, stamp::kHours.hours[(time >> 11) & 0x1F], stamp::kTimeLength);
-    put_two_digits((time >> 5) & 0x3F, at + 3);
+    bytes::put_two_digits((time >> 5) & 0x3F, at + 3);
 }
 
 std::uint16_t today_packed_date();

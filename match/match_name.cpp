@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "console/byte_words.h"
+#include "bytes/inlining.h"
+#include "bytes/words.h"
 #include "dos/dos_limits.h"
-#include "host/inlining.h"
 
 using dos::dos_upper;
 
@@ -371,9 +371,9 @@ void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
         prepared->extension_only = prepared->working_copy + 2;
         const std::size_t length = std::strlen(prepared->extension_only);
         if (length <= kShortExtension) {
-            prepared->extension_mask = console::kept_bytes(~console::Word{0}, length + 1, '\0');
+            prepared->extension_mask = bytes::kept_bytes(~bytes::Word{0}, length + 1, '\0');
             prepared->extension_word =
-                console::load_four(prepared->extension_only) & prepared->extension_mask;
+                bytes::load_four(prepared->extension_only) & prepared->extension_mask;
         }
     }
     prepared->in_order_step_count = 0;

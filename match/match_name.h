@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "console/byte_words.h"
+#include "bytes/words.h"
 #include "dos/dos_limits.h"
 #include "match/name_bytes.h"
 
@@ -122,7 +122,7 @@ inline int fits_short_extension(const char* name, const PreparedPattern& prepare
     if (name[0] != '*') {
         const std::size_t stop = first_of_eight(name, '.', '\0');
         if (name[stop] == '.') {
-            const console::Word extension = console::load_four(name + stop + 1);
+            const bytes::Word extension = bytes::load_four(name + stop + 1);
             return (extension & prepared.extension_mask) == prepared.extension_word ? kFits
                                                                                    : kNoFit;
         }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/byte_words.h"
+#include "bytes/words.h"
 #include "dos/dos_limits.h"
 
 #if defined(__SSE2__)
@@ -72,9 +72,9 @@ inline unsigned places_of(const FieldBytes& bytes, const ByteLanes& c) {
     return places;
 }
 inline std::size_t first_of_eight(const char* field, char a, char b) {
-    const console::Word base = console::load_word(field);
-    return console::first_marked_byte(console::marked_bytes(base, a) |
-                                      console::marked_bytes(base, b));
+    const bytes::Word base = bytes::load_word(field);
+    return bytes::first_marked_byte(bytes::marked_bytes(base, a) |
+                                      bytes::marked_bytes(base, b));
 }
 #endif
 

@@ -66,7 +66,7 @@ TEST(ViewRecord, TextsEndAtTheirNulOrAtTheRecordsEnd) {
 
 // Around the stroke that finds most ends at once, and past it.
 TEST(TextWithin, EndsAtItsNulOrAtTheEnd) {
-    const std::size_t stroke = console::kStrokeSize;
+    const std::size_t stroke = bytes::kStrokeSize;
     const struct {
         std::size_t room;
         std::size_t nul;  // where the NUL stands, or `room` for none

@@ -1,6 +1,6 @@
 // A plain view of a record's fields, for the tests that hold the listing's lines to printf
 // formats and its texts to their bounds: the listing itself reads each field where it lies.
-// The texts are found by the listing's own record_directory and record_description.
+// The directory is found by the listing's own record_directory.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,11 @@ inline bool view_record(const index_set::FileIndexRecord& record, RecordView* vi
     return true;
 }
 
+// The description: it starts after the directory's NUL, and is empty when the record ends
+// first.
 inline listing::RecordText view_description(const RecordView& view) {
-    return listing::record_description(view.directory, view.end);
+    const char* after = view.directory.start + view.directory.length + 1;
+    return after < view.end ? listing::text_within(after, view.end) : listing::RecordText{"", 0};
 }
 
 }  // namespace reference

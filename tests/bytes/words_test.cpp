@@ -1,6 +1,6 @@
 // The word and stroke scans over texts of every length up to a stroke, each in a heap block of
 // exactly its own size, so that the sanitizers see any byte read past it.
-#include "console/byte_words.h"
+#include "bytes/words.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using console::kStrokeSize;
+using bytes::kStrokeSize;
 
 // `count` letters in a block of their own, a NUL at `nul` when it lies among them.
 std::unique_ptr<char[]> text_of(std::size_t count, std::size_t nul) {
@@ -30,10 +30,10 @@ TEST(ByteWords, TheFirstNulWithinAnyCountUpToAStrokeReadsNothingPastIt) {
         for (std::size_t nul = 0; nul <= count; ++nul) {  // nul == count: none
             SCOPED_TRACE(std::to_string(count) + " bytes, NUL at " + std::to_string(nul));
             const std::unique_ptr<char[]> text = text_of(count, nul);
-            EXPECT_EQ(console::first_nul_within(text.get(), count),
+            EXPECT_EQ(bytes::first_nul_within(text.get(), count),
                       first_nul_by_memchr(text.get(), count));
             if (count == kStrokeSize) {
-                EXPECT_EQ(console::first_nul_of_stroke(text.get()),
+                EXPECT_EQ(bytes::first_nul_of_stroke(text.get()),
                           first_nul_by_memchr(text.get(), count));
             }
         }
@@ -45,14 +45,14 @@ TEST(ByteWords, ACopyWithinAStrokeTouchesOnlyItsBytes) {
         SCOPED_TRACE(count);
         const std::unique_ptr<char[]> text = text_of(count, count);
         std::string out(count + 2, '#');
-        console::copy_within_stroke(&out[1], text.get(), count);
+        bytes::copy_within_stroke(&out[1], text.get(), count);
         EXPECT_EQ(out, "#" + std::string(text.get(), count) + "#");
     }
 }
 
 TEST(ByteWords, TheNulsAfterAShortTextBecomeBlanks) {
     const struct {
-        const char bytes[sizeof(console::Word)];
+        const char bytes[sizeof(bytes::Word)];
         const char* shown;
     } cases[] = {
         {"Active", "Active  "},
@@ -62,7 +62,7 @@ TEST(ByteWords, TheNulsAfterAShortTextBecomeBlanks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        const console::Word word = console::nuls_as_blanks(console::load_word(c.bytes));
+        const bytes::Word word = bytes::nuls_as_blanks(bytes::load_word(c.bytes));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&word), sizeof word), c.shown);
     }
 }

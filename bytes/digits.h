@@ -1,10 +1,10 @@
-// Two decimal digits a step: the numbers and the stamps of a line are written from this table,
-// which halves the divisions and leaves no arithmetic per digit.
+// Two decimal digits a step: the numbers and the stamps of a line and of a row are written
+// from this table, which halves the divisions and leaves no arithmetic per digit.
 #pragma once
 
 #include <cstring>
 
-namespace listing {
+namespace bytes {
 
 // The two digits of n (0 to 99) are kDigitPairs[2 * n] and kDigitPairs[2 * n + 1].
 inline constexpr char kDigitPairs[] =
@@ -16,4 +16,4 @@ inline void put_two_digits(unsigned value, char* at) {
     std::memcpy(at, kDigitPairs + 2 * value, 2);
 }
 
-}  // namespace listing
+}  // namespace bytes
