@@ -119,13 +119,12 @@ void setup(void (*on_failure)(int error)) {
     update_direct();
 }
 
-void detail::follow_code_page() {
+void follow_code_page() {
     if (converting == code_page::converting()) return;
-    // What is held goes out as it was chosen to.
     if (!write_held()) return;
     converting = !converting;
-    room.buffer = converting ? converted_held : output_buffer;
-    room.size = converting ? kConvertedHeld : sizeof output_buffer;
+    detail::room.buffer = converting ? converted_held : output_buffer;
+    detail::room.size = converting ? kConvertedHeld : sizeof output_buffer;
 }
 
 bool print(const char* format, ...) {

@@ -310,7 +310,10 @@ void flush_before_key() {
 
 Startup startup() {
     Startup result;
-    if (!code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8())) {
+    const bool known =
+        code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8());
+    console::follow_code_page();
+    if (!known) {
         result.code_page_known = false;
         return result;
     }
