@@ -15,7 +15,7 @@
 #include "exporter/sources.h"
 #include "index_set/index_set.h"
 #include "index_set/record_stream.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
 #include "image/image.h"

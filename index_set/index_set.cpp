@@ -4,7 +4,7 @@
 
 #include "index_set/file_index_reader.h"
 #include "index_set/messages.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
