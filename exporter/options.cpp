@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "exporter/columns.h"
 #include "exporter/format.h"
 #include "exporter/messages.h"
@@ -295,13 +295,13 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
                                     messages::kHelp +
                                     (image::available() ? messages::kImagesRead
                                                         : messages::kImagesNotRead) +
-                                    messages::kHelpEnd + listing::identity::kBugReportLine);
+                                    messages::kHelpEnd + identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];
-                std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
-                              messages::kProgramName, listing::identity::kVersion);
-                *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
+                std::snprintf(line, sizeof line, identity::kVersionLineFormat,
+                              messages::kProgramName, identity::kVersion);
+                *status = shown(*options, std::string(line) + identity::kVersionNotice);
                 return false;
             }
             default:

@@ -1,6 +1,6 @@
 #include "listing/run.h"
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
@@ -143,7 +143,7 @@ QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
 }  // namespace
 
 bool print_banner(const ListingRequest& request) {
-    console::print(messages::kBannerFormat, listing::identity::kMakersNotice);
+    console::print(messages::kBannerFormat, identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
     console::print(messages::kDirectoryLine, shown);
