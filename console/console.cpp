@@ -7,6 +7,7 @@
 
 #include "code_page/code_page.h"
 #include "host/host.h"
+#include "bytes/text_copy.h"
 
 namespace console {
 namespace {
@@ -212,15 +213,8 @@ void put_printable(const char* text, std::size_t length, char* out, code_page::O
 }
 
 void printable_copy(const char* text, std::size_t length, char* out, std::size_t size) {
-    if (size == 0) return;
-    std::size_t copied = 0;
-    while (copied < length && copied + 1 < size && text[copied] != '\0') ++copied;
-    if (to_terminal) {
-        put_printable(text, copied, out);
-    } else {
-        std::memcpy(out, text, copied);
-    }
-    out[copied] = '\0';
+    const std::size_t copied = bytes::copy_text(out, size, text, length).length;
+    if (to_terminal) put_printable(out, copied, out);
 }
 
 void begin_capture() {

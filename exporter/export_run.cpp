@@ -79,14 +79,13 @@ void choose_columns(const ExportOptions& options, ExportHead* head) {
 }
 
 bool check_format(const ExportOptions& options) {
-    const bool to_file_only =
-        options.format == Format::kSqlite || options.format == Format::kHtml;
-    if (options.format == Format::kSqlite && !have_sqlite()) {
-        report("%s", messages::kNoSqlite);
+    const FormatInfo& format = format_info(options.format);
+    if (format.lacking != nullptr) {
+        report(messages::kFormatNotAvailable, format.lacking, format.name);
         return false;
     }
-    if (to_file_only && options.output.empty()) {
-        report(messages::kNeedsOutput, options.format == Format::kSqlite ? "sqlite" : "html");
+    if (format.to_file_only && options.output.empty()) {
+        report(messages::kNeedsOutput, format.name);
         return false;
     }
     return true;
@@ -453,16 +452,12 @@ int run_export(const ExportOptions& options) {
     Destination destination(options);
     if (!destination.open(options.format == Format::kSqlite)) return kExitFailed;
 
+    // The database's handle stays open beside SQLite's own, to sync the file once SQLite is done.
     std::unique_ptr<Output> output;
-    std::unique_ptr<FormatWriter> writer;
-    if (options.format == Format::kSqlite) {
-        // The handle stays open beside SQLite's own, to sync the file once SQLite is done.
-        writer = make_sqlite_writer(destination.temporary());
-    } else {
-        output = std::make_unique<Output>(destination.handle());
-        writer = make_text_writer(options.null_paths ? Format::kPaths : options.format,
-                                  options.spreadsheet, output.get());
-    }
+    if (options.format != Format::kSqlite) output = std::make_unique<Output>(destination.handle());
+    std::unique_ptr<FormatWriter> writer =
+        make_writer(options.null_paths ? Format::kPaths : options.format,
+                    {output.get(), destination.temporary(), options.spreadsheet});
 
     auto row = std::make_unique<ExportRow>();
     long long all_bytes = 0;

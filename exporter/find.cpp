@@ -79,8 +79,10 @@ void put_line(Format format, const Line& line, bool first, Output* out) {
 
 int run_find(const ExportOptions& options) {
     const Format format = options.format;
-    if (format == Format::kSqlite || format == Format::kHtml) {
-        report("%s", messages::kFindFormat);
+    if (format_info(format).to_file_only) {
+        report(messages::kFindFormat,
+               listed(format_names([](const FormatInfo& info) { return !info.to_file_only; }))
+                   .c_str());
         return usage_failed();
     }
     if (!options.output.empty()) {
