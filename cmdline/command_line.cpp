@@ -1,6 +1,5 @@
 #include "cmdline/command_line.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "console/code_page.h"
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
+#include "bytes/text_copy.h"
 
 using dos::dos_upper;
 using dos::kDosPathSize;
@@ -46,11 +46,9 @@ Reading gather(char* text, const char* typed) {
     std::string part;
     if (!code_page::to_dos(typed, &part)) return refused(Verdict::kCommandLineNotInCodePage);
     const std::size_t length = std::strlen(text);
-    const std::size_t part_length = std::strlen(part.c_str());
-    if (length + part_length >= kDosPathSize) {
+    if (!bytes::copy_whole_text(text + length, kDosPathSize - length, part.c_str())) {
         return refused(Verdict::kCommandLineTooLong, "", static_cast<int>(kDosPathSize - 1));
     }
-    std::memcpy(text + length, part.c_str(), part_length + 1);
     return {};
 }
 
@@ -241,7 +239,7 @@ Reading read_arguments(int argc, char** argv, ListingRequest* request) {
 
 Reading read_command_line(const char* text, ListingRequest* request) {
     char copy[kDosPathSize];
-    std::snprintf(copy, sizeof copy, "%s", text);
+    bytes::copy_text(copy, sizeof copy, text);
     std::size_t switches_at = 0;
     if (copy[0] != '/') {
         while (!ends_path_part(copy[switches_at])) ++switches_at;

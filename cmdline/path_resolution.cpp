@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "match/match_name.h"
 #include "dos/dos_limits.h"
+#include "bytes/text_copy.h"
 
 using dos::dos_upper;
 using dos::kDosPathSize;
@@ -19,12 +20,10 @@ constexpr const char* kParentDirectory = "..";
 // Room for a directory of 99 characters and the "\*.*" that a bare drive appends to it.
 constexpr std::size_t kWorkingPathSize = kDosPathSize + 4;
 
+// The text stays as it was when the tail does not fit.
 bool append(char* text, const char* tail) {
     const std::size_t length = std::strlen(text);
-    const std::size_t tail_length = std::strlen(tail);
-    if (length + tail_length >= kWorkingPathSize) return false;
-    std::memcpy(text + length, tail, tail_length + 1);
-    return true;
+    return bytes::copy_whole_text(text + length, kWorkingPathSize - length, tail);
 }
 
 bool copy(char* into, const char* text) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bytes/words.h"
-#include "console/console.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -170,12 +169,8 @@ bool choose_table(const char* setting, bool host_is_utf8) {
 
 }  // namespace
 
-// The console holds converted output where it converts it in place, so it learns of each
-// choice.
 bool choose(const char* setting, bool host_is_utf8) {
-    const bool known = choose_table(setting, host_is_utf8);
-    console::detail::follow_code_page();
-    return known;
+    return choose_table(setting, host_is_utf8);
 }
 
 bool converting() {

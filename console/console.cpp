@@ -7,6 +7,7 @@
 
 #include "console/code_page.h"
 #include "host/host.h"
+#include "bytes/text_copy.h"
 
 namespace console {
 namespace {
@@ -119,13 +120,12 @@ void setup(void (*on_failure)(int error)) {
     update_direct();
 }
 
-void detail::follow_code_page() {
+void follow_code_page() {
     if (converting == code_page::converting()) return;
-    // What is held goes out as it was chosen to.
     if (!write_held()) return;
     converting = !converting;
-    room.buffer = converting ? converted_held : output_buffer;
-    room.size = converting ? kConvertedHeld : sizeof output_buffer;
+    detail::room.buffer = converting ? converted_held : output_buffer;
+    detail::room.size = converting ? kConvertedHeld : sizeof output_buffer;
 }
 
 bool print(const char* format, ...) {
@@ -213,15 +213,8 @@ void put_printable(const char* text, std::size_t length, char* out, code_page::O
 }
 
 void printable_copy(const char* text, std::size_t length, char* out, std::size_t size) {
-    if (size == 0) return;
-    std::size_t copied = 0;
-    while (copied < length && copied + 1 < size && text[copied] != '\0') ++copied;
-    if (to_terminal) {
-        put_printable(text, copied, out);
-    } else {
-        std::memcpy(out, text, copied);
-    }
-    out[copied] = '\0';
+    const std::size_t copied = bytes::copy_text(out, size, text, length).length;
+    if (to_terminal) put_printable(out, copied, out);
 }
 
 void begin_capture() {

@@ -44,9 +44,11 @@ struct OutputRoom {
 extern OutputRoom room;
 char* reserve_slowly(std::size_t most);
 bool commit_slowly(std::size_t used);
-// Called by code_page::choose: converted output is held where it can be converted in place.
-void follow_code_page();
 }  // namespace detail
+
+// Converted output is held where it can be converted in place: called after each choice of
+// code page that output is to follow, it sends what is held as it was chosen to.
+void follow_code_page();
 
 inline char* reserve(std::size_t most) {
     detail::OutputRoom& room = detail::room;

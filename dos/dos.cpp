@@ -3,7 +3,6 @@
 #include "dos/dos.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "host/host.h"
 #include "image/image.h"
 #include "image/image_drive.h"
+#include "bytes/text_copy.h"
 
 namespace dos {
 namespace {
@@ -137,16 +137,6 @@ bool dos_directory_text(int drive, const Names& names, std::string* text) {
         *text += kDosSeparator;
         if (!append_dos_name(text, name)) return false;
     }
-    return true;
-}
-
-bool copy_bounded(const std::string& text, char* out, std::size_t size) {
-    if (size == 0) return false;
-    if (text.size() >= size) {
-        out[0] = '\0';
-        return false;
-    }
-    std::memcpy(out, text.c_str(), text.size() + 1);
     return true;
 }
 
@@ -310,7 +300,10 @@ void flush_before_key() {
 
 Startup startup() {
     Startup result;
-    if (!code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8())) {
+    const bool known =
+        code_page::choose(host::get_environment(code_page::kVariable), host::texts_are_utf8());
+    console::follow_code_page();
+    if (!known) {
         result.code_page_known = false;
         return result;
     }
@@ -345,7 +338,7 @@ bool get_current_directory(char* out, std::size_t size) {
         if (size > 0) out[0] = '\0';
         return false;
     }
-    return copy_bounded(text, out, size);
+    return bytes::copy_whole_text(out, size, text.c_str(), text.size());
 }
 
 bool current_directory_has_dos_name() {
@@ -384,12 +377,13 @@ bool full_path(const char* dos_path, char* out, std::size_t size) {
     if (!path.absolute && drive_exists(path.drive)) start = drives[path.drive].current;
     std::string text;
     return dos_directory_text(path.drive, folded_names(start, path.components), &text) &&
-           copy_bounded(text, out, size);
+           bytes::copy_whole_text(out, size, text.c_str(), text.size());
 }
 
 bool get_invocation_path(const char* argv0, char* out, std::size_t size) {
     std::string text;
-    return invocation_text(argv0, &text) && copy_bounded(text, out, size);
+    return invocation_text(argv0, &text) &&
+           bytes::copy_whole_text(out, size, text.c_str(), text.size());
 }
 
 bool invocation_path_has_dos_name(const char* argv0) {
@@ -423,6 +417,10 @@ long read_file(int handle, void* buffer, std::size_t count, int* error) {
 
 int seek_file(int handle, long long offset) {
     return host::seek_file(handle, offset);
+}
+
+long long file_size(int handle) {
+    return host::file_size(handle);
 }
 
 void get_date(int* year, int* month, int* day) {

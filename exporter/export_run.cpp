@@ -14,7 +14,8 @@
 #include "exporter/selection.h"
 #include "exporter/sources.h"
 #include "index_set/index_set.h"
-#include "index_set/record_stream.h"
+#include "index_set/record_reader.h"
+#include "index_set/source.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
@@ -79,14 +80,13 @@ void choose_columns(const ExportOptions& options, ExportHead* head) {
 }
 
 bool check_format(const ExportOptions& options) {
-    const bool to_file_only =
-        options.format == Format::kSqlite || options.format == Format::kHtml;
-    if (options.format == Format::kSqlite && !have_sqlite()) {
-        report("%s", messages::kNoSqlite);
+    const FormatInfo& format = format_info(options.format);
+    if (format.lacking != nullptr) {
+        report(messages::kFormatNotAvailable, format.lacking, format.name);
         return false;
     }
-    if (to_file_only && options.output.empty()) {
-        report(messages::kNeedsOutput, options.format == Format::kSqlite ? "sqlite" : "html");
+    if (format.to_file_only && options.output.empty()) {
+        report(messages::kNeedsOutput, format.name);
         return false;
     }
     return true;
@@ -283,7 +283,7 @@ struct OpenedSet {
         if (handle >= 0) host::close_file(handle);
     }
     std::string path;  // how messages name its file index
-    std::unique_ptr<index_set::RecordSource> source;
+    std::unique_ptr<index_set::Source> source;
     int handle = -1;  // a folder's file index
     ExportSource about;
     std::string head_folder;  // what ExportHead::folder says of it alone
@@ -336,7 +336,8 @@ int open_sets(const ExportOptions& options, const std::string& id,
             if (output_refused(options, argument.path, set->handle, set->path)) {
                 return usage_failed();
             }
-            set->source = std::make_unique<index_set::HandleSource>(set->handle);
+            set->source =
+                std::make_unique<index_set::HandleSource>(set->handle, index_set::kHostHandle);
             // As the user gave it: a shared page or database names no folder of this machine.
             set->head_folder = given;
             set->about = {code_page::valid_utf8(given), false, 0, 0, "", "",
@@ -453,16 +454,12 @@ int run_export(const ExportOptions& options) {
     Destination destination(options);
     if (!destination.open(options.format == Format::kSqlite)) return kExitFailed;
 
+    // The database's handle stays open beside SQLite's own, to sync the file once SQLite is done.
     std::unique_ptr<Output> output;
-    std::unique_ptr<FormatWriter> writer;
-    if (options.format == Format::kSqlite) {
-        // The handle stays open beside SQLite's own, to sync the file once SQLite is done.
-        writer = make_sqlite_writer(destination.temporary());
-    } else {
-        output = std::make_unique<Output>(destination.handle());
-        writer = make_text_writer(options.null_paths ? Format::kPaths : options.format,
-                                  options.spreadsheet, output.get());
-    }
+    if (options.format != Format::kSqlite) output = std::make_unique<Output>(destination.handle());
+    std::unique_ptr<FormatWriter> writer =
+        make_writer(options.null_paths ? Format::kPaths : options.format,
+                    {output.get(), destination.temporary(), options.spreadsheet});
 
     auto row = std::make_unique<ExportRow>();
     long long all_bytes = 0;
@@ -477,36 +474,36 @@ int run_export(const ExportOptions& options) {
         SourceTotals counted;
         row->source = s;
         row->from = set.columns.get();
-        auto stream = std::make_unique<index_set::RecordStream>(*set.source);
-        index_set::StreamStep step = index_set::StreamStep::kEnd;
+        auto reader = std::make_unique<index_set::RecordReader>(*set.source);
+        index_set::Step step = index_set::Step::kEnd;
         while (written && (!output || output->error() == 0) &&
-               (step = stream->next()) == index_set::StreamStep::kRecord) {
+               (step = reader->next()) == index_set::Step::kRecord) {
             ++totals.records;
             ++counted.records;
-            progress.update(totals.records, bytes_before + stream->bytes_read());
+            progress.update(totals.records, bytes_before + reader->bytes_read());
             const auto& record =
-                *reinterpret_cast<const index_set::FileIndexRecord*>(stream->record());
-            if (stream->length() < layout::kMinListedLength) {
+                *reinterpret_cast<const index_set::FileIndexRecord*>(reader->record());
+            if (reader->length() < layout::kMinListedLength) {
                 ShortRecords& short_ones = short_records[s];
                 if (short_ones.count++ == 0) {
-                    short_ones.first_number = stream->number();
-                    short_ones.first_offset = stream->offset();
+                    short_ones.first_number = reader->number();
+                    short_ones.first_offset = reader->offset();
                 }
                 continue;
             }
             listing::RecordStatus record_status;
             if (!listing::is_selected(selection, record.bytes, &record_status)) continue;
-            make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
+            make_row(reader->record(), reader->number(), record_status.text, head.raw, row.get());
             written = writer->row(*row);
             ++totals.rows;
             ++counted.rows;
         }
-        if (step == index_set::StreamStep::kDamaged) {
+        if (step == index_set::Step::kDamaged) {
             progress.finish();
-            report_damage(set.path, *stream, *set.source);
+            report_damage(set.path, reader->damage(), *set.source);
             status = kExitFailed;
         }
-        bytes_before += stream->bytes_read();
+        bytes_before += reader->bytes_read();
         totals.sources.push_back(counted);
     }
     progress.finish();

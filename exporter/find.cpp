@@ -79,8 +79,10 @@ void put_line(Format format, const Line& line, bool first, Output* out) {
 
 int run_find(const ExportOptions& options) {
     const Format format = options.format;
-    if (format == Format::kSqlite || format == Format::kHtml) {
-        report("%s", messages::kFindFormat);
+    if (format_info(format).to_file_only) {
+        report(messages::kFindFormat,
+               listed(format_names([](const FormatInfo& info) { return !info.to_file_only; }))
+                   .c_str());
         return usage_failed();
     }
     if (!options.output.empty()) {
@@ -105,7 +107,7 @@ int run_find(const ExportOptions& options) {
         if (!find_sets(argument.path, &opened, &found)) status = kExitFailed;
         for (const FoundSet& set : found) {
             if (argument.partition >= 0 && set.partition != argument.partition) continue;
-            std::unique_ptr<index_set::RecordSource> source;
+            std::unique_ptr<index_set::Source> source;
             int handle = -1;
             if (set.in_image) {
                 source = open_found_set(*opened, set);
@@ -113,7 +115,8 @@ int run_find(const ExportOptions& options) {
                            host::open_read_only(file_index_place(set), &handle)) {
                 report_file(file_index_place(set), "%s", host::error_text(error));
             } else {
-                source = std::make_unique<index_set::HandleSource>(handle);
+                source =
+                    std::make_unique<index_set::HandleSource>(handle, index_set::kHostHandle);
             }
             if (!source) {
                 status = kExitFailed;

@@ -1,5 +1,7 @@
-// The formats: each a writer with a beginning, one call per row and an end, so that a new
-// format is one file and the reading and the selection stay shared.
+// The formats: each a writer with a beginning, one call per row and an end, so that the reading
+// and the selection stay shared. A new format is its writer's file, its value in Format and its
+// row in the table of formats (formats.cpp), from which the command line, its checks, the help
+// and the messages that list the formats are made.
 #pragma once
 
 #include <cstddef>
@@ -76,10 +78,35 @@ class FormatWriter {
     virtual std::string error() const = 0;
 };
 
-// The text formats write to `output`, which the caller flushes; `spreadsheet`: csv and tsv in
-// the form for a spreadsheet.
-std::unique_ptr<FormatWriter> make_text_writer(Format format, bool spreadsheet, Output* output);
-// CSV or TSV (delimited_format.cpp); --null's paths; JSON Lines and JSON (json_format.cpp).
+// Where a writer writes: a text format into `output`, which the caller flushes; the database
+// into the file at `file`, which SQLite writes itself.
+struct WriterPlace {
+    Output* output;
+    std::string file;
+    bool spreadsheet;  // csv and tsv in the form for a spreadsheet
+};
+
+struct FormatInfo {
+    Format format;
+    const char* name;   // as --format names it; nullptr for --null's paths, which it does not
+    bool to_file_only;  // written to --output alone, never to standard output
+    std::unique_ptr<FormatWriter> (*make)(const WriterPlace& place);
+    const char* help;  // its words in --help's list of the formats
+    // Why this build has no such writer, or nullptr where it has one.
+    const char* lacking;
+};
+
+// Every format, in the order the help and the messages list them.
+const std::vector<FormatInfo>& formats();
+const FormatInfo& format_info(Format format);
+// nullptr: `name` names no format.
+const FormatInfo* find_format(const char* name);
+std::unique_ptr<FormatWriter> make_writer(Format format, const WriterPlace& place);
+// The names of the named formats that `chosen` takes, in the table's order.
+std::vector<std::string> format_names(bool (*chosen)(const FormatInfo& info));
+
+// The writers of the table's rows. CSV or TSV (delimited_format.cpp); --null's paths; JSON
+// Lines and JSON (json_format.cpp).
 std::unique_ptr<FormatWriter> make_delimited_writer(Format format, bool spreadsheet,
                                                     Output* output);
 std::unique_ptr<FormatWriter> make_paths_writer(Output* output);

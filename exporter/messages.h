@@ -7,56 +7,16 @@ constexpr const char* kUsageLine =
     "Usage: quorvel-export [OPTION]... [SOURCE]...\n"
     "  or:  quorvel-export --find [OPTION]... SOURCE...\n";
 constexpr const char* kTryHelp = "Try 'quorvel-export --help' for more information.\n";
-// --help: the introduction, the formats' line of a build with or without SQLite, the options.
+// --help: the introduction, then the options (their table's), then kHelpEnd.
 constexpr const char* kHelpIntroduction =
     "Write the records of an index set for spreadsheets, scripts and databases, or\n"
     "as one HTML page to browse them in a web browser. SOURCE is a folder that\n"
     "holds the index set (default: the current folder) or a disk image that holds\n"
     "one; only its file index is read, and nothing in SOURCE is created or changed.\n"
     "\n";
-constexpr const char* kHelpFormats =
-    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json, sqlite (a\n"
-    "                            database) or html\n";
-constexpr const char* kHelpFormatsWithoutSqlite =
-    "  -f, --format=FORMAT     csv (the default), tsv, jsonl, json or html (no\n"
-    "                            sqlite: this build has no SQLite)\n";
-constexpr const char* kHelp =
-    "  -o, --output=FILE       write FILE, which appears only once it is complete;\n"
-    "                            without it, or as -, standard output (not sqlite\n"
-    "                            or html)\n"
-    "      --id=XXX            the index set's three-character ID (default VEX)\n"
-    "  -d, --directory=DIR     only the files of the DOS directory DIR (C:\\WP)\n"
-    "  -s, --subtree           with --directory, also the directories below it\n"
-    "  -p, --pattern=PATTERN   only names that fit PATTERN as the listing matches\n"
-    "                            them (*.DOC, ~KEY, ;FORM, !LETTERS, ^TEXT)\n"
-    "      --status=LIST       only files of these statuses, a union: active,\n"
-    "                            deleted, expired, separated by commas\n"
-    "      --today=YYYY-MM-DD  the day that expiry is judged against (default today)\n"
-    "      --codepage=CP       the archive's code page: 437, 850, 852, 858, 866, or\n"
-    "                            none for texts as stored (default QUORVEL_CODEPAGE,\n"
-    "                            else 437)\n"
-    "      --raw               add each record's bytes, in hex\n"
-    "      --title=TEXT        the html page's title (default: Archive catalogue)\n"
-    "      --columns=LIST      only these columns, in this order, separated by\n"
-    "                            commas (record,path,file_size; not for html)\n"
-    "      --no-header         csv and tsv: no line of column names\n"
-    "      --spreadsheet       csv and tsv for a spreadsheet: a byte-order mark,\n"
-    "                            CR LF, and a leading ' on every text that a\n"
-    "                            spreadsheet would take for a formula\n"
-    "  -z, --null              the paths alone, each ended by NUL (for xargs -0)\n"
-    "  -q, --quiet             no progress on standard error\n"
-    "      --find              list the index sets of any ID in each SOURCE (every\n"
-    "                            partition of an image, every folder below a\n"
-    "                            folder) as csv, tsv, jsonl or json\n"
-    "      --partition=N       the SOURCE after it is an image: its partition N,\n"
-    "                            as --find numbers them (0: an image without one)\n"
-    "      --inside=FOLDER     the SOURCE after it is an image: the index set in\n"
-    "                            FOLDER inside it (/VEX or \\VEX; any case)\n"
-    "      --all               every index set found in each image SOURCE\n"
-    "      --help              display this help and exit\n"
-    "      --version           output version information and exit\n"
-    "\n";
-// After the help, and then kImagesRead or kImagesNotRead.
+// After the formats of --format's help, for each that this build lacks: its name and why.
+constexpr const char* kFormatLacking = " (no %s: %s)";
+// After the options' help (made from their table), and then kImagesRead or kImagesNotRead.
 constexpr const char* kHelpEnd =
     "\n"
     "Exit status: 0 when the export is complete, 1 when the index set cannot be\n"
@@ -64,9 +24,6 @@ constexpr const char* kHelpEnd =
     "holds several index sets and none is named).\n"
     "\n"
     "Full documentation: man quorvel-export\n";
-// The names of the formats, for a message that lists them.
-constexpr const char* kFormatNames = "csv, tsv, jsonl, json, sqlite or html";
-constexpr const char* kFormatNamesWithoutSqlite = "csv, tsv, jsonl, json or html";
 // Where a message names a file, the name of standard output.
 constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kMissingArgument = "option '%s' requires an argument";
@@ -78,7 +35,7 @@ constexpr const char* kInvalidOption = "invalid option -- '%c'";
 constexpr const char* kUnrecognizedOption = "unrecognized option '%s'";
 constexpr const char* kUnknownFormat = "'%s' names no format: %s";
 constexpr const char* kNeedsOutput = "the %s format is written to a file: give --output FILE";
-constexpr const char* kNoSqlite = "this build has no SQLite: the sqlite format is not available";
+constexpr const char* kFormatNotAvailable = "%s: the %s format is not available";
 constexpr const char* kBadId = "'%s' is no index-set ID: three characters, none of \\ / : .";
 constexpr const char* kBadDirectory =
     "'%s' is no DOS directory: a drive letter, a colon and a path from the root (C:\\WP)";
@@ -104,7 +61,7 @@ constexpr const char* kImagesNotRead = "This build reads no disk images: SOURCE 
 constexpr const char* kBadPartition = "'%s' is no partition number (0 to 9999)";
 constexpr const char* kChoiceWithoutSource =
     "--partition and --inside name the SOURCE that follows them, once each";
-constexpr const char* kFindFormat = "--find writes csv, tsv, jsonl or json";
+constexpr const char* kFindFormat = "--find writes %s";
 constexpr const char* kFindToOutput = "--find writes to standard output: give no --output";
 constexpr const char* kNoSetFound = "no index set found%s";
 constexpr const char* kSeveralSets =

@@ -2,12 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "exporter/columns.h"
 #include "exporter/format.h"
 #include "exporter/messages.h"
@@ -42,44 +44,108 @@ enum LongOnly {
 // What getopt gives for a SOURCE, with the options kept in their order.
 constexpr int kOperand = 1;
 
-constexpr option kLongOptions[] = {
-    {"format", required_argument, nullptr, kLongForm | 'f'},
-    {"output", required_argument, nullptr, kLongForm | 'o'},
-    {"id", required_argument, nullptr, kId},
-    {"directory", required_argument, nullptr, kLongForm | 'd'},
-    {"subtree", no_argument, nullptr, kLongForm | 's'},
-    {"pattern", required_argument, nullptr, kLongForm | 'p'},
-    {"status", required_argument, nullptr, kStatus},
-    {"today", required_argument, nullptr, kToday},
-    {"codepage", required_argument, nullptr, kCodePage},
-    {"raw", no_argument, nullptr, kRaw},
-    {"title", required_argument, nullptr, kTitle},
-    {"columns", required_argument, nullptr, kColumnList},
-    {"no-header", no_argument, nullptr, kNoHeader},
-    {"spreadsheet", no_argument, nullptr, kSpreadsheet},
-    {"null", no_argument, nullptr, kLongForm | 'z'},
-    {"quiet", no_argument, nullptr, kLongForm | 'q'},
-    {"find", no_argument, nullptr, kFind},
-    {"all", no_argument, nullptr, kAll},
-    {"partition", required_argument, nullptr, kPartition},
-    {"inside", required_argument, nullptr, kInside},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+// Each option of the command line, in the help's order: getopt_long's tables and the help
+// are made from these rows.
+struct OptionRow {
+    const char* name;      // the long form
+    int key;               // the short form's letter, or a LongOnly key where it has none
+    const char* argument;  // its value's name in the help; nullptr: it takes none
+    // The help's words, broken where its lines end; nullptr for --format's, which the table of
+    // formats makes.
+    const char* help;
 };
+constexpr OptionRow kOptionRows[] = {
+    {"format", 'f', "FORMAT",
+     nullptr},
+    {"output", 'o', "FILE",
+     "write FILE, which appears only once it is complete;\n"
+     "without it, or as -, standard output (not sqlite\n"
+     "or html)"},
+    {"id", kId, "XXX",
+     "the index set's three-character ID (default VEX)"},
+    {"directory", 'd', "DIR",
+     "only the files of the DOS directory DIR (C:\\WP)"},
+    {"subtree", 's', nullptr,
+     "with --directory, also the directories below it"},
+    {"pattern", 'p', "PATTERN",
+     "only names that fit PATTERN as the listing matches\n"
+     "them (*.DOC, ~KEY, ;FORM, !LETTERS, ^TEXT)"},
+    {"status", kStatus, "LIST",
+     "only files of these statuses, a union: active,\n"
+     "deleted, expired, separated by commas"},
+    {"today", kToday, "YYYY-MM-DD",
+     "the day that expiry is judged against (default today)"},
+    {"codepage", kCodePage, "CP",
+     "the archive's code page: 437, 850, 852, 858, 866, or\n"
+     "none for texts as stored (default QUORVEL_CODEPAGE,\n"
+     "else 437)"},
+    {"raw", kRaw, nullptr,
+     "add each record's bytes, in hex"},
+    {"title", kTitle, "TEXT",
+     "the html page's title (default: Archive catalogue)"},
+    {"columns", kColumnList, "LIST",
+     "only these columns, in this order, separated by\n"
+     "commas (record,path,file_size; not for html)"},
+    {"no-header", kNoHeader, nullptr,
+     "csv and tsv: no line of column names"},
+    {"spreadsheet", kSpreadsheet, nullptr,
+     "csv and tsv for a spreadsheet: a byte-order mark,\n"
+     "CR LF, and a leading ' on every text that a\n"
+     "spreadsheet would take for a formula"},
+    {"null", 'z', nullptr,
+     "the paths alone, each ended by NUL (for xargs -0)"},
+    {"quiet", 'q', nullptr,
+     "no progress on standard error"},
+    {"find", kFind, nullptr,
+     "list the index sets of any ID in each SOURCE (every\n"
+     "partition of an image, every folder below a\n"
+     "folder) as csv, tsv, jsonl or json"},
+    {"partition", kPartition, "N",
+     "the SOURCE after it is an image: its partition N,\n"
+     "as --find numbers them (0: an image without one)"},
+    {"inside", kInside, "FOLDER",
+     "the SOURCE after it is an image: the index set in\n"
+     "FOLDER inside it (/VEX or \\VEX; any case)"},
+    {"all", kAll, nullptr,
+     "every index set found in each image SOURCE"},
+    {"help", kHelp, nullptr,
+     "display this help and exit"},
+    {"version", kVersion, nullptr,
+     "output version information and exit"},
+};
+
+bool has_short_form(const OptionRow& row) {
+    return row.key < kLongForm;
+}
+
+const std::vector<option>& long_options() {
+    static const std::vector<option> table = [] {
+        std::vector<option> made;
+        for (const OptionRow& row : kOptionRows) {
+            made.push_back({row.name, row.argument ? required_argument : no_argument, nullptr,
+                            has_short_form(row) ? kLongForm | row.key : row.key});
+        }
+        made.push_back({nullptr, 0, nullptr, 0});
+        return made;
+    }();
+    return table;
+}
+
 // The leading dash: each SOURCE comes in its place among the options, so that a --partition or
 // --inside before it is its own; the colon: a missing argument is told apart from an unknown
 // option.
-constexpr const char* kShortOptions = "-:f:o:d:sp:qz";
-
-struct FormatName {
-    const char* name;
-    Format format;
-};
-constexpr FormatName kFormats[] = {
-    {"csv", Format::kCsv},   {"tsv", Format::kTsv},       {"jsonl", Format::kJsonLines},
-    {"json", Format::kJson}, {"sqlite", Format::kSqlite}, {"html", Format::kHtml},
-};
+const std::string& short_options() {
+    static const std::string letters = [] {
+        std::string made = "-:";
+        for (const OptionRow& row : kOptionRows) {
+            if (!has_short_form(row)) continue;
+            made += static_cast<char>(row.key);
+            if (row.argument) made += ':';
+        }
+        return made;
+    }();
+    return letters;
+}
 
 // A long option refused, as the user typed it ("--ra=1"): said the way glibc's getopt says it.
 void report_long_option(const char* typed) {
@@ -88,7 +154,7 @@ void report_long_option(const char* typed) {
                                              : std::strlen(typed + 2));
     const std::string shown = "--" + name;
     std::vector<const option*> found;
-    for (const option* known = kLongOptions; known->name != nullptr; ++known) {
+    for (const option* known = long_options().data(); known->name != nullptr; ++known) {
         if (name == known->name) {
             found.assign(1, known);
             break;
@@ -121,14 +187,82 @@ std::string option_typed(char** argv, int letter_or_long) {
     return std::string("-") + static_cast<char>(letter_or_long & 0xff);
 }
 
-bool read_format(const char* name, Format* format) {
-    for (const FormatName& known : kFormats) {
-        if (std::strcmp(known.name, name) == 0) {
-            *format = known.format;
-            return true;
+// Help lines are under 80 columns; an option's text starts in column 26, and where it goes on,
+// in column 28.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kHelpStart = 26;
+constexpr std::size_t kHelpContinued = 28;
+
+// `text` after `start` (an option's names, padded), its words on as few lines as fit.
+std::string help_lines(const std::string& start, const std::string& text) {
+    std::string lines = start;
+    std::size_t column = start.size();
+    bool line_empty = true;
+    std::size_t word_start = 0;
+    while (word_start < text.size()) {
+        std::size_t word_end = text.find(' ', word_start);
+        if (word_end == std::string::npos) word_end = text.size();
+        const std::size_t length = word_end - word_start;
+        if (!line_empty && column + 1 + length > kHelpWidth) {
+            lines += '\n' + std::string(kHelpContinued, ' ');
+            column = kHelpContinued;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            lines += ' ';
+            ++column;
+        }
+        lines.append(text, word_start, length);
+        column += length;
+        line_empty = false;
+        word_start = word_end + 1;
+    }
+    return lines + '\n';
+}
+
+bool available(const FormatInfo& info) {
+    return info.lacking == nullptr;
+}
+
+// --format's help after its names: the formats this build writes, then those it lacks and why.
+std::string format_help(const std::string& names) {
+    std::vector<std::string> words;
+    std::string lacking;
+    char note[128];
+    for (const FormatInfo& info : formats()) {
+        if (info.name == nullptr) continue;
+        if (available(info)) {
+            words.push_back(info.help);
+        } else {
+            std::snprintf(note, sizeof note, messages::kFormatLacking, info.name, info.lacking);
+            lacking += note;
         }
     }
-    return false;
+    return help_lines(names, listed(words) + lacking);
+}
+
+// Each option's names, then its help from the column where the help starts.
+std::string options_help() {
+    std::string help;
+    for (const OptionRow& row : kOptionRows) {
+        std::string names = has_short_form(row)
+                                ? std::string("  -") + static_cast<char>(row.key) + ", --"
+                                : std::string("      --");
+        names += row.name;
+        if (row.argument) names += std::string("=") + row.argument;
+        names.resize(std::max(names.size() + 2, kHelpStart), ' ');
+        if (row.help == nullptr) {
+            help += format_help(names);
+            continue;
+        }
+        help += names;
+        for (const char* c = row.help; *c != '\0'; ++c) {
+            help += *c;
+            if (*c == '\n') help.append(kHelpContinued, ' ');
+        }
+        help += '\n';
+    }
+    return help + '\n';
 }
 
 bool read_statuses(const std::string& list, ExportOptions* options) {
@@ -218,7 +352,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
     optind = 0;
     int option = 0;
     SourceArgument choice;
-    while ((option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, short_options().c_str(), long_options().data(), nullptr)) != -1) {
         if ((option & ~0xff) == kLongForm) option &= 0xff;
         // An empty value, as an empty shell variable gives, would select every record or name
         // no file: every option's value has to say something.
@@ -232,10 +366,10 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
         switch (option) {
             case 'f':
                 options->format_given = true;
-                if (!read_format(optarg, &options->format)) {
-                    report(messages::kUnknownFormat, optarg,
-                           have_sqlite() ? messages::kFormatNames
-                                         : messages::kFormatNamesWithoutSqlite);
+                if (const FormatInfo* named = find_format(optarg)) {
+                    options->format = named->format;
+                } else {
+                    report(messages::kUnknownFormat, optarg, listed(format_names(available)).c_str());
                     *status = usage_failed();
                     return false;
                 }
@@ -290,18 +424,16 @@ bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
             case kHelp:
                 *status = shown(*options,
                                 std::string(messages::kUsageLine) + messages::kHelpIntroduction +
-                                    (have_sqlite() ? messages::kHelpFormats
-                                                   : messages::kHelpFormatsWithoutSqlite) +
-                                    messages::kHelp +
+                                    options_help() +
                                     (image::available() ? messages::kImagesRead
                                                         : messages::kImagesNotRead) +
-                                    messages::kHelpEnd + listing::identity::kBugReportLine);
+                                    messages::kHelpEnd + identity::kBugReportLine);
                 return false;
             case kVersion: {
                 char line[128];
-                std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat,
-                              messages::kProgramName, listing::identity::kVersion);
-                *status = shown(*options, std::string(line) + listing::identity::kVersionNotice);
+                std::snprintf(line, sizeof line, identity::kVersionLineFormat,
+                              messages::kProgramName, identity::kVersion);
+                *status = shown(*options, std::string(line) + identity::kVersionNotice);
                 return false;
             }
             default:

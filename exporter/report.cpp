@@ -32,6 +32,15 @@ ReportSink set_report_sink(ReportSink replacement) {
     return replaced;
 }
 
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
 void report(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace exporter {
 
@@ -33,6 +34,9 @@ ReportSink set_report_sink(ReportSink sink);
 #else
 #define QUORVEL_PRINTF_LIKE(text, args)
 #endif
+
+// Items as a message lists them: "csv, tsv or json".
+std::string listed(const std::vector<std::string>& items);
 
 // A failure, its reason made from `format`, a text of the export's own.
 QUORVEL_PRINTF_LIKE(1, 2) void report(const char* format, ...);

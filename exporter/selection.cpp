@@ -38,14 +38,13 @@ SelectionFault read_directory(const std::string& text, std::string* directory) {
     return SelectionFault::kNone;
 }
 
-SelectionFault read_pattern(const std::string& text, char* pattern) {
+SelectionFault read_pattern(const std::string& text, std::string* pattern) {
     std::string dos;
     if (!to_dos_upper(text, &dos)) return SelectionFault::kLacksCharacter;
     if (dos.empty() || dos.size() >= dos::kDosNameSize || dos.find('\0') != std::string::npos) {
         return SelectionFault::kBadPattern;
     }
-    dos.copy(pattern, dos.size());
-    pattern[dos.size()] = '\0';
+    *pattern = dos;
     return SelectionFault::kNone;
 }
 
@@ -100,13 +99,13 @@ SelectionProblem read_selection(const ExportOptions& options, listing::Selection
     }
     // Without --directory, every directory: each lies below the empty one.
     terms.subtree = options.subtree || terms.directory.empty();
-    char pattern[dos::kDosNameSize] = {};
+    std::string pattern;
     if (!options.pattern.empty()) {
-        if (const SelectionFault fault = read_pattern(options.pattern, pattern);
+        if (const SelectionFault fault = read_pattern(options.pattern, &pattern);
             fault != SelectionFault::kNone) {
             return {fault, options.pattern};
         }
-        terms.pattern = pattern;
+        terms.pattern = pattern.c_str();
     }
     terms.statuses.show_active = options.show_active;
     terms.statuses.show_deleted = options.show_deleted;

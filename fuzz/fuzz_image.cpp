@@ -1,9 +1,12 @@
-// Any bytes as a disk image: the finding of index sets in it, served from memory, then each
+// Any bytes as a disk image: read by the image room's own FAT reader (as they are, and as the
+// start of a larger image); the finding of index sets in it, served from memory, then each
 // set's file index read to its end or its damage, every record made into a row; then the same
-// bytes as an image file, exported in this process to JSON Lines. Checked: nothing the library
+// bytes as an image file, exported in this process to JSON Lines, and mounted as a drive. Checked: nothing the library
 // or this program does with a hostile image crashes or breaks the sanitizers; the export ends
 // with status 0, 1 or 2, and where the image holds one sound set its rows are its records.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "exporter/sources.h"
 #include "fuzz/checks.h"
 #include "host/host.h"
+#include "image/fat_image.h"
 #include "image/image.h"
 #include "image/image_drive.h"
 #include "index_set/record.h"
@@ -37,17 +41,17 @@ long long read_in_memory(const std::uint8_t* data, std::size_t size) {
     long long sound = -1;
     auto row = std::make_unique<exporter::ExportRow>();
     for (const exporter::FoundSet& set : found) {
-        std::unique_ptr<index_set::RecordSource> source = exporter::open_found_set(*opened, set);
+        std::unique_ptr<index_set::Source> source = exporter::open_found_set(*opened, set);
         if (!source) continue;
-        auto stream = std::make_unique<index_set::RecordStream>(*source);
+        auto reader = std::make_unique<index_set::RecordReader>(*source);
         long long records = 0;
-        while (stream->next() == index_set::StreamStep::kRecord) {
-            if (stream->length() >= index_set::record_layout::kMinListedLength) {
-                exporter::make_row(stream->record(), stream->number(), "Active", true, row.get());
+        while (reader->next() == index_set::Step::kRecord) {
+            if (reader->length() >= index_set::record_layout::kMinListedLength) {
+                exporter::make_row(reader->record(), reader->number(), "Active", true, row.get());
                 ++records;
             }
         }
-        const bool damaged = stream->damage().kind != index_set::StreamDamage::kNone;
+        const bool damaged = reader->damage().kind != index_set::Damage::kNone;
         sound = found.size() == 1 && !damaged ? records : -1;
     }
     return sound;
@@ -83,7 +87,65 @@ void walk_as_drive(const std::string& image_path) {
     image::unmount_drives();
 }
 
+// The bytes as the first of an image of 4 MiB whose rest is zeros: a FAT16 volume of that
+// size keeps its folders and a small set in its first 128 KiB.
+class ZeroTail : public image::Bytes {
+  public:
+    ZeroTail(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::int64_t size() const override { return std::max<std::int64_t>(size_, kSize); }
+    bool read(std::int64_t offset, char* buffer, std::size_t count) override {
+        std::memset(buffer, 0, count);
+        if (offset < static_cast<std::int64_t>(size_)) {
+            const std::size_t at = static_cast<std::size_t>(offset);
+            std::memcpy(buffer, data_ + at, std::min(count, size_ - at));
+        }
+        return true;
+    }
+
+  private:
+    static constexpr std::int64_t kSize = 4 << 20;
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// The image room's own FAT reader: every folder walked and listed, every file opened and read
+// to its end or its damage, in reads that cross its clusters' edges; each read held to what
+// was asked and to the file's size.
+void read_with_fat_reader(std::unique_ptr<image::Image> opened) {
+    if (!opened) return;
+    require(opened->volumes().size() == 1, "the FAT reader serves one volume");
+    std::vector<std::string> folders;
+    std::string cause;
+    opened->walk(0, [&](const std::string& folder, const std::vector<image::Entry>&) {
+        folders.push_back(folder);
+    }, &cause);
+    for (const std::string& folder : folders) {
+        std::vector<std::string> names;
+        std::size_t from = 1;
+        for (std::size_t slash; (slash = folder.find('/', from)) != std::string::npos; from = slash + 1)
+            names.push_back(folder.substr(from, slash - from));
+        if (from < folder.size()) names.push_back(folder.substr(from));
+        std::vector<image::Entry> entries;
+        if (!opened->list(0, names, &entries, &cause)) continue;
+        for (const image::Entry& entry : entries) {
+            std::vector<std::string> path = names;
+            path.push_back(entry.name);
+            std::unique_ptr<image::File> file = opened->open(0, path, &cause);
+            if (!file) continue;
+            char buffer[1000];
+            std::int64_t at = 0;
+            for (long got; (got = file->read_at(at, buffer, sizeof buffer, &cause)) > 0; at += got)
+                require(got <= static_cast<long>(sizeof buffer), "a read is held to its count");
+            require(at <= file->size(), "a file is read no further than its size");
+        }
+    }
+}
+
 int test_one_input(const std::uint8_t* data, std::size_t size) {
+    for (int partition : {-1, 0, 2}) {
+        read_with_fat_reader(image::open_fat_memory(data, size, partition));
+        read_with_fat_reader(image::open_fat_bytes(std::make_unique<ZeroTail>(data, size), partition));
+    }
     const long long sound = read_in_memory(data, size);
     const std::string image_path = world->path("disk.img");
     const std::string output = world->path("out.jsonl");

@@ -77,6 +77,10 @@ class Image {
     std::string table_fault_;
 };
 
+// Deeper folders than any real file system's holds mean a loop that a walk's visited set did
+// not catch.
+constexpr int kDeepestFolder = 64;
+
 // Opens the image at `path` read-only; a raw image's later pieces (.002, .003 after .001) are
 // found from its first. nullptr with the cause.
 std::unique_ptr<Image> open_image(const std::string& path, std::string* cause);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "image/fat_image.h"
 #include "image/image.h"
 
 namespace image {
@@ -261,7 +262,10 @@ bool is_fat(const Volume& volume) {
 
 bool mount_drive(const std::string& path, int partition, CodePageReader from_code_page,
                  std::string* root, std::string* cause) {
-    std::unique_ptr<Image> opened = open_image(path, cause);
+    // A raw FAT image is read here, without loading the library; the library reads the rest.
+    std::unique_ptr<Image> opened;
+    if (available()) opened = open_fat_drive(path, partition);
+    if (!opened) opened = open_image(path, cause);
     if (!opened) return false;
     const std::vector<Volume>& volumes = opened->volumes();
     std::size_t chosen = volumes.size();

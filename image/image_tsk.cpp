@@ -8,16 +8,16 @@
 #include <set>
 
 #include "host/host.h"
+#include "image/fat_entry.h"
+#include "image/folder_walk.h"
 #include "image/image.h"
+#include "image/raw_bytes.h"
 #include "image/tsk_library.h"
 
 namespace image {
 namespace {
 
 constexpr std::size_t kSectorSize = 512;
-// Deeper folders than any real file system's holds mean a loop the visited set did not catch.
-constexpr int kDeepestFolder = 64;
-constexpr std::size_t kFatEntrySize = 32;
 constexpr const char* kVolumeLabelSuffix = "(Volume Label Entry)";
 constexpr const char* kUnknownFormat =
     "no partition table or file system found that The Sleuth Kit reads";
@@ -29,74 +29,6 @@ std::string library_error() {
     tsk_error_reset();
     return cause;
 }
-
-// The bytes of a raw image, for the library's reads.
-class Bytes {
-  public:
-    virtual ~Bytes() = default;
-    virtual std::int64_t size() const = 0;
-    // All of `count` bytes at `offset` (which the caller keeps inside the size), or false.
-    virtual bool read(std::int64_t offset, char* buffer, std::size_t count) = 0;
-};
-
-class MemoryBytes : public Bytes {
-  public:
-    MemoryBytes(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-    std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
-    bool read(std::int64_t offset, char* buffer, std::size_t count) override {
-        std::memcpy(buffer, bytes_ + offset, count);
-        return true;
-    }
-
-  private:
-    const unsigned char* bytes_;
-    std::size_t size_;
-};
-
-// A raw image in one or more pieces, each a host file held open read-only.
-class PieceBytes : public Bytes {
-  public:
-    ~PieceBytes() override {
-        for (const Piece& piece : pieces_) host::close_file(piece.handle);
-    }
-    void add(int handle, std::int64_t size) {
-        pieces_.push_back({handle, size_, size});
-        size_ += size;
-    }
-    std::int64_t size() const override { return size_; }
-    bool read(std::int64_t offset, char* buffer, std::size_t count) override {
-        while (count > 0) {
-            auto piece = std::upper_bound(
-                pieces_.begin(), pieces_.end(), offset,
-                [](std::int64_t at, const Piece& p) { return at < p.start + p.size; });
-            if (piece == pieces_.end()) return false;
-            const std::int64_t within = offset - piece->start;
-            const std::size_t here = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(count), piece->size - within));
-            if (host::seek_file(piece->handle, within) != 0) return false;
-            std::size_t done = 0;
-            while (done < here) {
-                int error = 0;
-                const long got = host::read_file(piece->handle, buffer + done, here - done, &error);
-                if (got <= 0) return false;
-                done += static_cast<std::size_t>(got);
-            }
-            buffer += here;
-            offset += static_cast<std::int64_t>(here);
-            count -= here;
-        }
-        return true;
-    }
-
-  private:
-    struct Piece {
-        int handle;
-        std::int64_t start;
-        std::int64_t size;
-    };
-    std::vector<Piece> pieces_;
-    std::int64_t size_ = 0;
-};
 
 // What the library is handed as an external image: its own record first, then ours.
 struct External {
@@ -134,58 +66,15 @@ TSK_IMG_INFO* open_external(Bytes* bytes) {
     return info;
 }
 
-bool has_prefix(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// The container format whose reader the library has, by its signature: E01, VHD (its footer
-// at the end, and a copy at the start of a dynamic one) or VMDK; else raw. Each is opened with
-// its own type: the library's detection leaks what every reader it tried and that refused
-// the image had allocated.
-TSK_IMG_TYPE_ENUM container_type(const std::string& head, const std::string& tail) {
-    if (has_prefix(head, "EVF\x09\x0d\x0a\xff")) return TSK_IMG_TYPE_EWF_EWF;
-    if (has_prefix(head, "conectix") || has_prefix(tail, "conectix")) return TSK_IMG_TYPE_VHD_VHD;
-    if (has_prefix(head, "KDMV") || has_prefix(head, "# Disk DescriptorFile"))
-        return TSK_IMG_TYPE_VMDK_VMDK;
+TSK_IMG_TYPE_ENUM library_type(Container kind) {
+    switch (kind) {
+        case Container::kEwf: return TSK_IMG_TYPE_EWF_EWF;
+        case Container::kVhd: return TSK_IMG_TYPE_VHD_VHD;
+        case Container::kVmdk: return TSK_IMG_TYPE_VMDK_VMDK;
+        case Container::kRaw: break;
+    }
     return TSK_IMG_TYPE_RAW;
 }
-
-// The name of the piece after `path` ("disk.001" -> "disk.002"), or "" where the name ends in
-// no number after a dot.
-std::string next_piece(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot + 1 == path.size()) return "";
-    const std::string digits = path.substr(dot + 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) return "";
-    char next[8];
-    std::snprintf(next, sizeof next, "%0*lu", static_cast<int>(digits.size()),
-                  std::strtoul(digits.c_str(), nullptr, 10) + 1);
-    if (std::strlen(next) != digits.size()) return "";
-    return path.substr(0, dot + 1) + next;
-}
-
-bool read_piece_ends(int handle, std::int64_t size, std::string* head, std::string* tail) {
-    head->assign(std::min<std::int64_t>(size, kSectorSize), '\0');
-    tail->assign(std::min<std::int64_t>(size, kSectorSize), '\0');
-    int error = 0;
-    if (host::seek_file(handle, 0) != 0 ||
-        host::read_file(handle, &(*head)[0], head->size(), &error) !=
-            static_cast<long>(head->size()) ||
-        host::seek_file(handle, size - static_cast<std::int64_t>(tail->size())) != 0 ||
-        host::read_file(handle, &(*tail)[0], tail->size(), &error) !=
-            static_cast<long>(tail->size())) {
-        return false;
-    }
-    return true;
-}
-
-// A file's bytes where they lie in the image: read straight from it in large pieces, past the
-// file system's layer, which reads a cut image's file as nothing at all.
-struct Run {
-    std::int64_t file_offset;
-    std::int64_t image_offset;
-    std::int64_t length;
-};
 
 struct RunWalk {
     std::vector<Run> runs;
@@ -221,13 +110,6 @@ TSK_WALK_RET_ENUM add_run(TSK_FS_FILE*, TSK_OFF_T offset, TSK_DADDR_T address, c
     return TSK_WALK_CONT;
 }
 
-std::string shortfall(std::int64_t at, std::int64_t size, const char* why) {
-    char text[200];
-    std::snprintf(text, sizeof text, "no bytes at byte %lld of a file of %lld bytes (%s)",
-                  static_cast<long long>(at), static_cast<long long>(size), why);
-    return text;
-}
-
 class TskFile : public File {
   public:
     explicit TskFile(TSK_FS_FILE* file) : file_(file), size_(file->meta ? file->meta->size : 0) {
@@ -245,45 +127,24 @@ class TskFile : public File {
     std::int64_t size() const override { return size_; }
     long read_at(std::int64_t offset, void* buffer, std::size_t count,
                  std::string* cause) override {
-        if (offset >= size_) return 0;
-        const std::size_t wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset));
-        return direct_ ? read_runs(offset, static_cast<char*>(buffer), wanted, cause)
+        const std::size_t wanted = held_to_size(offset, count, size_);
+        if (wanted == 0) return 0;
+        return direct_ ? read_direct(offset, static_cast<char*>(buffer), wanted, cause)
                        : read_through(offset, static_cast<char*>(buffer), wanted, cause);
     }
 
   private:
-    long read_runs(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
-        std::size_t done = 0;
-        while (done < wanted) {
-            const std::int64_t at = offset + static_cast<std::int64_t>(done);
-            auto run = std::upper_bound(runs_.begin(), runs_.end(), at,
-                                        [](std::int64_t o, const Run& r) { return o < r.file_offset; });
-            if (run == runs_.begin() || at >= (run - 1)->file_offset + (run - 1)->length) {
-                if (done > 0) break;
-                *cause = shortfall(at, size_, "its clusters end early or run in a loop");
-                return -1;
-            }
-            --run;
-            const std::int64_t within = at - run->file_offset;
-            const std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(
-                static_cast<std::int64_t>(wanted - done), run->length - within));
-            tsk_error_reset();
-            const ssize_t got = tsk_img_read(file_->fs_info->img_info, run->image_offset + within,
-                                             bytes + done, piece);
-            if (got > 0) done += static_cast<std::size_t>(got);
-            if (got != static_cast<ssize_t>(piece)) {
-                if (done > 0) break;
-                const bool past_end =
-                    run->image_offset + within + static_cast<std::int64_t>(got > 0 ? got : 0) >=
-                    file_->fs_info->img_info->size;
-                *cause = past_end ? shortfall(at, size_, "the image ends before the file: cut short")
-                                  : library_error();
-                tsk_error_reset();
-                return -1;
-            }
-        }
-        return static_cast<long>(done);
+    long read_direct(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
+        TSK_IMG_INFO* image = file_->fs_info->img_info;
+        return read_runs(runs_, size_, image->size, offset, bytes, wanted,
+                         [image](std::int64_t at, char* into, std::size_t count, std::string* fault) {
+                             tsk_error_reset();
+                             const ssize_t got = tsk_img_read(image, at, into, count);
+                             if (got != static_cast<ssize_t>(count)) *fault = library_error();
+                             tsk_error_reset();
+                             return static_cast<long long>(got);
+                         },
+                         cause);
     }
 
     long read_through(std::int64_t offset, char* bytes, std::size_t wanted, std::string* cause) {
@@ -301,7 +162,7 @@ class TskFile : public File {
             if (got == 0) {
                 if (done > 0) break;
                 // A chain of clusters that ends early or loops reads as nothing, with success.
-                *cause = shortfall(offset, size_, "its clusters end early or run in a loop");
+                *cause = shortfall(offset, size_, kChainEndsEarly);
                 return -1;
             }
             done += static_cast<std::size_t>(got);
@@ -336,8 +197,20 @@ class TskImage : public Image {
             *cause = volumes_[volume].fault;
             return false;
         }
+        auto read = [this, fs](TSK_INUM_T folder, std::vector<Entry>* files,
+                               std::vector<std::pair<TSK_INUM_T, std::string>>* folders,
+                               std::string* fault) {
+            return each_name(fs, folder, [&](const TSK_FS_NAME& name) {
+                if (name.type == TSK_FS_NAME_TYPE_DIR) {
+                    folders->emplace_back(name.meta_addr, name.name);
+                } else if (name.type == TSK_FS_NAME_TYPE_REG) {
+                    files->push_back({name.name, short_name_of(name), false, ""});
+                }
+                return true;
+            }, fault);
+        };
         std::set<TSK_INUM_T> visited;
-        return walk_folder(fs, fs->root_inum, "/", 0, visit, &visited, cause);
+        return walk_folders(fs->root_inum, "/", 0, read, visit, &visited, cause);
     }
 
     bool list(std::size_t volume, const std::vector<std::string>& names,
@@ -357,7 +230,7 @@ class TskImage : public Image {
                 const std::string& shown =
                     entry.short_name.empty() ? entry.name : entry.short_name;
                 if (TSK_FS_TYPE_ISFAT(fs->ftype) && shown.find('^') != std::string::npos)
-                    entry.short_name_bytes = fat_name_bytes(fs, name.meta_addr, shown);
+                    entry.short_name_bytes = entry_name_bytes(fs, name.meta_addr, shown);
                 files->push_back(std::move(entry));
             }
             return true;
@@ -448,7 +321,7 @@ class TskImage : public Image {
     // The 8.3 name's bytes in the FAT directory entry at `address`, where they agree with the
     // library's text of it (`shown`, which has '^' for each byte above 0x7E); else "". The
     // library numbers an entry by its place: 3 is the first entry of the sector after the FATs.
-    static std::string fat_name_bytes(TSK_FS_INFO* fs, TSK_INUM_T address,
+    static std::string entry_name_bytes(TSK_FS_INFO* fs, TSK_INUM_T address,
                                       const std::string& shown) {
         unsigned char boot[64];
         if (fs->ftype == TSK_FS_TYPE_EXFAT || address < 3 ||
@@ -475,25 +348,7 @@ class TskImage : public Image {
             tsk_error_reset();
             return "";
         }
-        // Not a long name's piece, nor a free or deleted entry.
-        if (entry[11] == 0x0f || entry[0] == 0x00 || entry[0] == 0xe5) return "";
-        auto trimmed = [&](std::size_t from, std::size_t count) {
-            std::string part(reinterpret_cast<const char*>(entry) + from, count);
-            part.erase(part.find_last_not_of(' ') + 1);
-            return part;
-        };
-        std::string name = trimmed(0, 8);
-        if (!name.empty() && name[0] == '\x05') name[0] = '\xe5';  // a first byte of 0xE5, kept
-        const std::string extension = trimmed(8, 3);
-        if (!extension.empty()) name += "." + extension;
-        if (name.size() != shown.size()) return "";
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const unsigned char byte = static_cast<unsigned char>(name[i]);
-            const bool agrees = shown[i] == '^' ? byte > 0x7e || byte == '^'
-                                                : same_name(name.substr(i, 1), shown.substr(i, 1));
-            if (!agrees) return "";
-        }
-        return name;
+        return fat_name_bytes(entry, shown);
     }
 
     static std::string short_name_of(const TSK_FS_NAME& name) {
@@ -525,31 +380,6 @@ class TskImage : public Image {
             return true;
         }, cause);
         return read && (exact || matched);
-    }
-
-    bool walk_folder(TSK_FS_INFO* fs, TSK_INUM_T folder, const std::string& path, int depth,
-                     const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
-                     std::set<TSK_INUM_T>* visited, std::string* cause) {
-        if (depth > kDeepestFolder || !visited->insert(folder).second) return true;
-        std::vector<Entry> files;
-        std::vector<std::pair<TSK_INUM_T, std::string>> folders;
-        if (!each_name(fs, folder, [&](const TSK_FS_NAME& name) {
-                if (name.type == TSK_FS_NAME_TYPE_DIR) {
-                    folders.emplace_back(name.meta_addr, name.name);
-                } else if (name.type == TSK_FS_NAME_TYPE_REG) {
-                    files.push_back({name.name, short_name_of(name), false, ""});
-                }
-                return true;
-            }, cause)) {
-            *cause = path + ": " + *cause;
-            return false;
-        }
-        visit(path, files);
-        for (const auto& below : folders) {
-            const std::string inside = path == "/" ? "/" + below.second : path + "/" + below.second;
-            if (!walk_folder(fs, below.first, inside, depth + 1, visit, visited, cause)) return false;
-        }
-        return true;
     }
 
     void add_volume(int number, std::int64_t start, const std::string& type) {
@@ -655,45 +485,21 @@ bool available() {
 
 std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
     if (!load_tsk(cause)) return nullptr;
-    int handle = -1;
-    if (const int error = host::open_read_only(path, &handle)) {
-        *cause = error == EINVAL ? "no image file" : host::error_text(error);
-        return nullptr;
-    }
-    auto pieces = std::make_unique<PieceBytes>();
-    const long long size = host::file_size(handle);
-    std::string head, tail;
-    if (size < 0 || !read_piece_ends(handle, size, &head, &tail)) {
-        host::close_file(handle);
-        *cause = "the image cannot be read";
-        return nullptr;
-    }
-    pieces->add(handle, size);
-    const TSK_IMG_TYPE_ENUM type = container_type(head, tail);
-    if (type != TSK_IMG_TYPE_RAW) {
+    Container kind = Container::kRaw;
+    std::unique_ptr<PieceBytes> pieces = open_pieces(path, &kind, cause);
+    if (!pieces) return nullptr;
+    // Each container is opened with its own type: the library's detection leaks what every
+    // reader it tried and that refused the image had allocated.
+    if (kind != Container::kRaw) {
         pieces.reset();
         tsk_error_reset();
-        TSK_IMG_INFO* info = tsk_img_open_utf8_sing(path.c_str(), type, 0);
+        TSK_IMG_INFO* info = tsk_img_open_utf8_sing(path.c_str(), library_type(kind), 0);
         if (info == nullptr) {
             *cause = library_error();
             return nullptr;
         }
         allow_allocations_for(info->size);
         return std::make_unique<TskImage>(nullptr, info);
-    }
-    for (std::string piece = next_piece(path); !piece.empty(); piece = next_piece(piece)) {
-        int next = -1;
-        if (host::open_read_only(piece, &next) != 0) break;
-        const long long piece_size = host::file_size(next);
-        if (piece_size <= 0) {
-            host::close_file(next);
-            break;
-        }
-        pieces->add(next, piece_size);
-    }
-    if (pieces->size() == 0) {
-        *cause = "the image is empty";
-        return nullptr;
     }
     TSK_IMG_INFO* info = open_external(pieces.get());
     if (info == nullptr) {

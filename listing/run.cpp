@@ -1,6 +1,6 @@
 #include "listing/run.h"
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
 #include "listing/messages.h"
@@ -51,7 +51,7 @@ RunEnd pause_after_screenful(const RecordText& directory, int* line_count) {
     const int key = dos::read_key();
     if (console::output_failed()) return RunEnd::kOutputFailed;
     if (key == dos::kCtrlC) return RunEnd::kBrokenOff;
-    index_set::refresh_file_index();
+    if (!index_set::refresh_file_index()) return RunEnd::kIndexDamaged;
     if (!console::print(messages::kContinuing, shown)) return RunEnd::kOutputFailed;
     *line_count = 0;
     return RunEnd::kAllListed;
@@ -123,10 +123,29 @@ void list_held_records_of_form(RunState* state, std::int64_t* record_number) {
     });
 }
 
+// The pass over the file index. A function of its own, so that the place of the run's
+// result, which the caller gets in memory, holds no register in the loop.
+QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
+    index_set::FileIndexRecord record;
+    std::int64_t record_number = 0;
+    // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
+    // listed in place.
+    int got = 0;
+    while (state->end == RunEnd::kAllListed &&
+           (got = index_set::IOMF(index_set::kGetRecord, record_number, record)) == 0) {
+        if (list_record<match::PatternForm::kOther, false>(record.bytes, state)) {
+            state->end = pause_after_screenful(state->last_directory, &state->line_count);
+            if (state->end != RunEnd::kAllListed) break;
+        }
+        list_held_records_of_form(state, &record_number);
+    }
+    if (got == index_set::kDamaged) state->end = RunEnd::kIndexDamaged;
+}
+
 }  // namespace
 
 bool print_banner(const ListingRequest& request) {
-    console::print(messages::kBannerFormat, listing::identity::kMakersNotice);
+    console::print(messages::kBannerFormat, identity::kMakersNotice);
     char shown[sizeof request.directory];
     console::printable_copy(request.directory, sizeof request.directory, shown, sizeof shown);
     console::print(messages::kDirectoryLine, shown);
@@ -139,19 +158,10 @@ ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     plan_run(request, today, &plan);
     RunState state{plan, request.switches, ListingTotals{}, kBannerLines, {"", 0},
                    RunEnd::kAllListed};
-    index_set::FileIndexRecord record;
-    std::int64_t record_number = 0;
-    // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
-    // listed in place.
-    while (state.end == RunEnd::kAllListed &&
-           index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
-        if (list_record<match::PatternForm::kOther, false>(record.bytes, &state)) {
-            state.end = pause_after_screenful(state.last_directory, &state.line_count);
-            if (state.end != RunEnd::kAllListed) break;
-        }
-        list_held_records_of_form(&state, &record_number);
-    }
-    return {state.totals, state.end};
+    list_file_index(&state);
+    ListingRun run{state.totals, state.end, {}};
+    if (run.end == RunEnd::kIndexDamaged) run.damage = index_set::file_index_damage();
+    return run;
 }
 
 bool print_totals(const ListingTotals& totals) {

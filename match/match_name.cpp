@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bytes/inlining.h"
+#include "bytes/text_copy.h"
 #include "bytes/words.h"
 #include "dos/dos_limits.h"
 
@@ -24,14 +25,6 @@ void append_bounded(char* buffer, int size, int& length, char c) {
     if (length < size - 1) {
         buffer[length++] = c;
     }
-}
-
-void copy_bounded(char* buffer, int size, const char* text) {
-    int length = 0;
-    for (int i = 0; text[i] != '\0' && length < size - 1; ++i) {
-        buffer[length++] = text[i];
-    }
-    buffer[length] = '\0';
 }
 
 // The in-order walk's wildcards, each of which takes one position unseen.
@@ -167,7 +160,7 @@ bool has_key(const char* text, const char* key) {
 // The pattern's side of vowel-less matching: its form from position 1, "*.*" when empty.
 void make_pattern_form(const char* pattern, char* form) {
     make_vowelless_form(pattern, 1, form);
-    if (form[0] == '\0') copy_bounded(form, kFormSize, kEveryName);
+    if (form[0] == '\0') bytes::copy_text(form, kFormSize, kEveryName);
 }
 
 bool is_wildcard_or_separator(char c) {
@@ -350,14 +343,14 @@ bool is_star_dot_plain(const char* pattern) {
 }  // namespace
 
 void prepare_pattern(const char* pattern, PreparedPattern* prepared) {
-    copy_bounded(prepared->working_copy, kWorkingCopySize, pattern);
+    bytes::copy_text(prepared->working_copy, kWorkingCopySize, pattern);
     // Only what the pattern's form uses: the others would read a pattern that is too short.
     const char mode = prepared->working_copy[0];
     if (mode == kKeyMode || mode == kCombinedMode) {
         // Key matching drops the mode character like every other "~"; the combined form puts
         // one in place of its "^" first.
         char key_copy[kWorkingCopySize];
-        copy_bounded(key_copy, kWorkingCopySize, prepared->working_copy);
+        bytes::copy_text(key_copy, kWorkingCopySize, prepared->working_copy);
         key_copy[0] = kKeyMode;
         make_key_pattern(key_copy, &prepared->key);
     }

@@ -11,7 +11,7 @@
 #include "dos/dos_limits.h"
 #include "host/host.h"
 #include "index_set/index_set.h"
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "program/make_index_set/exit_status.h"
 #include "program/make_index_set/index_set_text.h"
 #include "program/make_index_set/messages.h"
@@ -167,9 +167,9 @@ bool write_index_set(std::vector<PlannedFile> files) {
 
 std::string version_text() {
     char line[128];
-    std::snprintf(line, sizeof line, listing::identity::kVersionLineFormat, messages::kName,
-                  listing::identity::kVersion);
-    return line + std::string(listing::identity::kVersionNotice);
+    std::snprintf(line, sizeof line, identity::kVersionLineFormat, messages::kName,
+                  identity::kVersion);
+    return line + std::string(identity::kVersionNotice);
 }
 
 int usage_error(const std::string& why) {
@@ -191,7 +191,7 @@ int run_make_index_set(int argc, char** argv) {
             case kHelpOption:
                 return answer(std::string(messages::kUsage) + "\n" + messages::kHelpText +
                               description_keys() + messages::kHelpEnd +
-                              listing::identity::kBugReportLine);
+                              identity::kBugReportLine);
             case kVersionOption:
                 return answer(version_text());
             default:

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "program/quorvel/exit_status.h"
 #include "program/quorvel/messages.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 using cmdline::Verdict;
 using dos::kDosPathSize;
-namespace identity = listing::identity;
 namespace msg = messages;
 
 // What a refusal's message shows beside its text.

@@ -90,6 +90,7 @@ TEST(Console, ConvertedOutputComesOutWholeThroughManyBuffers) {
     if (pid == 0) {
         console::print("%s", "before ");
         if (!code_page::choose("850", true)) _exit(1);
+        console::follow_code_page();
         for (int round = 0; round < 3; ++round) {
             for (const std::string& text : texts) {
                 console::print("%s", text.c_str());

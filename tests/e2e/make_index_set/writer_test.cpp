@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "index_set/record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
@@ -464,7 +464,7 @@ TEST_F(WriterTest, UsageHelpAndVersion) {
         {{"--help"}, 0, "usage:", "  in a [raw], repeated: hex"},
         {{"--version"},
          0,
-         std::string("quorvel-make-index-set (Quorvel) ") + listing::identity::kVersion + "\n",
+         std::string("quorvel-make-index-set (Quorvel) ") + identity::kVersion + "\n",
          "There is NO WARRANTY, to the extent permitted by law."},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "tests/support/quorvel_world.h"
 
 using support::banner;
@@ -281,7 +281,7 @@ TEST_F(CommandLine, HelpScreen) {
 }
 
 // What --version prints, as the host's other commands print it.
-const std::string kVersion = std::string("quorvel (Quorvel) ") + listing::identity::kVersion +
+const std::string kVersion = std::string("quorvel (Quorvel) ") + identity::kVersion +
                              "\n"
                              "Copyright (C) 2026 the Quorvel developers.\n"
                              "License MIT: <https://opensource.org/license/mit>.\n"
@@ -340,7 +340,7 @@ TEST_F(CommandLine, TheHostHelpPageTellsAShellUserWhatTheDosScreenDoesNot) {
     }
     // The page's own text fits a terminal; the documents' folder is the install's.
     for (const std::string& line : lines_of(page)) {
-        if (line.find(listing::identity::kDocumentFolder) != std::string::npos) continue;
+        if (line.find(identity::kDocumentFolder) != std::string::npos) continue;
         EXPECT_LE(line.size(), 79u) << line;
     }
 }

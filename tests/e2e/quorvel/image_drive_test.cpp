@@ -1,8 +1,9 @@
 // quorvel with a disk image as a drive: the demo world's drive C as a FAT16 hard disk with a
 // DOS partition table, and its drive D as a FAT12 floppy and as an ISO 9660 CD, made here with
-// Debian's tools (tests/support/images/make-dos-drives). The program runs inside the image, as its
-// owner ran it from C:\VEX\, and lists byte for byte what it lists from the folders; the image
-// is never written.
+// Debian's tools (tests/support/images/make-dos-drives), the FAT disks also as VHD: a raw FAT
+// image is read by the image room's own FAT reader, a VHD by the library. The program runs
+// inside the image, as its owner ran it from C:\VEX\, and lists byte for byte what it lists
+// from the folders; the image is never written.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,9 +125,15 @@ TEST_F(ImageDrive, TheListingInsideTheImageIsTheFoldersByteForByte) {
         SCOPED_TRACE(shown);
         const std::string keys(40, '\r');
         const RunResult folder = listed(world_->path("c"), world_->path("d"), session, keys);
-        // Drive C the hard disk, drive D a folder and then the floppy: both drives images.
-        for (const std::string& drive_d : {world_->path("d"), image("floppy.img")}) {
-            const RunResult inside = listed(image("pc.img"), drive_d, session, keys);
+        // Drive C the hard disk, drive D a folder and then the floppy: both drives images, read
+        // by the image room's FAT reader and, as VHD, by the library.
+        const std::pair<std::string, std::string> drives[] = {
+            {image("pc.img"), world_->path("d")},
+            {image("pc.img"), image("floppy.img")},
+            {image("pc.vhd"), image("floppy.vhd")},
+        };
+        for (const auto& [drive_c, drive_d] : drives) {
+            const RunResult inside = listed(drive_c, drive_d, session, keys);
             EXPECT_EQ(inside.status, folder.status);
             EXPECT_EQ(inside.output, folder.output);
             EXPECT_EQ(inside.errors, "");
@@ -144,7 +151,7 @@ TEST_F(ImageDrive, AFloppyOrACdAsDBesideAFolderAsC) {
     for (const auto& session : sessions) {
         const RunResult folder = listed(world_->path("c"), world_->path("d"), session);
         ASSERT_EQ(folder.status, 0);
-        for (const char* drive_d : {"floppy.img", "cd.iso"}) {
+        for (const char* drive_d : {"floppy.img", "floppy.vhd", "cd.iso"}) {
             SCOPED_TRACE(session[0] + " " + drive_d);
             const std::string before = world_->read_file("images/" + std::string(drive_d));
             const RunResult inside = listed(world_->path("c"), image(drive_d), session);

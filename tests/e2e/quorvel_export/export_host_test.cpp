@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/identity.h"
+#include "identity/identity.h"
 #include "tests/support/export_world.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
@@ -801,7 +801,7 @@ TEST_F(ExportHost, HelpAndVersionInTheHostsForm) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.errors, "");
     EXPECT_EQ(version.output.rfind(std::string("quorvel-export (Quorvel) ") +
-                                       listing::identity::kVersion + "\nCopyright ",
+                                       identity::kVersion + "\nCopyright ",
                                    0),
               0u)
         << version.output;
