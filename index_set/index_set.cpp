@@ -5,6 +5,7 @@
 #include "index_set/file_index_reader.h"
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
+#include "bytes/text_copy.h"
 
 using dos::kDosNameSize;
 using dos::kDosPathSize;
@@ -33,13 +34,10 @@ constexpr IndexFile kGroupIndex = {kGroupTemplate, IndexSetOpening::kGroupCreate
 // program_dir followed by the file name; open_index_set has checked that they fit.
 void compose_path(const char* file_name, char* path) {
     const std::size_t dir_length = std::strlen(program_dir);
-    const std::size_t name_length = std::strlen(file_name);
-    if (dir_length + name_length >= kDosPathSize) {
+    if (!bytes::copy_whole_text(path, kDosPathSize, program_dir) ||
+        !bytes::copy_whole_text(path + dir_length, kDosPathSize - dir_length, file_name)) {
         path[0] = '\0';
-        return;
     }
-    std::memcpy(path, program_dir, dir_length);
-    std::memcpy(path + dir_length, file_name, name_length + 1);
 }
 
 void compose_index_path(const char* name_template, const char* index_id, char* path) {
@@ -164,10 +162,7 @@ void find_program_dir(const char* invocation_path, char* dir) {
     std::size_t length = std::strlen(invocation_path);
     for (std::size_t i = length; i-- > 1;) {
         if (invocation_path[i] != '\\') continue;
-        if (i + 1 < kDosPathSize) {
-            std::memcpy(dir, invocation_path, i + 1);
-            dir[i + 1] = '\0';
-        }
+        bytes::copy_whole_text(dir, kDosPathSize, invocation_path, i + 1);
         return;
     }
 }
