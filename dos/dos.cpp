@@ -419,6 +419,10 @@ int seek_file(int handle, long long offset) {
     return host::seek_file(handle, offset);
 }
 
+long long file_size(int handle) {
+    return host::file_size(handle);
+}
+
 void get_date(int* year, int* month, int* day) {
     host::local_date(year, month, day);
 }

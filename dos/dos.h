@@ -116,6 +116,8 @@ int open_work_file(const char* dos_path);
 long read_file(int handle, void* buffer, std::size_t count, int* error);
 // Seek to a byte offset from the start of the file: 0 or a system error number.
 int seek_file(int handle, long long offset);
+// The size of an open file in bytes, or -1.
+long long file_size(int handle);
 
 // The host's local date.
 void get_date(int* year, int* month, int* day);

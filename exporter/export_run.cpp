@@ -14,7 +14,8 @@
 #include "exporter/selection.h"
 #include "exporter/sources.h"
 #include "index_set/index_set.h"
-#include "index_set/record_stream.h"
+#include "index_set/record_reader.h"
+#include "index_set/source.h"
 #include "console/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
@@ -283,7 +284,7 @@ struct OpenedSet {
         if (handle >= 0) host::close_file(handle);
     }
     std::string path;  // how messages name its file index
-    std::unique_ptr<index_set::RecordSource> source;
+    std::unique_ptr<index_set::Source> source;
     int handle = -1;  // a folder's file index
     ExportSource about;
     std::string head_folder;  // what ExportHead::folder says of it alone
@@ -336,7 +337,8 @@ int open_sets(const ExportOptions& options, const std::string& id,
             if (output_refused(options, argument.path, set->handle, set->path)) {
                 return usage_failed();
             }
-            set->source = std::make_unique<index_set::HandleSource>(set->handle);
+            set->source =
+                std::make_unique<index_set::HandleSource>(set->handle, index_set::kHostHandle);
             // As the user gave it: a shared page or database names no folder of this machine.
             set->head_folder = given;
             set->about = {code_page::valid_utf8(given), false, 0, 0, "", "",
@@ -473,36 +475,36 @@ int run_export(const ExportOptions& options) {
         SourceTotals counted;
         row->source = s;
         row->from = set.columns.get();
-        auto stream = std::make_unique<index_set::RecordStream>(*set.source);
-        index_set::StreamStep step = index_set::StreamStep::kEnd;
+        auto reader = std::make_unique<index_set::RecordReader>(*set.source);
+        index_set::Step step = index_set::Step::kEnd;
         while (written && (!output || output->error() == 0) &&
-               (step = stream->next()) == index_set::StreamStep::kRecord) {
+               (step = reader->next()) == index_set::Step::kRecord) {
             ++totals.records;
             ++counted.records;
-            progress.update(totals.records, bytes_before + stream->bytes_read());
+            progress.update(totals.records, bytes_before + reader->bytes_read());
             const auto& record =
-                *reinterpret_cast<const index_set::FileIndexRecord*>(stream->record());
-            if (stream->length() < layout::kMinListedLength) {
+                *reinterpret_cast<const index_set::FileIndexRecord*>(reader->record());
+            if (reader->length() < layout::kMinListedLength) {
                 ShortRecords& short_ones = short_records[s];
                 if (short_ones.count++ == 0) {
-                    short_ones.first_number = stream->number();
-                    short_ones.first_offset = stream->offset();
+                    short_ones.first_number = reader->number();
+                    short_ones.first_offset = reader->offset();
                 }
                 continue;
             }
             listing::RecordStatus record_status;
             if (!listing::is_selected(selection, record.bytes, &record_status)) continue;
-            make_row(stream->record(), stream->number(), record_status.text, head.raw, row.get());
+            make_row(reader->record(), reader->number(), record_status.text, head.raw, row.get());
             written = writer->row(*row);
             ++totals.rows;
             ++counted.rows;
         }
-        if (step == index_set::StreamStep::kDamaged) {
+        if (step == index_set::Step::kDamaged) {
             progress.finish();
-            report_damage(set.path, *stream, *set.source);
+            report_damage(set.path, reader->damage(), *set.source);
             status = kExitFailed;
         }
-        bytes_before += stream->bytes_read();
+        bytes_before += reader->bytes_read();
         totals.sources.push_back(counted);
     }
     progress.finish();

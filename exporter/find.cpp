@@ -107,7 +107,7 @@ int run_find(const ExportOptions& options) {
         if (!find_sets(argument.path, &opened, &found)) status = kExitFailed;
         for (const FoundSet& set : found) {
             if (argument.partition >= 0 && set.partition != argument.partition) continue;
-            std::unique_ptr<index_set::RecordSource> source;
+            std::unique_ptr<index_set::Source> source;
             int handle = -1;
             if (set.in_image) {
                 source = open_found_set(*opened, set);
@@ -115,7 +115,8 @@ int run_find(const ExportOptions& options) {
                            host::open_read_only(file_index_place(set), &handle)) {
                 report_file(file_index_place(set), "%s", host::error_text(error));
             } else {
-                source = std::make_unique<index_set::HandleSource>(handle);
+                source =
+                    std::make_unique<index_set::HandleSource>(handle, index_set::kHostHandle);
             }
             if (!source) {
                 status = kExitFailed;

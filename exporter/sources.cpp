@@ -134,16 +134,6 @@ bool find_in_volumes(const std::string& source, image::Image& opened,
 
 }  // namespace
 
-long ImageFileSource::read_at(std::int64_t offset, void* buffer, std::size_t count, int* error) {
-    const long got = file_->read_at(offset, buffer, count, &cause_);
-    if (got < 0) *error = EIO;
-    return got;
-}
-
-std::string ImageFileSource::cause(int) const {
-    return cause_;
-}
-
 std::string partition_place(const std::string& source, int partition) {
     return source + ", partition " + std::to_string(partition);
 }
@@ -239,8 +229,7 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
     return kExitComplete;
 }
 
-std::unique_ptr<index_set::RecordSource> open_found_set(image::Image& opened,
-                                                        const FoundSet& set) {
+std::unique_ptr<index_set::Source> open_found_set(image::Image& opened, const FoundSet& set) {
     std::vector<std::string> names = set.names;
     names.push_back(set.file_name);
     std::string cause;
@@ -249,34 +238,32 @@ std::unique_ptr<index_set::RecordSource> open_found_set(image::Image& opened,
         report_file(file_index_place(set), "%s", cause.c_str());
         return nullptr;
     }
-    return std::make_unique<ImageFileSource>(std::move(file));
+    return std::make_unique<index_set::ImageFileSource>(std::move(file));
 }
 
-std::int64_t count_records(index_set::RecordSource& source, const std::string& place,
-                           bool* damaged) {
-    auto stream = std::make_unique<index_set::RecordStream>(source);
+std::int64_t count_records(index_set::Source& source, const std::string& place, bool* damaged) {
+    auto reader = std::make_unique<index_set::RecordReader>(source);
     std::int64_t records = 0;
-    index_set::StreamStep step;
-    while ((step = stream->next()) == index_set::StreamStep::kRecord) ++records;
-    *damaged = step == index_set::StreamStep::kDamaged;
-    if (*damaged) report_damage(place, *stream, source);
+    index_set::Step step;
+    while ((step = reader->next()) == index_set::Step::kRecord) ++records;
+    *damaged = step == index_set::Step::kDamaged;
+    if (*damaged) report_damage(place, reader->damage(), source);
     return records;
 }
 
-void report_damage(const std::string& path, const index_set::RecordStream& stream,
-                   const index_set::RecordSource& source) {
-    const index_set::StreamDamage& damage = stream.damage();
-    const long long number = stream.number();
-    const long long offset = stream.offset();
+void report_damage(const std::string& path, const index_set::Damage& damage,
+                   const index_set::Source& source) {
+    const long long number = damage.record;
+    const long long offset = damage.offset;
     switch (damage.kind) {
-        case index_set::StreamDamage::kCutLength:
+        case index_set::Damage::kCutLength:
             report_file(path, messages::kCutLength, number, offset, damage.got);
             break;
-        case index_set::StreamDamage::kCutBody:
+        case index_set::Damage::kCutBody:
             report_file(path, messages::kCutBody, number, offset, unsigned{damage.length},
                         damage.got);
             break;
-        case index_set::StreamDamage::kOverLong:
+        case index_set::Damage::kOverLong:
             report_file(path, messages::kOverLong, number, offset, unsigned{damage.length},
                         static_cast<unsigned>(index_set::record_layout::kMaxLength));
             break;

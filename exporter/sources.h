@@ -11,7 +11,8 @@
 
 #include "exporter/options.h"
 #include "image/image.h"
-#include "index_set/record_stream.h"
+#include "index_set/record_reader.h"
+#include "index_set/source.h"
 
 namespace exporter {
 
@@ -28,19 +29,6 @@ struct FoundSet {
     std::vector<std::string> names;  // the folder's names inside the image
     std::string file_name;           // the file index's name as its folder lists it
     std::string id;
-};
-
-// The file index inside an image, read through the file system.
-class ImageFileSource : public index_set::RecordSource {
-  public:
-    explicit ImageFileSource(std::unique_ptr<image::File> file) : file_(std::move(file)) {}
-    long read_at(std::int64_t offset, void* buffer, std::size_t count, int* error) override;
-    std::int64_t size() override { return file_->size(); }
-    std::string cause(int error) const override;
-
-  private:
-    std::unique_ptr<image::File> file_;
-    std::string cause_;
 };
 
 // How a message names the set's file index: "disk.img, partition 1, /VEX/VEXFILIX.DAT".
@@ -68,13 +56,13 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
                image::Image& opened, FoundSet* chosen, bool* whole);
 
 // The set's file index, opened; nullptr after the message.
-std::unique_ptr<index_set::RecordSource> open_found_set(image::Image& opened, const FoundSet& set);
+std::unique_ptr<index_set::Source> open_found_set(image::Image& opened, const FoundSet& set);
 
 // How many whole records the file index holds, read to its end or to its damage (reported).
-std::int64_t count_records(index_set::RecordSource& source, const std::string& place, bool* damaged);
+std::int64_t count_records(index_set::Source& source, const std::string& place, bool* damaged);
 
-// The damage the stream met, as a message naming the record and its place.
-void report_damage(const std::string& path, const index_set::RecordStream& stream,
-                   const index_set::RecordSource& source);
+// The damage the reader met, as a message naming the record and its place.
+void report_damage(const std::string& path, const index_set::Damage& damage,
+                   const index_set::Source& source);
 
 }  // namespace exporter

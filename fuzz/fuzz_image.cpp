@@ -41,17 +41,17 @@ long long read_in_memory(const std::uint8_t* data, std::size_t size) {
     long long sound = -1;
     auto row = std::make_unique<exporter::ExportRow>();
     for (const exporter::FoundSet& set : found) {
-        std::unique_ptr<index_set::RecordSource> source = exporter::open_found_set(*opened, set);
+        std::unique_ptr<index_set::Source> source = exporter::open_found_set(*opened, set);
         if (!source) continue;
-        auto stream = std::make_unique<index_set::RecordStream>(*source);
+        auto reader = std::make_unique<index_set::RecordReader>(*source);
         long long records = 0;
-        while (stream->next() == index_set::StreamStep::kRecord) {
-            if (stream->length() >= index_set::record_layout::kMinListedLength) {
-                exporter::make_row(stream->record(), stream->number(), "Active", true, row.get());
+        while (reader->next() == index_set::Step::kRecord) {
+            if (reader->length() >= index_set::record_layout::kMinListedLength) {
+                exporter::make_row(reader->record(), reader->number(), "Active", true, row.get());
                 ++records;
             }
         }
-        const bool damaged = stream->damage().kind != index_set::StreamDamage::kNone;
+        const bool damaged = reader->damage().kind != index_set::Damage::kNone;
         sound = found.size() == 1 && !damaged ? records : -1;
     }
     return sound;

@@ -3,47 +3,41 @@
 #include <cstring>
 
 #include "index_set/file_index_reader.h"
-#include "index_set/messages.h"
-#include "console/code_page.h"
-#include "console/console.h"
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
-#include "console/program_exit.h"
+#include "bytes/text_copy.h"
 
-using console::end_program;
-using console::Ending;
 using dos::kDosNameSize;
 using dos::kDosPathSize;
 
 namespace index_set {
 namespace {
 
+using Fault = IndexSetOpening::Fault;
+
 char program_dir[kDosPathSize];
 unsigned char options_record[kOptionsRecordSize];
 
 struct IndexFile {
     const char* name_template;
-    const char* create_message;
-    const char* open_message;
+    Fault create_fault;
+    Fault open_fault;
 };
 
-constexpr IndexFile kVolumeIndex = {kVolumeTemplate, messages::kVolumeCreateError,
-                                    messages::kVolumeOpenError};
-constexpr IndexFile kFileIndex = {kFileIndexTemplate, messages::kFileIndexCreateError,
-                                  messages::kFileIndexOpenError};
-constexpr IndexFile kGroupIndex = {kGroupTemplate, messages::kGroupCreateError,
-                                   messages::kGroupOpenError};
+constexpr IndexFile kVolumeIndex = {kVolumeTemplate, IndexSetOpening::kVolumeCreateError,
+                                    IndexSetOpening::kVolumeOpenError};
+constexpr IndexFile kFileIndex = {kFileIndexTemplate, IndexSetOpening::kFileIndexCreateError,
+                                  IndexSetOpening::kFileIndexOpenError};
+constexpr IndexFile kGroupIndex = {kGroupTemplate, IndexSetOpening::kGroupCreateError,
+                                   IndexSetOpening::kGroupOpenError};
 
 // program_dir followed by the file name; open_index_set has checked that they fit.
 void compose_path(const char* file_name, char* path) {
     const std::size_t dir_length = std::strlen(program_dir);
-    const std::size_t name_length = std::strlen(file_name);
-    if (dir_length + name_length >= kDosPathSize) {
+    if (!bytes::copy_whole_text(path, kDosPathSize, program_dir) ||
+        !bytes::copy_whole_text(path + dir_length, kDosPathSize - dir_length, file_name)) {
         path[0] = '\0';
-        return;
     }
-    std::memcpy(path, program_dir, dir_length);
-    std::memcpy(path + dir_length, file_name, name_length + 1);
 }
 
 void compose_index_path(const char* name_template, const char* index_id, char* path) {
@@ -66,60 +60,62 @@ long read_options_record(int handle, int* error) {
     return static_cast<long>(got);
 }
 
-[[noreturn]] void report_indexes_not_found() {
-    for (const char* line : messages::kIndexesNotFound) console::print("%s", line);
-    end_program(Ending::kNormal);
-}
-
-int open_options_file(const char* index_id) {
+bool open_options_file(const char* index_id, IndexSetOpening* opening) {
     char path[kDosPathSize];
     compose_index_path(kOptionsTemplate, index_id, path);
     int handle = -1;
     int error = dos::open_existing(path, &handle);
-    if (error == dos::kErrorFileNotFound) report_indexes_not_found();
+    if (error == dos::kErrorFileNotFound) {
+        opening->fault = IndexSetOpening::kIndexesNotFound;
+        return false;
+    }
     if (error != 0) {
-        console::print("%s", messages::kOptionsOpenError);
-        return kOpenFailed;
+        opening->fault = IndexSetOpening::kOptionsOpenError;
+        return false;
     }
     long got = read_options_record(handle, &error);
     if (got < 0) {
-        console::print(messages::kOptionsReadError, error);
-        return kOpenFailed;
+        opening->fault = IndexSetOpening::kOptionsReadError;
+        opening->error = error;
+        return false;
     }
     if (got < static_cast<long>(sizeof options_record)) {
-        console::print(messages::kOptionsTooShort, static_cast<int>(got),
-                       static_cast<int>(sizeof options_record));
-        return kOpenFailed;
+        opening->fault = IndexSetOpening::kOptionsTooShort;
+        opening->got = got;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 // Nothing is ever written to the work file: where the user may not write it (a read-only
 // medium, a folder or a file of another user's) it is left as it is and the run goes on.
-void empty_work_file() {
+bool empty_work_file(IndexSetOpening* opening) {
     char path[kDosPathSize];
     compose_path(kWorkFileName, path);
     const int error = dos::open_work_file(path);
     if (error != 0 && !dos::refuses_writing(error)) {
-        console::print(messages::kWorkFileOpenError, path);
-        end_program(Ending::kNormal);
+        opening->fault = IndexSetOpening::kWorkFileOpenError;
+        std::memcpy(opening->path, path, sizeof path);
+        return false;
     }
+    return true;
 }
 
-int open_index_file(const IndexFile& file, const char* index_id, int* handle) {
+bool open_index_file(const IndexFile& file, const char* index_id, int* handle,
+                     IndexSetOpening* opening) {
     char path[kDosPathSize];
     compose_index_path(file.name_template, index_id, path);
     int error = dos::open_existing(path, handle);
     if (error == dos::kErrorFileNotFound) {
-        if (dos::create_new_file(path, handle) == 0) return 0;
-        console::print("%s", file.create_message);
-        return kOpenFailed;
+        if (dos::create_new_file(path, handle) == 0) return true;
+        opening->fault = file.create_fault;
+        return false;
     }
     if (error != 0) {
-        console::print("%s", file.open_message);
-        return kOpenFailed;
+        opening->fault = file.open_fault;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 // Whether the `length` bytes of `name` are `name_template` with an ID of any case in place of
@@ -166,37 +162,34 @@ void find_program_dir(const char* invocation_path, char* dir) {
     std::size_t length = std::strlen(invocation_path);
     for (std::size_t i = length; i-- > 1;) {
         if (invocation_path[i] != '\\') continue;
-        if (i + 1 < kDosPathSize) {
-            std::memcpy(dir, invocation_path, i + 1);
-            dir[i + 1] = '\0';
-        }
+        bytes::copy_whole_text(dir, kDosPathSize, invocation_path, i + 1);
         return;
     }
 }
 
-int open_index_set(const char* argv0, const char* index_id) {
+IndexSetOpening open_index_set(const char* argv0, const char* index_id) {
+    IndexSetOpening opening;
     char invocation_path[kDosPathSize];
     if (!dos::get_invocation_path(argv0, invocation_path, sizeof invocation_path)) {
-        if (dos::invocation_path_has_dos_name(argv0)) {
-            console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
-        } else {
-            console::print(messages::kProgramPathNotInCodePage, code_page::chosen_name());
-        }
-        return kOpenFailed;
+        opening.fault = dos::invocation_path_has_dos_name(argv0)
+                            ? IndexSetOpening::kProgramPathTooLong
+                            : IndexSetOpening::kProgramPathNotInCodePage;
+        return opening;
     }
     find_program_dir(invocation_path, program_dir);
     if (std::strlen(program_dir) + kLongestFileName >= kDosPathSize) {
-        console::print(messages::kProgramPathTooLong, static_cast<int>(kDosPathSize - 1));
-        return kOpenFailed;
+        opening.fault = IndexSetOpening::kProgramPathTooLong;
+        return opening;
     }
-    if (int status = open_options_file(index_id)) return status;
-    empty_work_file();
+    if (!open_options_file(index_id, &opening) || !empty_work_file(&opening)) return opening;
     int volume = -1, file_index = -1, group = -1;
-    if (int status = open_index_file(kVolumeIndex, index_id, &volume)) return status;
-    if (int status = open_index_file(kFileIndex, index_id, &file_index)) return status;
+    if (!open_index_file(kVolumeIndex, index_id, &volume, &opening) ||
+        !open_index_file(kFileIndex, index_id, &file_index, &opening)) {
+        return opening;
+    }
     attach_file_index(file_index);
-    if (int status = open_index_file(kGroupIndex, index_id, &group)) return status;
-    return 0;
+    open_index_file(kGroupIndex, index_id, &group, &opening);
+    return opening;
 }
 
 }  // namespace index_set

@@ -1,4 +1,5 @@
-// index_set/: the index set's start-up, the record layout, the file-index reader (IOMF, RFR).
+// index_set/: the index set's start-up, the record layout, the reader of the file index over
+// its sources, and IOMF and RFR over it.
 //
 // The index set beside the program: the options/status file, the work file DISK.FIL and the
 // volume, file and group indexes, all opened once and held open until the program ends.
@@ -6,10 +7,10 @@
 
 #include <cstddef>
 
+#include "dos/dos_limits.h"
+
 namespace index_set {
 constexpr std::size_t kOptionsRecordSize = 430;
-// What open_index_set gives after a failure message.
-constexpr int kOpenFailed = 8;
 constexpr std::size_t kIdLength = 3;
 constexpr char kDefaultId[] = "VEX";
 constexpr const char* kOptionsTemplate = "xxxMARLO.DAT";
@@ -49,8 +50,33 @@ bool is_index_set_file_name(const char* name, std::size_t length);
 // path has no backslash after its first character. `program_dir` has kDosPathSize bytes.
 void find_program_dir(const char* invocation_path, char* program_dir);
 
-// Opens the index set of `index_id` beside the program started as `argv0`. 0 when the file
-// index is ready for IOMF; kOpenFailed after a failure message. Some failures end the program.
-int open_index_set(const char* argv0, const char* index_id);
+// What open_index_set met: kOpened, or what kept the index set from being opened (the files
+// opened before it stay open).
+struct IndexSetOpening {
+    enum Fault {
+        kOpened,
+        kProgramPathTooLong,        // no room for a file's name behind the program's directory
+        kProgramPathNotInCodePage,  // a name on the program's path that the code page lacks
+        kIndexesNotFound,           // no options/status file
+        kOptionsOpenError,
+        kOptionsReadError,
+        kOptionsTooShort,
+        kWorkFileOpenError,
+        kVolumeCreateError,
+        kVolumeOpenError,
+        kFileIndexCreateError,
+        kFileIndexOpenError,
+        kGroupCreateError,
+        kGroupOpenError,
+    };
+    Fault fault = kOpened;
+    int error = 0;                      // kOptionsReadError: the system's error number
+    long got = 0;                       // kOptionsTooShort: the bytes there were
+    char path[dos::kDosPathSize] = "";  // kWorkFileOpenError: the work file's full path
+};
+
+// Opens the index set of `index_id` beside the program started as `argv0`; once it is opened,
+// the file index is ready for IOMF.
+IndexSetOpening open_index_set(const char* argv0, const char* index_id);
 
 }  // namespace index_set

@@ -56,6 +56,11 @@ inline std::uint16_t record_length(const FileIndexRecord& record) {
     return get_u16(record.bytes);
 }
 
+// The one rule of a length word: no more bytes after it than a record holds.
+inline bool is_record_length(std::size_t length) {
+    return length <= record_layout::kMaxLength;
+}
+
 PackedStamp make_packed_stamp(std::uint16_t date, std::uint16_t time);
 std::uint16_t make_packed_date(int year, int month, int day);
 std::uint16_t make_packed_time(int hour, int minute, int second);

@@ -37,7 +37,7 @@ inline RecordText text_within(const char* start, const char* end) {
 inline bool is_listable(const unsigned char* bytes) {
     const std::size_t length = index_set::get_u16(bytes);
     return length >= index_set::record_layout::kMinListedLength &&
-           length <= index_set::record_layout::kMaxLength;
+           index_set::is_record_length(length);
 }
 
 // The record's end, its directory's start, and its directory; the record is listable.

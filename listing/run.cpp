@@ -51,7 +51,7 @@ RunEnd pause_after_screenful(const RecordText& directory, int* line_count) {
     const int key = dos::read_key();
     if (console::output_failed()) return RunEnd::kOutputFailed;
     if (key == dos::kCtrlC) return RunEnd::kBrokenOff;
-    index_set::refresh_file_index();
+    if (!index_set::refresh_file_index()) return RunEnd::kIndexDamaged;
     if (!console::print(messages::kContinuing, shown)) return RunEnd::kOutputFailed;
     *line_count = 0;
     return RunEnd::kAllListed;
@@ -130,14 +130,16 @@ QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
     std::int64_t record_number = 0;
     // IOMF places FILHAND and reads what does not lie whole in the read-ahead; the rest is
     // listed in place.
+    int got = 0;
     while (state->end == RunEnd::kAllListed &&
-           index_set::IOMF(index_set::kGetRecord, record_number, record) == 0) {
+           (got = index_set::IOMF(index_set::kGetRecord, record_number, record)) == 0) {
         if (list_record<match::PatternForm::kOther, false>(record.bytes, state)) {
             state->end = pause_after_screenful(state->last_directory, &state->line_count);
             if (state->end != RunEnd::kAllListed) break;
         }
         list_held_records_of_form(state, &record_number);
     }
+    if (got == index_set::kDamaged) state->end = RunEnd::kIndexDamaged;
 }
 
 }  // namespace
@@ -157,7 +159,9 @@ ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     RunState state{plan, request.switches, ListingTotals{}, kBannerLines, {"", 0},
                    RunEnd::kAllListed};
     list_file_index(&state);
-    return {state.totals, state.end};
+    ListingRun run{state.totals, state.end, {}};
+    if (run.end == RunEnd::kIndexDamaged) run.damage = index_set::file_index_damage();
+    return run;
 }
 
 bool print_totals(const ListingTotals& totals) {

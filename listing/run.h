@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "index_set/record_reader.h"
 #include "listing/request.h"
 
 namespace listing {
@@ -18,13 +19,14 @@ struct ListingTotals {
     long long total_bytes = 0;
 };
 
-// How a run ended: at the end of the file index, at a pause by Ctrl-C, or where a write to
-// standard output failed (the program's to report).
-enum class RunEnd { kAllListed, kBrokenOff, kOutputFailed };
+// How a run ended: at the end of the file index, at a pause by Ctrl-C, where a write to
+// standard output failed, or at damage to the file index (the program's to report).
+enum class RunEnd { kAllListed, kBrokenOff, kOutputFailed, kIndexDamaged };
 
 struct ListingRun {
     ListingTotals totals;
     RunEnd end;
+    index_set::Damage damage;  // kIndexDamaged: what the reader met
 };
 
 // Each false once output has failed.

@@ -10,6 +10,7 @@
 #include "listing/stamp.h"
 #include "program/quorvel/answers.h"
 #include "program/quorvel/exit_status.h"
+#include "program/quorvel/index_set_failures.h"
 
 namespace program::quorvel {
 
@@ -30,12 +31,16 @@ ListingEnd run_listing(const char* argv0, ListingRequest* request, std::uint16_t
     if (!cmdline::add_trailing_backslash(request->directory, sizeof request->directory)) {
         return {kExitFailure, false};
     }
-    if (index_set::open_index_set(argv0, request->index_id) != 0) return {kExitFailure, false};
+    const index_set::IndexSetOpening opening = index_set::open_index_set(argv0, request->index_id);
+    if (opening.fault != index_set::IndexSetOpening::kOpened) {
+        return {report_opening(opening), false};
+    }
     if (!listing::print_banner(*request)) return {kExitFailure, false};
     const listing::ListingRun run = listing::list_records(*request, today);
     switch (run.end) {
         case listing::RunEnd::kBrokenOff: return {kExitNormal, false};
         case listing::RunEnd::kOutputFailed: return {kExitFailure, false};
+        case listing::RunEnd::kIndexDamaged: return {report_damage(run.damage), false};
         case listing::RunEnd::kAllListed: break;
     }
     if (!listing::print_totals(run.totals)) return {kExitFailure, false};

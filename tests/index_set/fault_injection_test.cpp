@@ -12,10 +12,12 @@
 #include "index_set/file_index_reader.h"
 #include "index_set/index_set.h"
 #include "host/host.h"
+#include "program/quorvel/index_set_failures.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/dos_world.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/reading_outcome.h"
 
 using index_set::FileIndexRecord;
 using index_set::IOMF;
@@ -27,6 +29,7 @@ using support::HostFaults;
 using support::Outcome;
 using support::record_bytes;
 using support::run_captured;
+using support::run_reading;
 using support::TempWorld;
 
 namespace {
@@ -49,10 +52,18 @@ class FaultInjection : public ::testing::Test {
         world_.start("c/WP");
     }
 
-    // open_index_set's outcome: its result, or the status it ended the program with.
-    Outcome open_set(int* result) {
-        *result = -1;
-        return run_captured([&] { *result = open_index_set("", "VEX"); });
+    // open_index_set's outcome as the program reports it: the status the run ends with there
+    // (-1 where the set is open and the run goes on).
+    Outcome open_set(const char* id = "VEX") {
+        int status = -1;
+        Outcome outcome = run_captured([&] {
+            const index_set::IndexSetOpening opening = open_index_set("", id);
+            if (opening.fault != index_set::IndexSetOpening::kOpened) {
+                status = program::quorvel::report_opening(opening);
+            }
+        });
+        outcome.status = status;
+        return outcome;
     }
 
     DosWorld world_;
@@ -63,48 +74,41 @@ TEST_F(FaultInjection, EveryStartUpFailureHasItsMessageAndStatus) {
         HostFault fault;
         const char* missing;  // a file of the set removed first
         std::string output;
-        int ended_with;  // -1: open_index_set returned
-        int result;
+        int status;  // -1: the set is open
     } cases[] = {
         {{HostFault::kOpen, "VEXMARLO.DAT", 2}, nullptr,
          "Archive indexes not found.  Possible reasons are:\n\n"
          "   1)  Quorvel.EXE must be found on the same drive/directory as VEXMARLO\n"
-         "   2)  An invalid /ID has been used.\n",
-         0, -1},
+         "   2)  An invalid /ID has been used.\n", 0},
         {{HostFault::kOpen, "VEXMARLO.DAT", EACCES}, nullptr, "Error opening options/status file",
-         -1, 8},
-        {{HostFault::kRead, "VEXMARLO.DAT", EIO}, nullptr, "Error 5 reading options file", -1, 8},
+         8},
+        {{HostFault::kRead, "VEXMARLO.DAT", EIO}, nullptr, "Error 5 reading options file", 8},
         {{HostFault::kWorkFile, "DISK.FIL", EISDIR}, nullptr,
-         "File open error on C:\\VEX\\DISK.FIL", 0, -1},
+         "File open error on C:\\VEX\\DISK.FIL", 0},
         {{HostFault::kWorkFile, "DISK.FIL", ELOOP}, nullptr,
-         "File open error on C:\\VEX\\DISK.FIL", 0, -1},
-        {{HostFault::kOpen, "VEXVOLIX.DAT", EACCES}, nullptr, "Error opening volume index file", -1,
-         8},
+         "File open error on C:\\VEX\\DISK.FIL", 0},
+        {{HostFault::kOpen, "VEXVOLIX.DAT", EACCES}, nullptr, "Error opening volume index file", 8},
         {{HostFault::kCreate, "VEXVOLIX.DAT", EACCES}, "VEXVOLIX.DAT",
-         "Error creating volume index file...", -1, 8},
-        {{HostFault::kOpen, "VEXFILIX.DAT", EACCES}, nullptr, "Error opening file index file", -1,
-         8},
+         "Error creating volume index file...", 8},
+        {{HostFault::kOpen, "VEXFILIX.DAT", EACCES}, nullptr, "Error opening file index file", 8},
         {{HostFault::kCreate, "VEXFILIX.DAT", ENOSPC}, "VEXFILIX.DAT",
-         "Error creating file index file...", -1, 8},
-        {{HostFault::kOpen, "VEXGRPIX.DAT", EACCES}, nullptr, "Error opening group index file", -1,
-         8},
+         "Error creating file index file...", 8},
+        {{HostFault::kOpen, "VEXGRPIX.DAT", EACCES}, nullptr, "Error opening group index file", 8},
         {{HostFault::kCreate, "VEXGRPIX.DAT", EROFS}, "VEXGRPIX.DAT",
-         "Error creating group index file...", -1, 8},
+         "Error creating group index file...", 8},
         // A work file that the user may not write, or on a read-only medium, is left alone. (Last:
         // these runs hold every file open, and Windows removes no open file.)
-        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "", -1, 0},
-        {{HostFault::kWorkFile, "DISK.FIL", EPERM}, nullptr, "", -1, 0},
-        {{HostFault::kWorkFile, "DISK.FIL", EROFS}, nullptr, "", -1, 0},
+        {{HostFault::kWorkFile, "DISK.FIL", EACCES}, nullptr, "", -1},
+        {{HostFault::kWorkFile, "DISK.FIL", EPERM}, nullptr, "", -1},
+        {{HostFault::kWorkFile, "DISK.FIL", EROFS}, nullptr, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.file + ", error " + std::to_string(c.fault.error));
         if (c.missing) std::remove(world_.files().path(std::string("c/VEX/") + c.missing).c_str());
         HostFaults faults({c.fault});
-        int result = 0;
-        Outcome outcome = open_set(&result);
+        Outcome outcome = open_set();
         EXPECT_EQ(outcome.output, c.output);
-        EXPECT_EQ(outcome.status, c.ended_with);
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(outcome.status, c.status);
         if (c.missing) world_.files().write_file(std::string("c/VEX/") + c.missing, kRecords);
     }
 }
@@ -130,11 +134,10 @@ TEST_F(FaultInjection, AMissingIndexFileThatAnotherRunMakesMeanwhileIsOpened) {
         host::Calls racing = host::native_calls();
         racing.create_new = create_after_another_run;
         const host::Calls replaced = host::replace_calls(racing);
-        int result = -1;
-        Outcome outcome = run_captured([&] { result = open_index_set("", id); });
+        Outcome outcome = open_set(id);
         host::replace_calls(replaced);
         EXPECT_EQ(outcome.output, "");
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(outcome.status, -1);
         EXPECT_TRUE(world_.files().exists(std::string("c/VEX/") + missing));
         EXPECT_EQ(world_.files().read_file(std::string("c/VEX/") + missing), "");
     }
@@ -156,14 +159,16 @@ TEST_F(FaultInjection, EveryReadingFailureEndsTheProgramWithStatus8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         HostFaults faults({c.fault}, c.most_per_read);
-        int result = -1;
-        ASSERT_EQ(open_set(&result).output, "");
-        ASSERT_EQ(result, 0);
+        Outcome opened = open_set();
+        ASSERT_EQ(opened.output, "");
+        ASSERT_EQ(opened.status, -1);
         FileIndexRecord record;
         std::int64_t number = 0;
-        Outcome outcome = run_captured([&] {
-            while (IOMF(index_set::kGetRecord, number, record) == 0) {
+        Outcome outcome = run_reading([&] {
+            int result;
+            while ((result = IOMF(index_set::kGetRecord, number, record)) == 0) {
             }
+            return result;
         });
         EXPECT_EQ(outcome.output, c.output);
         EXPECT_EQ(outcome.status, 8);
@@ -177,9 +182,9 @@ TEST_F(FaultInjection, ReadsCutShortDeliverTheSameRecordsAndMessages) {
         world_.files().write_file("c/VEX/VEXFILIX.DAT",
                                   kRecords + record_bytes(100, 'd').substr(0, 2 + 37));
         HostFaults faults({}, most);
-        int result = -1;
-        ASSERT_EQ(open_set(&result).output, "");  // all 430 bytes of the options file are read
-        ASSERT_EQ(result, 0);
+        Outcome opened = open_set();
+        ASSERT_EQ(opened.output, "");  // all 430 bytes of the options file are read
+        ASSERT_EQ(opened.status, -1);
         FileIndexRecord record;
         std::int64_t number = 0;
         for (int i = 0; i < 3; ++i) {
@@ -187,7 +192,7 @@ TEST_F(FaultInjection, ReadsCutShortDeliverTheSameRecordsAndMessages) {
             EXPECT_EQ(record_length(record), lengths[i]);
             EXPECT_EQ(record.bytes[1 + lengths[i]], 'a' + i);
         }
-        Outcome outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
+        Outcome outcome = run_reading([&] { return IOMF(index_set::kGetRecord, number, record); });
         EXPECT_EQ(outcome.output, "RFR-Incorrect length, expected 100, received 37");
         EXPECT_EQ(outcome.status, 8);
     }

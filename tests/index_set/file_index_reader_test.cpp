@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "index_set/file_index_reader.h"
-#include "console/console.h"
 #include "host/host.h"
-#include "console/program_exit.h"
+#include "tests/index_set/reference/iomf.h"
 #include "tests/support/captured_run.h"
+#include "tests/support/reading_outcome.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
 
 using index_set::attach_file_index;
 using index_set::FileIndexRecord;
-using index_set::IOMF;
+using reference::IOMF;
 using index_set::record_length;
 using support::Outcome;
 using support::record_bytes;
-using support::run_captured;
+using support::run_reading;
 using support::TempWorld;
 
 namespace {
@@ -134,9 +134,11 @@ TEST_F(ReaderTest, DamagedFilesEndTheProgramWithStatus8) {
         attach(c.content);
         FileIndexRecord record;
         std::int32_t number = 0;
-        Outcome outcome = run_captured([&] {
-            while (IOMF(index_set::kGetRecord, number, record) == 0) {
+        Outcome outcome = run_reading([&] {
+            int result;
+            while ((result = IOMF(index_set::kGetRecord, number, record)) == 0) {
             }
+            return result;
         });
         EXPECT_EQ(outcome.status, 8);
         EXPECT_EQ(outcome.output, c.message);
@@ -155,7 +157,7 @@ TEST_F(ReaderTest, ReadAndSeekErrorsEndTheProgramWithStatus8) {
     int folder = open(world_.root().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     attach_file_index(folder);
-    Outcome outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
+    Outcome outcome = run_reading([&] { return IOMF(index_set::kGetRecord, number, record); });
     EXPECT_EQ(outcome.status, 8);
     EXPECT_EQ(outcome.output, "RFR-Error 21 reading file index len...");
     close(folder);
@@ -163,7 +165,7 @@ TEST_F(ReaderTest, ReadAndSeekErrorsEndTheProgramWithStatus8) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     attach_file_index(ends[0]);
-    outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
+    outcome = run_reading([&] { return IOMF(index_set::kGetRecord, number, record); });
     EXPECT_EQ(outcome.status, 8);
     EXPECT_EQ(outcome.output, "IOMF-seek error on FILHAND");
     close(ends[0]);
@@ -188,7 +190,7 @@ TEST_F(ReaderTest, RecordsAcrossTheReadAheadBoundary) {
         ASSERT_EQ(record.bytes[2], 'A' + i % 26) << i;
         ASSERT_EQ(record.bytes[1 + lengths[i]], 'A' + i % 26) << i;
     }
-    Outcome outcome = run_captured([&] { IOMF(index_set::kGetRecord, number, record); });
+    Outcome outcome = run_reading([&] { return IOMF(index_set::kGetRecord, number, record); });
     EXPECT_EQ(outcome.status, 8);
     EXPECT_EQ(outcome.output, "RFR-Incorrect length, expected 2, received 1");
     // A rewind forgets what was read ahead.

@@ -13,6 +13,7 @@
 #include "listing/run.h"
 #include "tests/support/captured_run.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/reading_outcome.h"
 #include "tests/support/temp_world.h"
 
 using index_set::attach_file_index;
@@ -24,6 +25,7 @@ using support::HostFault;
 using support::HostFaults;
 using support::Outcome;
 using support::run_captured;
+using support::end_at_damage;
 using support::TempWorld;
 
 namespace record_layout = index_set::record_layout;
@@ -38,6 +40,16 @@ std::string record_of(const std::string& name) {
     std::memcpy(record.bytes + record_layout::kName, name.c_str(), name.size());
     std::memcpy(record.bytes + record_layout::kDirectory, "C:\\WP\\", 6);
     return std::string(reinterpret_cast<const char*>(record.bytes), 102);
+}
+
+// The run as the program ends it: damage to the file index with the program's message and
+// status.
+Outcome list_as_program(const ListingRequest& request, listing::ListingTotals* totals = nullptr) {
+    listing::ListingRun run{};
+    Outcome outcome = run_captured([&] { run = list_records(request, 0); });
+    if (run.end == listing::RunEnd::kIndexDamaged) end_at_damage(run.damage, &outcome);
+    if (totals) *totals = run.totals;
+    return outcome;
 }
 
 std::string name_column_of(int i) {
@@ -75,7 +87,7 @@ TEST_F(PauseReading, WhatFollowsAPauseIsReadFromTheFileAfresh) {
         return 'k';
     });
     attach_file_index(fd_);
-    Outcome outcome = run_captured([&] { list_records(request_, 0); });
+    Outcome outcome = list_as_program(request_);
     EXPECT_EQ(outcome.status, -1);
     EXPECT_NE(outcome.output.find(name_column_of(19)), std::string::npos);
     EXPECT_EQ(outcome.output.find(name_column_of(20)), std::string::npos);
@@ -89,7 +101,7 @@ TEST_F(PauseReading, ASeekThatFailsAfterThePauseEndsTheProgram) {
     HostFaults::name_handle(fd_, "FILIX.DAT");
     HostFaults::on_key([] { return 'k'; });
     attach_file_index(fd_);
-    Outcome outcome = run_captured([&] { list_records(request_, 0); });
+    Outcome outcome = list_as_program(request_);
     EXPECT_EQ(outcome.status, 8);
     const std::string tail = "Press any key to continue...IOMF-seek error on FILHAND";
     ASSERT_GE(outcome.output.size(), tail.size());
@@ -119,7 +131,7 @@ Outcome list_file_index(const std::string& content, bool pause, listing::Listing
     HostFaults faults({});
     HostFaults::on_key([] { return 'k'; });
     attach_file_index(fd);
-    const Outcome outcome = run_captured([&] { *totals = list_records(request, 0).totals; });
+    const Outcome outcome = list_as_program(request, totals);
     close(fd);
     return outcome;
 }

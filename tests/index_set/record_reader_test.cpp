@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "index_set/record_stream.h"
+#include "index_set/record_reader.h"
+#include "index_set/source.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
 
-using index_set::RecordStream;
-using index_set::StreamDamage;
-using index_set::StreamStep;
+using index_set::Damage;
+using index_set::RecordReader;
+using index_set::Step;
 using support::HostFault;
 using support::HostFaults;
 using support::record_bytes;
@@ -27,16 +28,16 @@ constexpr const char* kFile = "FILIX.DAT";
 struct Seen {
     std::vector<std::uint16_t> lengths;
     std::vector<std::int64_t> offsets;
-    StreamStep last = StreamStep::kRecord;
-    StreamDamage damage;
+    Step last = Step::kRecord;
+    Damage damage;
     std::int64_t damage_number = -1;
     std::int64_t damage_offset = -1;
     std::int64_t bytes_read_at_last_record = -1;  // what the export's progress counts
 };
 
-// Every record of `content`, read through a stream as the export reads it; with
+// Every record of `content`, read through a reader as the export reads it; with
 // `most_per_read` no read gives more, and `faults` fail the calls they name.
-Seen stream_all(const std::string& content, std::size_t most_per_read = 0,
+Seen read_all(const std::string& content, std::size_t most_per_read = 0,
                 std::vector<HostFault> faults = {}) {
     TempWorld world;
     world.write_file(kFile, content);
@@ -44,26 +45,27 @@ Seen stream_all(const std::string& content, std::size_t most_per_read = 0,
     EXPECT_GE(fd, 0);
     HostFaults injected(std::move(faults), most_per_read);
     HostFaults::name_handle(fd, kFile);
-    auto stream = std::make_unique<RecordStream>(fd);
+    index_set::HandleSource source(fd, index_set::kHostHandle);
+    auto reader = std::make_unique<RecordReader>(source);
     Seen seen;
-    while ((seen.last = stream->next()) == StreamStep::kRecord) {
+    while ((seen.last = reader->next()) == Step::kRecord) {
         // Each record whole where it lies: its last byte is its own fill.
-        const unsigned char* record = stream->record();
-        if (stream->length() > 0) {
-            EXPECT_EQ(record[1 + stream->length()], 'a' + stream->number() % 26)
-                << "record " << stream->number();
+        const unsigned char* record = reader->record();
+        if (reader->length() > 0) {
+            EXPECT_EQ(record[1 + reader->length()], 'a' + reader->number() % 26)
+                << "record " << reader->number();
         }
-        EXPECT_EQ(stream->number(), static_cast<std::int64_t>(seen.lengths.size()));
-        seen.lengths.push_back(stream->length());
-        seen.offsets.push_back(stream->offset());
-        seen.bytes_read_at_last_record = stream->bytes_read();
+        EXPECT_EQ(reader->number(), static_cast<std::int64_t>(seen.lengths.size()));
+        seen.lengths.push_back(reader->length());
+        seen.offsets.push_back(reader->offset());
+        seen.bytes_read_at_last_record = reader->bytes_read();
     }
-    seen.damage = stream->damage();
-    seen.damage_number = stream->number();
-    seen.damage_offset = stream->offset();
-    // Damage stays: the stream never reads past it.
-    if (seen.last == StreamStep::kDamaged) {
-        EXPECT_EQ(stream->next(), StreamStep::kDamaged);
+    seen.damage = reader->damage();
+    seen.damage_number = seen.damage.record;
+    seen.damage_offset = seen.damage.offset;
+    // Damage stays: the reader never reads past it.
+    if (seen.last == Step::kDamaged) {
+        EXPECT_EQ(reader->next(), Step::kDamaged);
     }
     close(fd);
     return seen;
@@ -78,7 +80,7 @@ std::string records(const std::vector<std::uint16_t>& lengths) {
     return bytes;
 }
 
-TEST(RecordStream, DeliversEveryRecordWholeWithItsNumberAndOffset) {
+TEST(RecordReader, DeliversEveryRecordWholeWithItsNumberAndOffset) {
     // Enough of the longest records to cross several refills of the buffer, so that records
     // stand across its end; and reads cut to 7 bytes, which no refill may rely on.
     std::vector<std::uint16_t> lengths = {0, 74, 3};
@@ -86,8 +88,8 @@ TEST(RecordStream, DeliversEveryRecordWholeWithItsNumberAndOffset) {
     const std::string content = records(lengths);
     for (std::size_t most : {std::size_t{0}, std::size_t{7}}) {
         SCOPED_TRACE(most);
-        const Seen seen = stream_all(content, most);
-        EXPECT_EQ(seen.last, StreamStep::kEnd);
+        const Seen seen = read_all(content, most);
+        EXPECT_EQ(seen.last, Step::kEnd);
         ASSERT_EQ(seen.lengths, lengths);
         // The last record is the whole file read: progress reaches 100%.
         EXPECT_EQ(seen.bytes_read_at_last_record, static_cast<std::int64_t>(content.size()));
@@ -99,36 +101,36 @@ TEST(RecordStream, DeliversEveryRecordWholeWithItsNumberAndOffset) {
     }
 }
 
-TEST(RecordStream, AnEmptyFileIndexEndsAtOnce) {
-    const Seen seen = stream_all("");
-    EXPECT_EQ(seen.last, StreamStep::kEnd);
+TEST(RecordReader, AnEmptyFileIndexEndsAtOnce) {
+    const Seen seen = read_all("");
+    EXPECT_EQ(seen.last, Step::kEnd);
     EXPECT_TRUE(seen.lengths.empty());
 }
 
-TEST(RecordStream, DamageIsReportedWithTheRecordsNumberAndOffsetAfterTheRecordsBeforeIt) {
+TEST(RecordReader, DamageIsReportedWithTheRecordsNumberAndOffsetAfterTheRecordsBeforeIt) {
     const std::string two = records({80, 100});  // 184 bytes
     struct Case {
         const char* what;
         std::string content;
-        StreamDamage::Kind kind;
+        Damage::Kind kind;
         std::uint16_t length;
         std::size_t got;
     };
     const Case cases[] = {
-        {"one byte of a length word", two + "\x05", StreamDamage::kCutLength, 0, 1},
+        {"one byte of a length word", two + "\x05", Damage::kCutLength, 0, 1},
         {"a body cut short", two + record_bytes(120, 'c').substr(0, 2 + 37),
-         StreamDamage::kCutBody, 120, 37},
-        {"a body with no byte", two + record_bytes(120, 'c').substr(0, 2), StreamDamage::kCutBody,
+         Damage::kCutBody, 120, 37},
+        {"a body with no byte", two + record_bytes(120, 'c').substr(0, 2), Damage::kCutBody,
          120, 0},
-        {"a length over 576", two + record_bytes(577, 'c'), StreamDamage::kOverLong, 577, 0},
-        {"the largest length word", two + "\xff\xff", StreamDamage::kOverLong, 65535, 0},
+        {"a length over 576", two + record_bytes(577, 'c'), Damage::kOverLong, 577, 0},
+        {"the largest length word", two + "\xff\xff", Damage::kOverLong, 65535, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (std::size_t most : {std::size_t{0}, std::size_t{3}}) {
             SCOPED_TRACE(most);
-            const Seen seen = stream_all(c.content, most);
-            EXPECT_EQ(seen.last, StreamStep::kDamaged);
+            const Seen seen = read_all(c.content, most);
+            EXPECT_EQ(seen.last, Step::kDamaged);
             EXPECT_EQ(seen.lengths, (std::vector<std::uint16_t>{80, 100}));
             EXPECT_EQ(seen.damage.kind, c.kind);
             EXPECT_EQ(seen.damage.length, c.length);
@@ -139,12 +141,12 @@ TEST(RecordStream, DamageIsReportedWithTheRecordsNumberAndOffsetAfterTheRecordsB
     }
 }
 
-TEST(RecordStream, AReadErrorIsDamageWithTheSystemsErrorNumber) {
+TEST(RecordReader, AReadErrorIsDamageWithTheSystemsErrorNumber) {
     // Reads of 100 bytes: the second read fails, inside the second record.
-    const Seen seen = stream_all(records({80, 100, 50}), 100, {{HostFault::kRead, kFile, EIO, 1}});
-    EXPECT_EQ(seen.last, StreamStep::kDamaged);
+    const Seen seen = read_all(records({80, 100, 50}), 100, {{HostFault::kRead, kFile, EIO, 1}});
+    EXPECT_EQ(seen.last, Step::kDamaged);
     EXPECT_EQ(seen.lengths, (std::vector<std::uint16_t>{80}));
-    EXPECT_EQ(seen.damage.kind, StreamDamage::kReadError);
+    EXPECT_EQ(seen.damage.kind, Damage::kReadError);
     EXPECT_EQ(seen.damage.error, EIO);
     EXPECT_EQ(seen.damage_number, 1);
     EXPECT_EQ(seen.damage_offset, 82);
