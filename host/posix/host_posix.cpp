@@ -713,6 +713,16 @@ bool posix_entry_is_folder(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The rows both hosts share, as functions of this file: the table's check sees their addresses
+// as it is compiled, where another file's may be resolved only when the program is linked.
+bool posix_find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    return find_entry_ignoring_case(folder, name, found);
+}
+
+bool posix_list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+    return list_folder_entries(folder, entries);
+}
+
 // Every row filled by its name, so that none is left out or put in another's place.
 constexpr Calls posix_calls() {
     Calls calls{};
@@ -721,7 +731,7 @@ constexpr Calls posix_calls() {
     calls.current_folder = posix_current_folder;
     calls.real_path = posix_real_path;
     calls.is_directory = posix_is_directory;
-    calls.find_entry = find_entry_ignoring_case;
+    calls.find_entry = posix_find_entry;
     calls.invocation_path = posix_invocation_path;
     calls.open_existing = posix_open_existing;
     calls.create_new = posix_create_new;
@@ -753,7 +763,7 @@ constexpr Calls posix_calls() {
     calls.local_time = posix_local_time;
     calls.arguments = posix_arguments;
     calls.show_utf8_output = posix_show_utf8_output;
-    calls.list_folder = list_folder_entries;
+    calls.list_folder = posix_list_folder;
     calls.open_for_reading = posix_open_for_reading;
     calls.make_folder = posix_make_folder;
     calls.entry_is_folder = posix_entry_is_folder;

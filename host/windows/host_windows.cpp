@@ -705,6 +705,16 @@ bool windows_entry_is_folder(const std::string& path) {
     return entry_attributes(wide(path), &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The rows both hosts share, as functions of this file: the table's check sees their addresses
+// as it is compiled, where another file's may be resolved only when the program is linked.
+bool windows_find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    return find_entry_ignoring_case(folder, name, found);
+}
+
+bool windows_list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+    return list_folder_entries(folder, entries);
+}
+
 // Every row filled by its name, so that none is left out or put in another's place.
 constexpr Calls windows_calls() {
     Calls calls{};
@@ -713,7 +723,7 @@ constexpr Calls windows_calls() {
     calls.current_folder = windows_current_folder;
     calls.real_path = windows_real_path;
     calls.is_directory = windows_is_directory;
-    calls.find_entry = find_entry_ignoring_case;
+    calls.find_entry = windows_find_entry;
     calls.invocation_path = windows_invocation_path;
     calls.open_existing = windows_open_existing;
     calls.create_new = windows_create_new;
@@ -745,7 +755,7 @@ constexpr Calls windows_calls() {
     calls.local_time = windows_local_time;
     calls.arguments = windows_arguments;
     calls.show_utf8_output = windows_show_utf8_output;
-    calls.list_folder = list_folder_entries;
+    calls.list_folder = windows_list_folder;
     calls.open_for_reading = windows_open_for_reading;
     calls.make_folder = windows_make_folder;
     calls.entry_is_folder = windows_entry_is_folder;
