@@ -5,7 +5,7 @@
 
 #include "cmdline/path_resolution.h"
 #include "index_set/index_set.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "dos/dos.h"
 #include "dos/dos_limits.h"
 #include "bytes/text_copy.h"

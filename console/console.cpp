@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "host/host.h"
 #include "bytes/text_copy.h"
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 
 namespace console {
 

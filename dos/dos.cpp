@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"

@@ -16,7 +16,7 @@
 #include "index_set/index_set.h"
 #include "index_set/record_reader.h"
 #include "index_set/source.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
 #include "image/image.h"

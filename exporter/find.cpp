@@ -10,7 +10,7 @@
 #include "exporter/options.h"
 #include "exporter/output.h"
 #include "exporter/sources.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "host/host.h"
 
 namespace exporter {

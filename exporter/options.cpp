@@ -13,7 +13,7 @@
 #include "exporter/columns.h"
 #include "exporter/format.h"
 #include "exporter/messages.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "host/host.h"
 #include "image/image.h"
 

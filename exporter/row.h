@@ -10,7 +10,7 @@
 #include <string>
 
 #include "index_set/record.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "host/host.h"
 
 namespace exporter {

@@ -5,7 +5,7 @@
 
 #include "exporter/messages.h"
 #include "exporter/row.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"
 #include "index_set/record.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/checks.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 
 namespace fuzz {
 namespace {

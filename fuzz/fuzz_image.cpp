@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "exporter/export_run.h"
 #include "exporter/options.h"
 #include "exporter/row.h"

@@ -26,10 +26,8 @@
 #include "console/console.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "console/program_exit.h"
 #include "program/quorvel/exit_status.h"
 
-using console::ProgramExit;
 using listing::ListingRequest;
 using listing::ListingSwitches;
 using program::quorvel::run_listing;
@@ -337,14 +335,9 @@ Run run_once(const std::uint8_t* data, std::size_t size, ListingRequest request,
     dos::startup();
     Run run;
     console::begin_capture();
-    try {
-        const program::quorvel::ListingEnd end =
-            run_listing("quorvel", &request, today_packed_date());
-        run.status = end.status;
-        run.finished = end.totals_shown;
-    } catch (const ProgramExit& exit) {
-        run.status = program::quorvel::exit_status(exit.ending);
-    }
+    const program::quorvel::ListingEnd end = run_listing("quorvel", &request, today_packed_date());
+    run.status = end.status;
+    run.finished = end.totals_shown;
     run.output = console::end_capture();
     return run;
 }

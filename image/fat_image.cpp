@@ -16,6 +16,8 @@ namespace {
 
 // The partition table's and every check's unit; a volume's own sectors may be larger.
 constexpr std::int64_t kSector = 512;
+// A folder holds at most 65,536 entries, as on DOS: a chain that goes on is read no further.
+constexpr std::int64_t kLargestFolder = 65536 * 32;
 // The FAT is read a block at a time, as a chain goes through it.
 constexpr std::size_t kFatBlock = 64 * 1024;
 constexpr unsigned char kAttributeLongName = 0x0f;
@@ -82,7 +84,8 @@ bool read_boot(const unsigned char* boot, std::int64_t start, std::int64_t image
         return false;
     }
     if (bits == 32 ? fat16_size != 0 || root_entries != 0 : root_entries == 0) return false;
-    if (static_cast<std::uint64_t>(image_size - start) / sector < total) return false;
+    if (start >= image_size || static_cast<std::uint64_t>(image_size - start) / sector < total)
+        return false;
     geometry->start = start;
     geometry->cluster_size = static_cast<std::int64_t>(sector) * per_cluster;
     geometry->fat = start + static_cast<std::int64_t>(reserved) * sector;
@@ -489,7 +492,8 @@ class FatImage : public Image {
         }
         bytes.resize(static_cast<std::size_t>(geometry_.cluster_size));
         std::set<std::uint32_t> read;
-        while (more && is_cluster(cluster) && read.insert(cluster).second) {
+        while (more && is_cluster(cluster) && read.insert(cluster).second &&
+               static_cast<std::int64_t>(read.size() - 1) * geometry_.cluster_size < kLargestFolder) {
             if (!bytes_->read(cluster_at(cluster), reinterpret_cast<char*>(bytes.data()), bytes.size())) {
                 *cause = "a folder's cluster " + std::to_string(cluster) + " cannot be read";
                 return false;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "index_set/source.h"
+
 namespace index_set {
 
 namespace layout = record_layout;

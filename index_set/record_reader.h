@@ -8,9 +8,10 @@
 #include <cstdint>
 
 #include "index_set/record.h"
-#include "index_set/source.h"
 
 namespace index_set {
+
+class Source;
 
 // What the bytes held from a record's length word on make of it: the whole record, a length
 // that no record may have, or a record cut by the end of what is held (more must be read).

@@ -3,19 +3,20 @@
 
 The rooms from the top: the programs' own (each a folder under program/, peers that never
 include one another), the export's writers and its page, the command line, the listing, the
-index set, the name matching, the DOS model, the console, the disk images, the host. The images'
-room sits just above the host's: it opens the image files that the library's own readers need
-(E01, VHD, VMDK) and reads raw images through the host's calls. Under them all the bytes' room
-(the word and SSE2 tricks, the digits, the integer writer, the bounded text copy) and what every
-program says of itself (identity/), which include nothing of the project's. tests/, fuzz/ and
-bench/ stand outside and may use any room.
+index set, the name matching, the DOS model, the console, the code pages (which the console's
+output is converted through), the disk images, the host. The images' room sits just above the
+host's: it opens the image files that the library's own readers need (E01, VHD, VMDK) and reads
+raw images through the host's calls. Under them all the bytes' room (the word and SSE2 tricks,
+the digits, the integer writer, the bounded text copy) and what every program says of itself
+(identity/), which include nothing of the project's. tests/, fuzz/ and bench/ stand outside and
+may use any room.
 """
 import pathlib
 import re
 import sys
 
-ROOMS = ["program", "exporter", "cmdline", "listing", "index_set", "match", "dos", "console", "image", "host",
-         "bytes", "identity"]
+ROOMS = ["program", "exporter", "cmdline", "listing", "index_set", "match", "dos", "console",
+         "code_page", "image", "host", "bytes", "identity"]
 # program/NAME/ is one program's room; an include names it by its first two folders.
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:program/)?[a-z_]+)/', re.M)
 

@@ -10,7 +10,7 @@
 
 #include "index_set/index_set.h"
 #include "index_set/record.h"
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "dos/dos_limits.h"
 
 using index_set::make_packed_date;

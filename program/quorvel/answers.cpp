@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "dos/dos_limits.h"
 #include "host/host.h"

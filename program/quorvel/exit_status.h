@@ -1,21 +1,12 @@
-// The program's exit statuses, one for each way it can end.
+// The program's exit statuses, one for each way it can end: normally (also the help screen,
+// Ctrl-C at the pause and some refusals), a failure (the index set, the file index or
+// standard output), an invalid switch or text of the command line.
 #pragma once
-
-#include "console/program_exit.h"
 
 namespace program::quorvel {
 
 constexpr int kExitNormal = 0;
 constexpr int kExitFailure = 8;
 constexpr int kExitInvalidSwitch = 255;
-
-constexpr int exit_status(console::Ending ending) {
-    switch (ending) {
-        case console::Ending::kNormal: return kExitNormal;
-        case console::Ending::kFailure: return kExitFailure;
-        case console::Ending::kInvalidSwitch: return kExitInvalidSwitch;
-    }
-    return kExitFailure;
-}
 
 }  // namespace program::quorvel

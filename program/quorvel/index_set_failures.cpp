@@ -1,6 +1,6 @@
 #include "program/quorvel/index_set_failures.h"
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "dos/dos_limits.h"
 #include "index_set/record.h"

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/program_exit.h"
 #include "dos/dos.h"
 #include "program/quorvel/answers.h"
 #include "program/quorvel/exit_status.h"
@@ -18,13 +17,9 @@ int main(int argc, char** argv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
-    int status = quorvel::kExitInvalidSwitch;
-    try {
-        if (quorvel::show_startup(dos::startup())) {
-            status = quorvel::run_quorvel(static_cast<int>(arguments.size()), pointers.data());
-        }
-    } catch (const console::ProgramExit& exit) {
-        status = quorvel::exit_status(exit.ending);
+    if (!quorvel::show_startup(dos::startup())) {
+        return quorvel::end_of_run(quorvel::kExitInvalidSwitch);
     }
-    return quorvel::end_of_run(status);
+    return quorvel::end_of_run(
+        quorvel::run_quorvel(static_cast<int>(arguments.size()), pointers.data()));
 }

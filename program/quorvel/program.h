@@ -18,7 +18,7 @@ struct ListingEnd {
     bool totals_shown;
 };
 
-// The exit status; the program may also end through a ProgramExit on the way.
+// The exit status.
 int run_quorvel(int argc, char** argv);
 // The part after the command line, for a request however it was made: its directory gets its
 // trailing backslash here. `today` is the packed date of the expiry test.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "exporter/messages.h"
 #include "host/host.h"

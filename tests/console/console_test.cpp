@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "tests/support/forked_child.h"
 

@@ -57,6 +57,8 @@ disk() {  # image MiB bits type
   mkfs.fat -F "$3" -s 1 --offset 2048 "$1" $(( ($2 - 1) * 1024 )) >/dev/null; fill "$1@@1M"
 }
 disk fat16.img 20 16 6; disk fat32.img 40 32 c
+mkfs.fat -C -F 16 super16.img 20480 >/dev/null; fill super16.img
+mkfs.fat -C -F 32 -s 1 super32.img 40960 >/dev/null; fill super32.img
 truncate -s 24M two.img
 printf 'start=2048, size=20480, type=6\nstart=22528, type=6\n' | sfdisk -q two.img
 mkfs.fat -F 16 --offset 2048 two.img 10240 >/dev/null 2>&1
@@ -174,7 +176,8 @@ void expect_as_the_library(const std::string& path, int partition) {
 }
 
 TEST_F(FatImage, ReadsEveryVolumeAsTheLibraryDoes) {
-    for (const char* name : {"floppy.img", "fat16.img", "fat32.img", "split.001"})
+    for (const char* name : {"floppy.img", "fat16.img", "fat32.img", "split.001", "super16.img",
+                             "super32.img"})
         expect_as_the_library(image(name), -1);
     expect_as_the_library(image("fat16.img"), 1);
     expect_as_the_library(image("floppy.img"), 0);

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 #include "tests/listing/reference/record_view.h"
 
 using index_set::FileIndexRecord;

@@ -1,5 +1,5 @@
-// Runs a piece of the program in this process with its output captured and its exit, if it
-// ends the program, taken as a value.
+// Runs a piece of the program in this process with its output captured; the status is the
+// caller's to fill in from what the piece returned.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@
 namespace support {
 
 struct Outcome {
-    int status = -1;  // -1: returned normally
+    int status = -1;  // -1: none given
     std::string output;
 };
 

@@ -1,4 +1,4 @@
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,7 +21,7 @@ struct Table {
 };
 
 constexpr Table kTables[] = {
-#include "console/code_page_tables.inc"
+#include "code_page/code_page_tables.inc"
 };
 
 // A byte's UTF-8 form, made once when the code page is chosen.

@@ -1,6 +1,6 @@
 // The code-page tables and conversions: every byte there and back, the host's iconv as a
 // second opinion, and the texts that cannot cross.
-#include "console/code_page.h"
+#include "code_page/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// code_page/: the DOS code pages and UTF-8.
+//
 // The code page of the archive's texts. Records, patterns and DOS paths are bytes of a DOS
 // code page; the host speaks UTF-8 (or, in the C locale, plain bytes). Texts are converted
 // where they cross between the two: host names, the arguments, QUORVEL and standard output.
