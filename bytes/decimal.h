@@ -1,13 +1,13 @@
 // Decimal numbers, eight digits at once: the listing's sizes and the export's numbers are
-// written here. A number below 10^8 is cut in halves of four digits, each half in pairs, each
-// pair in digits, all lanes of one word at once, each step's quotient by a multiplication and
-// a shift that is exact in its range; a larger one is two or three such words.
+// written here. A number below 10^8 is two look-ups of four digits into one word, whose
+// leading zeros a word's arithmetic finds; a larger one is two or three such words.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "bytes/digits.h"
 #include "bytes/words.h"
 
 namespace bytes {
@@ -27,6 +27,7 @@ struct DigitWord {
 
 namespace plain {
 
+// `value` below kWordOfDigits.
 inline DigitWord eight_digits(std::uint32_t value) {
     unsigned char text[sizeof(Word)];
     std::memset(text, ' ', sizeof text);
@@ -51,46 +52,75 @@ inline char* put_unsigned(char* at, std::uint64_t value) {
 
 }  // namespace plain
 
-// The eight digits of `value` (below kWordOfDigits), one a byte, the first lowest.
-inline Word digit_lanes(std::uint32_t value) {
-    const std::uint64_t halves =
-        (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-    return tens | ((pairs - tens * 10) << 8);
+// 10 to the power of each place but the first, which is 0 so that 0 has a digit too.
+struct PlaceValues {
+    constexpr PlaceValues() : at() {
+        std::uint32_t power = 1;
+        for (int place = 1; place < 10; ++place) at[place] = power *= 10;
+    }
+    std::uint32_t at[10];
+};
+inline constexpr PlaceValues kPlaceValues;
+
+// The digits of `value`, counted from its bits (1233 / 4096 is just above log10 2).
+inline std::size_t digit_count(std::uint32_t value) {
+#if defined(__GNUC__)
+    const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(value | 1));
+#else
+    unsigned bits = 1;
+    while (bits < 32 && (value >> bits) != 0) ++bits;
+#endif
+    const unsigned place = (bits * 1233) >> 12;
+    return place + (value >= kPlaceValues.at[place] ? 1 : 0);
+}
+
+// The eight digits of `value` (below kWordOfDigits), zeros first, as a word in memory order.
+inline Word eight_digit_word(std::uint32_t value) {
+    Word word;
+    std::memcpy(&word, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(reinterpret_cast<char*>(&word) + 4, kDigitQuads.text + 4 * (value % 10000), 4);
+    return word;
 }
 
 // `value` (below kWordOfDigits) with its leading zeros as blanks, and how many digits there
-// are.
+// are. The last digit is shown even when it is 0; the leading zeros lie below the lowest bit
+// of the digits' values, each of them turned from '0' to ' ' by 0x10 less.
 inline DigitWord eight_digits(std::uint32_t value) {
-    const Word digits = digit_lanes(value);
-    // The last digit is shown even when it is 0. The leading zeros lie below the lowest bit
-    // that is set: each of them turns from '0' to ' ' by 0x10 less.
-    const Word shown = digits | (Word{1} << 56);
+    const Word word = eight_digit_word(value);
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    const Word shown = (word ^ (kLowBits * '0')) | (Word{1} << 56);
     const Word below = (shown & (0 - shown)) - 1;
-    const Word text = in_memory_order(digits + kLowBits * '0' - (below & kLowBits * ('0' - ' ')));
-    return {text, sizeof(Word) - lowest_nonzero_byte(shown)};
+    return {word - (below & kLowBits * ('0' - ' ')), sizeof(Word) - lowest_nonzero_byte(shown)};
+#else
+    const std::size_t count = digit_count(value);
+    return {kept_bytes(kLowBits * ' ', sizeof(Word) - count, '\0') |
+                (word & ~kept_bytes(~Word{0}, sizeof(Word) - count, '\0')),
+            count};
+#endif
 }
 
 // `value` (below kWordOfDigits) as eight digits at `at`, zeros first.
 inline void put_eight_digits(char* at, std::uint32_t value) {
-    const Word text = in_memory_order(digit_lanes(value) + kLowBits * '0');
+    const Word text = eight_digit_word(value);
     std::memcpy(at, &text, sizeof text);
 }
 
-// `value` (below kWordOfDigits) without its leading zeros, stored as a whole word at `at`.
+// `value` (below kWordOfDigits) without its leading zeros. Where bytes stand in a word lowest
+// first, the eight digits are shifted down past the zeros in a register and stored whole.
 inline char* put_leading_digits(char* at, std::uint32_t value) {
-    const DigitWord word = eight_digits(value);
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
-    const Word text = word.digits >> (8 * (sizeof(Word) - word.count));
+    const Word word = eight_digit_word(value);
+    const std::size_t zeros = lowest_nonzero_byte((word ^ (kLowBits * '0')) | (Word{1} << 56));
+    const Word text = word >> (8 * zeros);
     std::memcpy(at, &text, sizeof text);
+    return at + sizeof(Word) - zeros;
 #else
+    const DigitWord word = eight_digits(value);
     char text[sizeof(Word)];
     std::memcpy(text, &word.digits, sizeof text);
     std::memcpy(at, text + sizeof text - word.count, word.count);
-#endif
     return at + word.count;
+#endif
 }
 
 // "%llu" and "%lld" of `value` at `at`; where its digits end. Up to kDecimalSpill bytes after

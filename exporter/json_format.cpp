@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes/decimal.h"
 #include "exporter/columns.h"
 #include "exporter/escaping.h"
 #include "exporter/format.h"
@@ -173,7 +174,7 @@ void put_json_string(Output* out, const char* text, std::size_t length, JsonPlac
 
 void put_integer(Output* out, std::int64_t value) {
     // The leading digits are stored as a word of eight bytes.
-    char* const start = out->reserve(kMostIntegerBytes + 8);
+    char* const start = out->reserve(bytes::kLongestDecimal + 8);
     out->commit(static_cast<std::size_t>(put_signed(start, value) - start));
 }
 

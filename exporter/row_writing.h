@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "exporter/digits.h"
+#include "bytes/decimal.h"
 #include "exporter/escaping.h"
 #include "exporter/format.h"
 #include "exporter/output.h"
@@ -31,71 +31,8 @@ inline char* put_bytes(char* at, const char* bytes, std::size_t length) {
     return at + length;
 }
 
-constexpr std::size_t kMostIntegerBytes = 20;  // "-9223372036854775808"
-
-// 10 to the power of each place but the first, which is 0 so that 0 has a digit too.
-struct PlaceValues {
-    constexpr PlaceValues() : at() {
-        std::uint32_t power = 1;
-        for (int place = 1; place < 10; ++place) at[place] = power *= 10;
-    }
-    std::uint32_t at[10];
-};
-inline constexpr PlaceValues kPlaceValues;
-constexpr std::uint32_t kEightDigits = 100000000;
-
-// The digits of `value`, counted from its bits (1233 / 4096 is just above log10 2).
-inline std::size_t digit_count(std::uint32_t value) {
-    const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(value | 1));
-    const unsigned place = (bits * 1233) >> 12;
-    return place + (value >= kPlaceValues.at[place] ? 1 : 0);
-}
-
-// `value` (below 10^8) as eight digits, zeros first.
-inline void put_eight_digits(char* at, std::uint32_t value) {
-    std::memcpy(at, kDigitQuads.text + 4 * (value / 10000), 4);
-    std::memcpy(at + 4, kDigitQuads.text + 4 * (value % 10000), 4);
-}
-
-// `value` (below 10^8) without its leading zeros. Where bytes stand in a word lowest first,
-// the eight digits are made in a register and shifted down past the zeros, then stored whole
-// (the room reserved for the row reaches past them).
-inline char* put_leading_digits(char* at, std::uint32_t value) {
-    const std::size_t count = digit_count(value);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint32_t high, low;
-    std::memcpy(&high, kDigitQuads.text + 4 * (value / 10000), 4);
-    std::memcpy(&low, kDigitQuads.text + 4 * (value % 10000), 4);
-    std::uint64_t word = std::uint64_t{high} | std::uint64_t{low} << 32;
-    word >>= 8 * (8 - count);
-    std::memcpy(at, &word, 8);
-#else
-    char digits[8];
-    put_eight_digits(digits, value);
-    std::memcpy(at, digits + 8 - count, count);
-#endif
-    return at + count;
-}
-
-inline char* put_unsigned(char* at, std::uint64_t value) {
-    if (value < kEightDigits) return put_leading_digits(at, static_cast<std::uint32_t>(value));
-    const std::uint64_t high = value / kEightDigits;
-    if (high < kEightDigits) {
-        at = put_leading_digits(at, static_cast<std::uint32_t>(high));
-    } else {
-        at = put_leading_digits(at, static_cast<std::uint32_t>(high / kEightDigits));
-        put_eight_digits(at, static_cast<std::uint32_t>(high % kEightDigits));
-        at += 8;
-    }
-    put_eight_digits(at, static_cast<std::uint32_t>(value % kEightDigits));
-    return at + 8;
-}
-
-inline char* put_signed(char* at, std::int64_t value) {
-    if (value >= 0) return put_unsigned(at, static_cast<std::uint64_t>(value));
-    *at = '-';
-    return put_unsigned(at + 1, 0 - static_cast<std::uint64_t>(value));
-}
+// The one integer writer, which the row's room leaves space for past the digits.
+using bytes::put_signed;
 
 inline char* put_boolean(char* at, bool value) {
     std::memcpy(at, value ? "true " : "false", 5);
