@@ -1,4 +1,4 @@
-// The command line of quorvel-export, read with getopt_long.
+// What quorvel-export is asked to do, as its command line says it.
 #pragma once
 
 #include <cstddef>
@@ -51,10 +51,6 @@ struct ExportOptions {
     // Closed when the program started (then the null device): nothing written there arrives.
     bool standard_output_closed = false;
 };
-
-// true when the export is to run; otherwise *outcome says how the run ended (help and version
-// shown, or a usage error reported).
-bool read_options(int argc, char** argv, ExportOptions* options, Outcome* outcome);
 
 // After a usage error's message: the line that points to --help reported; kUsageError.
 Outcome usage_failed();

@@ -32,6 +32,7 @@
 #include "host/host.h"
 #include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
+#include "program/quorvel_export/options.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {
@@ -227,8 +228,8 @@ Export run_one(const Choices& choices, const FormatName& format, bool fail_write
     diagnostics.clear();
     exporter::ExportOptions options;
     exporter::Outcome outcome = exporter::Outcome::kComplete;
-    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options,
-                               &outcome)) {
+    if (program::quorvel_export::read_options(static_cast<int>(words.size()), argv.data(),
+                                              &options, &outcome)) {
         outcome = exporter::run_export(options);
     } else {
         require(outcome == exporter::Outcome::kUsageError,

@@ -25,6 +25,7 @@
 #include "index_set/record.h"
 #include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
+#include "program/quorvel_export/options.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {
@@ -159,7 +160,8 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     argv.push_back(nullptr);
     exporter::ExportOptions options;
     exporter::Outcome outcome = exporter::Outcome::kComplete;
-    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options, &outcome)) {
+    if (program::quorvel_export::read_options(static_cast<int>(words.size()), argv.data(),
+                                              &options, &outcome)) {
         outcome = exporter::run_export(options);
     }
     const int status = program::quorvel_export::exit_status(outcome);

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
+#include "program/quorvel_export/options.h"
 
 int main(int argc, char** argv) {
     exporter::set_report_sink(program::quorvel_export::show_report);
@@ -19,8 +20,8 @@ int main(int argc, char** argv) {
     exporter::ExportOptions options;
     options.standard_output_closed = closed & host::closed_stream_bit(1);
     exporter::Outcome outcome = exporter::Outcome::kComplete;
-    if (exporter::read_options(static_cast<int>(arguments.size()), pointers.data(), &options,
-                               &outcome)) {
+    if (program::quorvel_export::read_options(static_cast<int>(arguments.size()),
+                                              pointers.data(), &options, &outcome)) {
         outcome = exporter::run_export(options);
     }
     return program::quorvel_export::exit_status(outcome);

@@ -20,7 +20,7 @@ void write_diagnostic(const std::string& text) {
 // listing shows them on a terminal, so that no name can drive the terminal of whoever reads it.
 void show_report(const exporter::Report& report) {
     if (report.kind == exporter::Report::Kind::kUsageHint) {
-        write_diagnostic(exporter::messages::kTryHelp);
+        write_diagnostic(messages::kTryHelp);
         return;
     }
     std::string text = std::string(exporter::messages::kProgramName) + ": ";

@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
+#include "program/quorvel_export/options.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_world.h"
@@ -100,7 +101,8 @@ bool read_words(std::vector<std::string> words, exporter::ExportOptions* options
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
     exporter::Outcome outcome = exporter::Outcome::kComplete;
-    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), options, &outcome)) {
+    if (program::quorvel_export::read_options(static_cast<int>(words.size()), argv.data(), options,
+                                              &outcome)) {
         return true;
     }
     *status = exit_status(outcome);

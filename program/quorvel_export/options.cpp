@@ -1,4 +1,4 @@
-#include "exporter/options.h"
+#include "program/quorvel_export/options.h"
 
 #include <getopt.h>
 
@@ -9,15 +9,29 @@
 #include <string>
 #include <vector>
 
-#include "identity/identity.h"
 #include "exporter/columns.h"
 #include "exporter/format.h"
 #include "exporter/messages.h"
-#include "code_page/code_page.h"
 #include "host/host.h"
+#include "identity/identity.h"
 #include "image/image.h"
+#include "program/quorvel_export/messages.h"
 
-namespace exporter {
+using exporter::ExportOptions;
+using exporter::find_format;
+using exporter::format_names;
+using exporter::FormatInfo;
+using exporter::formats;
+using exporter::kColumnCount;
+using exporter::kColumns;
+using exporter::listed;
+using exporter::Outcome;
+using exporter::report;
+using exporter::report_file;
+using exporter::SourceArgument;
+using exporter::usage_failed;
+
+namespace program::quorvel_export {
 namespace {
 
 // Every long option's value stands apart from the short options' letters, so that a refusal
@@ -339,7 +353,7 @@ Outcome shown(const ExportOptions& options, const std::string& text) {
                           ? EBADF
                           : host::write_output(text.data(), text.size());
     if (error == 0) return Outcome::kComplete;
-    report_file(messages::kStandardOutput, "%s", host::error_text(error));
+    report_file(exporter::messages::kStandardOutput, "%s", host::error_text(error));
     return Outcome::kFailed;
 }
 
@@ -432,7 +446,7 @@ bool read_options(int argc, char** argv, ExportOptions* options, Outcome* status
             case kVersion: {
                 char line[128];
                 std::snprintf(line, sizeof line, identity::kVersionLineFormat,
-                              messages::kProgramName, identity::kVersion);
+                              exporter::messages::kProgramName, identity::kVersion);
                 *status = shown(*options, std::string(line) + identity::kVersionNotice);
                 return false;
             }
@@ -464,4 +478,4 @@ bool read_options(int argc, char** argv, ExportOptions* options, Outcome* status
     return true;
 }
 
-}  // namespace exporter
+}  // namespace program::quorvel_export
