@@ -33,9 +33,10 @@ bool choose_code_page(const ExportOptions& options, std::string* name) {
     if (setting == nullptr || *setting == '\0') setting = code_page::kDefault;
     if (!code_page::choose(setting, true)) {
         if (from_variable) {
-            report(messages::kUnknownCodePageVariable, code_page::kVariable, setting);
+            report(messages::kUnknownCodePageVariable, code_page::kVariable, setting,
+                   code_page::known_names());
         } else {
-            report(messages::kUnknownCodePage, setting);
+            report(messages::kUnknownCodePage, setting, code_page::known_names());
         }
         return false;
     }

@@ -48,10 +48,9 @@ constexpr const char* kNullAlone =
     "--null writes the paths alone: not with --format, --columns, --no-header or --spreadsheet";
 constexpr const char* kBadStatus = "'%s' names no status: active, deleted or expired";
 constexpr const char* kBadToday = "'%s' is no date from 1980-01-01 to 2107-12-31 (YYYY-MM-DD)";
-constexpr const char* kUnknownCodePage =
-    "'%s' names no code page: 437, 850, 852, 858, 866 or none";
-constexpr const char* kUnknownCodePageVariable =
-    "%s='%s' names no code page: 437, 850, 852, 858, 866 or none";
+// Then the code pages known (code_page::known_names()).
+constexpr const char* kUnknownCodePage = "'%s' names no code page: %s";
+constexpr const char* kUnknownCodePageVariable = "%s='%s' names no code page: %s";
 constexpr const char* kLacksCharacter = "'%s' holds a character that code page %s lacks";
 constexpr const char* kImagesRead =
     "Disk images read: raw (also split: .001, .002...), E01, VHD, VMDK and ISO;\n"

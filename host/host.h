@@ -1,12 +1,15 @@
 // host/: the table of host calls, the POSIX and Windows hosts, the host path texts.
 //
-// Host calls: the only code that touches the host's files, folders, terminal and clock.
-// host/posix/host_posix.cpp implements them over POSIX, host/windows/host_windows.cpp
-// over Win32; dos.cpp builds the DOS model on top. Host paths are absolute host texts.
+// Host calls: every file, folder, terminal and clock that Quorvel's own code touches, it
+// touches through them. host/posix/host_posix.cpp implements them over POSIX,
+// host/windows/host_windows.cpp over Win32; dos.cpp builds the DOS model on top. Host paths are
+// absolute host texts. Two libraries reach the host themselves: SQLite writes the database file
+// it is given (exporter/sqlite_format.cpp), and the image library, loaded by
+// image/tsk_library.cpp, opens the files of the E01, VHD and VMDK images it reads.
 //
 // Every call that reaches the host goes through one replaceable table (host_calls.cpp keeps
-// the one in use), so that tests can make any of them fail on demand; the path texts that
-// need no host are plain functions.
+// the one in use), so that tests can make any of them fail on demand; each host fills its rows
+// by their names. The path texts that need no host are plain functions.
 #pragma once
 
 #include <cerrno>
@@ -90,7 +93,8 @@ struct Calls {
     int (*seek_file)(int handle, long long offset);
     // Writes all of `count` bytes to standard output: 0, or a system error number.
     int (*write_output)(const char* bytes, std::size_t count);
-    // The same to standard error, which carries only the news that standard output failed.
+    // The same to standard error, which carries the messages: the listing's news that standard
+    // output failed, the export's and the index-set writer's, and the export's progress.
     int (*write_diagnostic)(const char* bytes, std::size_t count);
     void (*local_date)(int* year, int* month, int* day);
     // One key (see dos::read_key); `flush_output` is called once the terminal no longer echoes.
@@ -137,6 +141,9 @@ struct Calls {
     // Seconds since some moment; never goes back.
     double (*monotonic_seconds)();
     void (*local_time)(LocalTime* now);
+    // The local date and time at a moment given in seconds since 1970, by the time zone of the
+    // environment (TZ, where the host reads it).
+    LocalTime (*local_time_at)(long long seconds);
     // The program's arguments as host texts (on Windows, the wide command line's).
     std::vector<std::string> (*arguments)(int argc, char** argv);
     // Makes the terminal show standard output's UTF-8 for the rest of the run, where it must be
@@ -157,6 +164,60 @@ struct Calls {
     // Windows, where no link can be put in its place either, a link to a folder counts).
     bool (*entry_is_folder)(const std::string& path);
 };
+
+// Whether every row of a table is filled: each host's table is held to it as it is made.
+constexpr bool every_row_filled(const Calls& calls) {
+    const bool filled[] = {
+        calls.secure_standard_streams != nullptr,
+        calls.get_environment != nullptr,
+        calls.current_folder != nullptr,
+        calls.real_path != nullptr,
+        calls.is_directory != nullptr,
+        calls.find_entry != nullptr,
+        calls.invocation_path != nullptr,
+        calls.open_existing != nullptr,
+        calls.create_new != nullptr,
+        calls.open_work_file != nullptr,
+        calls.read_file != nullptr,
+        calls.seek_file != nullptr,
+        calls.write_output != nullptr,
+        calls.write_diagnostic != nullptr,
+        calls.local_date != nullptr,
+        calls.read_key != nullptr,
+        calls.stdout_is_terminal != nullptr,
+        calls.open_read_only != nullptr,
+        calls.file_size != nullptr,
+        calls.create_temporary != nullptr,
+        calls.create_unnamed != nullptr,
+        calls.link_unnamed != nullptr,
+        calls.sync_file != nullptr,
+        calls.sync_folder != nullptr,
+        calls.take_owner_and_mode != nullptr,
+        calls.file_identity != nullptr,
+        calls.handle_identity != nullptr,
+        calls.write_file != nullptr,
+        calls.close_file != nullptr,
+        calls.rename_file != nullptr,
+        calls.remove_file != nullptr,
+        calls.binary_standard_output != nullptr,
+        calls.stderr_is_terminal != nullptr,
+        calls.monotonic_seconds != nullptr,
+        calls.local_time != nullptr,
+        calls.local_time_at != nullptr,
+        calls.arguments != nullptr,
+        calls.show_utf8_output != nullptr,
+        calls.list_folder != nullptr,
+        calls.open_for_reading != nullptr,
+        calls.make_folder != nullptr,
+        calls.entry_is_folder != nullptr,
+    };
+    for (const bool row : filled) {
+        if (!row) return false;
+    }
+    return true;
+}
+// A row added to Calls is added to every_row_filled too.
+static_assert(sizeof(Calls) == 42 * sizeof(void (*)()), "every_row_filled looks at every row");
 
 // The calls in use, and the host's own.
 const Calls& calls();
@@ -236,9 +297,7 @@ inline bool stderr_is_terminal() { return calls().stderr_is_terminal(); }
 inline double monotonic_seconds() { return calls().monotonic_seconds(); }
 inline void local_time(LocalTime* now) { calls().local_time(now); }
 
-// The local date and time at a moment given in seconds since 1970, by the time zone of the
-// environment (TZ, where the host reads it).
-LocalTime local_time_at(long long seconds);
+inline LocalTime local_time_at(long long seconds) { return calls().local_time_at(seconds); }
 
 // The host's character set. Host texts (names, arguments, variables, standard output) are
 // UTF-8 when this says so: always on Windows, where the layer speaks UTF-8 to the wide calls;

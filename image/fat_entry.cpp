@@ -12,6 +12,8 @@ constexpr unsigned char kKeptE5 = 0x05;
 constexpr unsigned char kLowerBase = 0x08;
 constexpr unsigned char kLowerExtension = 0x10;
 constexpr unsigned char kAttributeVolume = 0x08;
+// A byte the library leaves out of a name, as erased flash holds it.
+constexpr unsigned char kErased = 0xff;
 
 char shown_byte(unsigned char byte, bool lower) {
     if (byte > 0x7e) return '^';
@@ -50,10 +52,12 @@ bool sound_name(const unsigned char* entry) {
 
 std::string fat_shown_name(const unsigned char* entry) {
     std::string name;
-    for (int i = 0; i < 8 && entry[i] != ' '; ++i) name += shown_byte(entry[i], entry[12] & kLowerBase);
+    for (int i = 0; i < 8; ++i) {
+        if (entry[i] != ' ' && entry[i] != kErased) name += shown_byte(entry[i], entry[12] & kLowerBase);
+    }
     for (int i = 0; i < 3; ++i) {
         const unsigned char byte = entry[8 + i];
-        if (byte == ' ') continue;
+        if (byte == ' ' || byte == kErased) continue;
         if (i == 0) name += '.';
         name += shown_byte(byte, entry[12] & kLowerExtension);
     }

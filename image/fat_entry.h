@@ -10,9 +10,9 @@ namespace image {
 
 constexpr std::size_t kFatEntrySize = 32;
 
-// The 8.3 name of the 32-byte entry as the library shows it: the name up to its first space,
-// then the extension's bytes that are not spaces (after a dot where its first is one), the
-// lower-case flags of later systems applied, and '^' for every byte above 0x7E.
+// The 8.3 name of the 32-byte entry as the library shows it: the name's bytes, then the
+// extension's (after a dot where its first is shown), spaces and bytes 0xFF left out, the
+// lower-case flags of later systems applied, and '^' for every other byte above 0x7E.
 std::string fat_shown_name(const unsigned char* entry);
 
 // What the library takes for an 8.3 entry (a file, a folder, a label, a deleted one) and

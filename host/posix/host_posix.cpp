@@ -407,8 +407,16 @@ int posix_write_diagnostic(const char* bytes, std::size_t count) {
     return write_all(STDERR_FILENO, bytes, count);
 }
 
+LocalTime posix_local_time_at(long long seconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local;
+    std::memset(&local, 0, sizeof local);
+    localtime_r(&when, &local);
+    return local_time_of(local, seconds);
+}
+
 void posix_local_date(int* year, int* month, int* day) {
-    const LocalTime now = local_time_at(std::time(nullptr));
+    const LocalTime now = posix_local_time_at(std::time(nullptr));
     *year = now.year;
     *month = now.month;
     *day = now.day;
@@ -681,7 +689,7 @@ double posix_monotonic_seconds() {
 }
 
 void posix_local_time(LocalTime* out) {
-    *out = local_time_at(std::time(nullptr));
+    *out = posix_local_time_at(std::time(nullptr));
 }
 
 std::vector<std::string> posix_arguments(int argc, char** argv) {
@@ -705,49 +713,65 @@ bool posix_entry_is_folder(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-constexpr Calls kPosixCalls = {
-    posix_secure_standard_streams,
-    posix_get_environment,
-    posix_current_folder,
-    posix_real_path,
-    posix_is_directory,
-    find_entry_ignoring_case,
-    posix_invocation_path,
-    posix_open_existing,
-    posix_create_new,
-    posix_open_work_file,
-    posix_read_file,
-    posix_seek_file,
-    posix_write_output,
-    posix_write_diagnostic,
-    posix_local_date,
-    posix_read_key,
-    posix_stdout_is_terminal,
-    posix_open_read_only,
-    posix_file_size,
-    posix_create_temporary,
-    posix_create_unnamed,
-    posix_link_unnamed,
-    posix_sync_file,
-    posix_sync_folder,
-    posix_take_owner_and_mode,
-    posix_file_identity,
-    posix_handle_identity,
-    posix_write_file,
-    posix_close_file,
-    posix_rename_file,
-    posix_remove_file,
-    posix_binary_standard_output,
-    posix_stderr_is_terminal,
-    posix_monotonic_seconds,
-    posix_local_time,
-    posix_arguments,
-    posix_show_utf8_output,
-    list_folder_entries,
-    posix_open_for_reading,
-    posix_make_folder,
-    posix_entry_is_folder,
-};
+// The rows both hosts share, as functions of this file: the table's check sees their addresses
+// as it is compiled, where another file's may be resolved only when the program is linked.
+bool posix_find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    return find_entry_ignoring_case(folder, name, found);
+}
+
+bool posix_list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+    return list_folder_entries(folder, entries);
+}
+
+// Every row filled by its name, so that none is left out or put in another's place.
+constexpr Calls posix_calls() {
+    Calls calls{};
+    calls.secure_standard_streams = posix_secure_standard_streams;
+    calls.get_environment = posix_get_environment;
+    calls.current_folder = posix_current_folder;
+    calls.real_path = posix_real_path;
+    calls.is_directory = posix_is_directory;
+    calls.find_entry = posix_find_entry;
+    calls.invocation_path = posix_invocation_path;
+    calls.open_existing = posix_open_existing;
+    calls.create_new = posix_create_new;
+    calls.open_work_file = posix_open_work_file;
+    calls.read_file = posix_read_file;
+    calls.seek_file = posix_seek_file;
+    calls.write_output = posix_write_output;
+    calls.write_diagnostic = posix_write_diagnostic;
+    calls.local_date = posix_local_date;
+    calls.read_key = posix_read_key;
+    calls.stdout_is_terminal = posix_stdout_is_terminal;
+    calls.open_read_only = posix_open_read_only;
+    calls.file_size = posix_file_size;
+    calls.create_temporary = posix_create_temporary;
+    calls.create_unnamed = posix_create_unnamed;
+    calls.link_unnamed = posix_link_unnamed;
+    calls.sync_file = posix_sync_file;
+    calls.sync_folder = posix_sync_folder;
+    calls.take_owner_and_mode = posix_take_owner_and_mode;
+    calls.file_identity = posix_file_identity;
+    calls.handle_identity = posix_handle_identity;
+    calls.write_file = posix_write_file;
+    calls.close_file = posix_close_file;
+    calls.rename_file = posix_rename_file;
+    calls.remove_file = posix_remove_file;
+    calls.binary_standard_output = posix_binary_standard_output;
+    calls.stderr_is_terminal = posix_stderr_is_terminal;
+    calls.monotonic_seconds = posix_monotonic_seconds;
+    calls.local_time = posix_local_time;
+    calls.arguments = posix_arguments;
+    calls.show_utf8_output = posix_show_utf8_output;
+    calls.list_folder = posix_list_folder;
+    calls.open_for_reading = posix_open_for_reading;
+    calls.make_folder = posix_make_folder;
+    calls.entry_is_folder = posix_entry_is_folder;
+    calls.local_time_at = posix_local_time_at;
+    return calls;
+}
+constexpr Calls kPosixCalls = posix_calls();
+static_assert(every_row_filled(kPosixCalls), "every host call has its row");
 
 }  // namespace
 
@@ -774,14 +798,6 @@ bool texts_are_utf8() {
 
 PathStyle native_style() {
     return PathStyle::kPosix;
-}
-
-LocalTime local_time_at(long long seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm local;
-    std::memset(&local, 0, sizeof local);
-    localtime_r(&when, &local);
-    return local_time_of(local, seconds);
 }
 
 }  // namespace host

@@ -426,6 +426,14 @@ int windows_write_diagnostic(const char* bytes, std::size_t count) {
     return write_all(2, bytes, count);
 }
 
+LocalTime windows_local_time_at(long long seconds) {
+    const __time64_t when = seconds;
+    std::tm local;
+    std::memset(&local, 0, sizeof local);
+    _localtime64_s(&local, &when);
+    return local_time_of(local, seconds);
+}
+
 void windows_local_date(int* year, int* month, int* day) {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -697,49 +705,65 @@ bool windows_entry_is_folder(const std::string& path) {
     return entry_attributes(wide(path), &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-constexpr Calls kWindowsCalls = {
-    windows_secure_standard_streams,
-    windows_get_environment,
-    windows_current_folder,
-    windows_real_path,
-    windows_is_directory,
-    find_entry_ignoring_case,
-    windows_invocation_path,
-    windows_open_existing,
-    windows_create_new,
-    windows_open_work_file,
-    windows_read_file,
-    windows_seek_file,
-    windows_write_output,
-    windows_write_diagnostic,
-    windows_local_date,
-    windows_read_key,
-    windows_stdout_is_terminal,
-    windows_open_read_only,
-    windows_file_size,
-    windows_create_temporary,
-    windows_create_unnamed,
-    windows_link_unnamed,
-    windows_sync_file,
-    windows_sync_folder,
-    windows_take_owner_and_mode,
-    windows_file_identity,
-    windows_handle_identity,
-    windows_write_file,
-    windows_close_file,
-    windows_rename_file,
-    windows_remove_file,
-    windows_binary_standard_output,
-    windows_stderr_is_terminal,
-    windows_monotonic_seconds,
-    windows_local_time,
-    windows_arguments,
-    windows_show_utf8_output,
-    list_folder_entries,
-    windows_open_for_reading,
-    windows_make_folder,
-    windows_entry_is_folder,
-};
+// The rows both hosts share, as functions of this file: the table's check sees their addresses
+// as it is compiled, where another file's may be resolved only when the program is linked.
+bool windows_find_entry(const std::string& folder, const std::string& name, std::string* found) {
+    return find_entry_ignoring_case(folder, name, found);
+}
+
+bool windows_list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+    return list_folder_entries(folder, entries);
+}
+
+// Every row filled by its name, so that none is left out or put in another's place.
+constexpr Calls windows_calls() {
+    Calls calls{};
+    calls.secure_standard_streams = windows_secure_standard_streams;
+    calls.get_environment = windows_get_environment;
+    calls.current_folder = windows_current_folder;
+    calls.real_path = windows_real_path;
+    calls.is_directory = windows_is_directory;
+    calls.find_entry = windows_find_entry;
+    calls.invocation_path = windows_invocation_path;
+    calls.open_existing = windows_open_existing;
+    calls.create_new = windows_create_new;
+    calls.open_work_file = windows_open_work_file;
+    calls.read_file = windows_read_file;
+    calls.seek_file = windows_seek_file;
+    calls.write_output = windows_write_output;
+    calls.write_diagnostic = windows_write_diagnostic;
+    calls.local_date = windows_local_date;
+    calls.read_key = windows_read_key;
+    calls.stdout_is_terminal = windows_stdout_is_terminal;
+    calls.open_read_only = windows_open_read_only;
+    calls.file_size = windows_file_size;
+    calls.create_temporary = windows_create_temporary;
+    calls.create_unnamed = windows_create_unnamed;
+    calls.link_unnamed = windows_link_unnamed;
+    calls.sync_file = windows_sync_file;
+    calls.sync_folder = windows_sync_folder;
+    calls.take_owner_and_mode = windows_take_owner_and_mode;
+    calls.file_identity = windows_file_identity;
+    calls.handle_identity = windows_handle_identity;
+    calls.write_file = windows_write_file;
+    calls.close_file = windows_close_file;
+    calls.rename_file = windows_rename_file;
+    calls.remove_file = windows_remove_file;
+    calls.binary_standard_output = windows_binary_standard_output;
+    calls.stderr_is_terminal = windows_stderr_is_terminal;
+    calls.monotonic_seconds = windows_monotonic_seconds;
+    calls.local_time = windows_local_time;
+    calls.arguments = windows_arguments;
+    calls.show_utf8_output = windows_show_utf8_output;
+    calls.list_folder = windows_list_folder;
+    calls.open_for_reading = windows_open_for_reading;
+    calls.make_folder = windows_make_folder;
+    calls.entry_is_folder = windows_entry_is_folder;
+    calls.local_time_at = windows_local_time_at;
+    return calls;
+}
+constexpr Calls kWindowsCalls = windows_calls();
+static_assert(every_row_filled(kWindowsCalls), "every host call has its row");
 
 }  // namespace
 
@@ -753,14 +777,6 @@ bool texts_are_utf8() {
 
 PathStyle native_style() {
     return PathStyle::kWindows;
-}
-
-LocalTime local_time_at(long long seconds) {
-    const __time64_t when = seconds;
-    std::tm local;
-    std::memset(&local, 0, sizeof local);
-    _localtime64_s(&local, &when);
-    return local_time_of(local, seconds);
 }
 
 }  // namespace host

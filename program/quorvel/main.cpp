@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     if (!quorvel::show_startup(dos::startup())) {
         return quorvel::end_of_run(quorvel::kExitInvalidSwitch);
     }
+    // On a terminal a refused drive's line goes out at once: where it cannot, nothing of the
+    // index set is touched.
+    if (console::output_failed()) return quorvel::end_of_run(quorvel::kExitFailure);
     return quorvel::end_of_run(
         quorvel::run_quorvel(static_cast<int>(arguments.size()), pointers.data()));
 }

@@ -312,6 +312,14 @@ long read_and_stop(int, void*, std::size_t, int*) {
     for (;;) pause();
 }
 
+// Whoever started the tests may ignore a signal (nohup): the export leaves it ignored, so a
+// child sent only that one would wait for good.
+bool ignored_here(int number) {
+    struct sigaction current;
+    return sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_IGN;
+}
+
 int no_unnamed_file(const std::string&, int* handle) {
     *handle = -1;
     return ENOTSUP;
@@ -336,6 +344,7 @@ TEST(ExportOutput, AStoppedExportLeavesTheOldFileAndNothingElse) {
     }
     for (const Stop& stop : stops) {
         SCOPED_TRACE(std::string(stop.format) + " " + strsignal(stop.signal));
+        if (ignored_here(stop.signal)) continue;
         world.write_file("out", "old");
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);

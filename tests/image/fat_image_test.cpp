@@ -228,7 +228,8 @@ TEST_F(FatImage, NamesEachEntryAsTheLibraryDoes) {
         {"EXTSP   T X", 0x20, 0}, {"EXTLO   txt", 0x20, 0}, {"DIRSIZE    ", 0x10, 0, 0x2821, 0, 512},
         {"ATTR80  TXT", 0xa0, 0}, {"EXTHI   T\x9aT", 0x20, 0}, {"MIDCLUS TXT", 0x20, 0, 0x2821, 3000, 10},
         {"HICLUS  TXT", 0x20, 0, 0x2821, 0x10000 + 3000, 10}, {"LFNATTR TXT", 0x1f, 0},
-        {"EXT7F   \x7f  ", 0x20, 0}, {"N\x7f      TXT", 0x20, 0},
+        {"EXT7F   \x7f  ", 0x20, 0}, {"N\x7f      TXT", 0x20, 0}, {"AB\xff" "C    TXT", 0x20, 0},
+        {"NOEXT   \xff" "XY", 0x20, 0}, {"\xff       TXT", 0x20, 0},
     };
     // Each entry dated as given, as the library takes only entries with sound dates.
     auto blank = [&](std::size_t slot, int written) {

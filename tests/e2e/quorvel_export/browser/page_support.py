@@ -158,6 +158,9 @@ class Browser:
         if not driver_path:
             raise AssertionError("chromedriver not found: install chromium-driver")
         self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        # Some scripts filter the page thousands of times; on a loaded machine that takes longer
+        # than the driver's 30 seconds.
+        self.driver.set_script_timeout(600)
         self.screenshots = screenshots
         self.downloads = os.path.join(self.profile, "downloads")
         os.makedirs(self.downloads)
