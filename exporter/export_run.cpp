@@ -316,12 +316,12 @@ bool make_source_columns(OpenedSet* set) {
     return false;
 }
 
-// The index sets the options name, opened: 0, else the exit status of a usage error after its
-// message. A source
-// that cannot be read is reported and makes *status 1; the others are still opened.
-int open_sets(const ExportOptions& options, const std::string& id,
-              std::vector<std::unique_ptr<image::Image>>* images,
-              std::vector<std::unique_ptr<OpenedSet>>* sets, int* status) {
+// The index sets the options name, opened: kComplete, else kUsageError after its message. A
+// source that cannot be read is reported and makes *status kFailed; the others are still
+// opened.
+Outcome open_sets(const ExportOptions& options, const std::string& id,
+                  std::vector<std::unique_ptr<image::Image>>* images,
+                  std::vector<std::unique_ptr<OpenedSet>>* sets, Outcome* status) {
     std::vector<SourceArgument> arguments = options.sources;
     if (arguments.empty()) arguments.emplace_back();
     for (const SourceArgument& argument : arguments) {
@@ -331,7 +331,7 @@ int open_sets(const ExportOptions& options, const std::string& id,
             set->path = file_index_path(argument.path, id);
             if (const int error = host::open_read_only(set->path, &set->handle)) {
                 report_file(set->path, "%s", host::error_text(error));
-                *status = kExitFailed;
+                *status = Outcome::kFailed;
                 continue;
             }
             if (output_refused(options, argument.path, set->handle, set->path)) {
@@ -350,7 +350,7 @@ int open_sets(const ExportOptions& options, const std::string& id,
         std::unique_ptr<image::Image> opened = image::open_image(argument.path, &cause);
         if (!opened) {
             report_file(argument.path, "%s", cause.c_str());
-            *status = kExitFailed;
+            *status = Outcome::kFailed;
             continue;
         }
         if (is_the_image(options.output, argument.path)) {
@@ -370,16 +370,16 @@ int open_sets(const ExportOptions& options, const std::string& id,
             if (chosen.empty()) report_file(argument.path, messages::kNoSetFound, "");
         } else {
             FoundSet set;
-            const int choice = choose_set(argument, id, options.id_given, *opened, &set, &whole);
-            if (choice == kExitUsage) return choice;
-            if (choice == kExitComplete) chosen.push_back(set);
+            const Outcome choice = choose_set(argument, id, options.id_given, *opened, &set, &whole);
+            if (choice == Outcome::kUsageError) return choice;
+            if (choice == Outcome::kComplete) chosen.push_back(set);
         }
-        if (!whole || chosen.empty()) *status = kExitFailed;
+        if (!whole || chosen.empty()) *status = Outcome::kFailed;
         for (const FoundSet& found : chosen) {
             auto set = std::make_unique<OpenedSet>();
             set->source = open_found_set(*opened, found);
             if (!set->source) {
-                *status = kExitFailed;
+                *status = Outcome::kFailed;
                 continue;
             }
             set->path = file_index_place(found);
@@ -392,7 +392,7 @@ int open_sets(const ExportOptions& options, const std::string& id,
         }
         images->push_back(std::move(opened));
     }
-    return kExitComplete;
+    return Outcome::kComplete;
 }
 
 struct ShortRecords {
@@ -403,7 +403,7 @@ struct ShortRecords {
 
 }  // namespace
 
-int run_export(const ExportOptions& options) {
+Outcome run_export(const ExportOptions& options) {
     if (options.find) return run_find(options);
     ExportHead head;
     listing::Selection selection;
@@ -429,11 +429,12 @@ int run_export(const ExportOptions& options) {
     head.today = selection.today;
     host::local_time(&head.exported_at);
 
-    int status = kExitComplete;
+    Outcome status = Outcome::kComplete;
     std::vector<std::unique_ptr<image::Image>> images;
     std::vector<std::unique_ptr<OpenedSet>> sets;
-    if (const int refused = open_sets(options, id, &images, &sets, &status)) return refused;
-    if (sets.empty()) return kExitFailed;
+    const Outcome opened = open_sets(options, id, &images, &sets, &status);
+    if (opened != Outcome::kComplete) return opened;
+    if (sets.empty()) return Outcome::kFailed;
     // The head names the first set (the only one, most often): the host's names may be any
     // bytes; every format's texts are UTF-8.
     const OpenedSet& first = *sets.front();
@@ -453,7 +454,7 @@ int run_export(const ExportOptions& options) {
         if (!make_source_columns(set.get())) return usage_failed();
     }
     Destination destination(options);
-    if (!destination.open(options.format == Format::kSqlite)) return kExitFailed;
+    if (!destination.open(options.format == Format::kSqlite)) return Outcome::kFailed;
 
     // The database's handle stays open beside SQLite's own, to sync the file once SQLite is done.
     std::unique_ptr<Output> output;
@@ -502,7 +503,7 @@ int run_export(const ExportOptions& options) {
         if (step == index_set::Step::kDamaged) {
             progress.finish();
             report_damage(set.path, reader->damage(), *set.source);
-            status = kExitFailed;
+            status = Outcome::kFailed;
         }
         bytes_before += reader->bytes_read();
         totals.sources.push_back(counted);
@@ -511,14 +512,14 @@ int run_export(const ExportOptions& options) {
     written = written && writer->end(totals);
     if (!written) {
         report_file(destination.name(), "%s", writer->error().c_str());
-        return kExitFailed;
+        return Outcome::kFailed;
     }
     if (output && !output->flush()) {
         destination.fail(output->error());
-        return kExitFailed;
+        return Outcome::kFailed;
     }
     writer.reset();
-    if (!destination.finish()) return kExitFailed;
+    if (!destination.finish()) return Outcome::kFailed;
     for (std::size_t s = 0; s < sets.size(); ++s) {
         if (short_records[s].count == 0) continue;
         report_file(sets[s]->path, messages::kShortRecords, short_records[s].count,

@@ -6,9 +6,8 @@
 
 namespace exporter {
 
-// The exit status: kExitComplete, kExitFailed or kExitUsage.
-int run_export(const ExportOptions& options);
+Outcome run_export(const ExportOptions& options);
 // --find: the index sets in the options' sources, listed in the format chosen.
-int run_find(const ExportOptions& options);
+Outcome run_find(const ExportOptions& options);
 
 }  // namespace exporter

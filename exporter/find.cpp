@@ -77,7 +77,7 @@ void put_line(Format format, const Line& line, bool first, Output* out) {
 
 }  // namespace
 
-int run_find(const ExportOptions& options) {
+Outcome run_find(const ExportOptions& options) {
     const Format format = options.format;
     if (format_info(format).to_file_only) {
         report(messages::kFindFormat,
@@ -97,14 +97,14 @@ int run_find(const ExportOptions& options) {
         }
         out->write(format == Format::kCsv ? "\r\n" : "\n");
     }
-    int status = kExitComplete;
+    Outcome status = Outcome::kComplete;
     bool first = true;
     std::vector<SourceArgument> sources = options.sources;
     if (sources.empty()) sources.emplace_back();
     for (const SourceArgument& argument : sources) {
         std::unique_ptr<image::Image> opened;
         std::vector<FoundSet> found;
-        if (!find_sets(argument.path, &opened, &found)) status = kExitFailed;
+        if (!find_sets(argument.path, &opened, &found)) status = Outcome::kFailed;
         for (const FoundSet& set : found) {
             if (argument.partition >= 0 && set.partition != argument.partition) continue;
             std::unique_ptr<index_set::Source> source;
@@ -119,12 +119,12 @@ int run_find(const ExportOptions& options) {
                     std::make_unique<index_set::HandleSource>(handle, index_set::kHostHandle);
             }
             if (!source) {
-                status = kExitFailed;
+                status = Outcome::kFailed;
                 continue;
             }
             bool damaged = false;
             const std::int64_t records = count_records(*source, file_index_place(set), &damaged);
-            if (damaged) status = kExitFailed;
+            if (damaged) status = Outcome::kFailed;
             put_line(format, line_of(set, records, source->size()), first, out.get());
             first = false;
             if (handle >= 0) host::close_file(handle);
@@ -133,7 +133,7 @@ int run_find(const ExportOptions& options) {
     if (format == Format::kJson) out->write(first ? "[]\n" : "\n]\n");
     if (!out->flush()) {
         report_file("standard output", "%s", host::error_text(out->error()));
-        return kExitFailed;
+        return Outcome::kFailed;
     }
     return status;
 }

@@ -333,19 +333,19 @@ bool take_choice(const SourceArgument& choice, std::vector<SourceArgument>* sour
     return true;
 }
 
-// The help or the version on standard output: the exit status, 1 when it did not arrive.
-int shown(const ExportOptions& options, const std::string& text) {
+// The help or the version on standard output: kFailed when it did not arrive.
+Outcome shown(const ExportOptions& options, const std::string& text) {
     const int error = options.standard_output_closed
                           ? EBADF
                           : host::write_output(text.data(), text.size());
-    if (error == 0) return kExitComplete;
+    if (error == 0) return Outcome::kComplete;
     report_file(messages::kStandardOutput, "%s", host::error_text(error));
-    return kExitFailed;
+    return Outcome::kFailed;
 }
 
 }  // namespace
 
-bool read_options(int argc, char** argv, ExportOptions* options, int* status) {
+bool read_options(int argc, char** argv, ExportOptions* options, Outcome* status) {
     opterr = 0;
     // 0, not 1: getopt starts afresh, also after a reading that stopped inside a group of short
     // options, whose rest it would otherwise take up again (glibc and mingw-w64 alike).

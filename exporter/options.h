@@ -12,10 +12,6 @@
 
 namespace exporter {
 
-constexpr int kExitComplete = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
 // A source of records as the user named it: a folder that holds an index set, or a disk image,
 // with the partition and the folder inside the image given before it.
 struct SourceArgument {
@@ -56,12 +52,11 @@ struct ExportOptions {
     bool standard_output_closed = false;
 };
 
-// true when the export is to run; otherwise *status is the program's exit status (help and
-// version shown, or a usage error reported).
-bool read_options(int argc, char** argv, ExportOptions* options, int* status);
+// true when the export is to run; otherwise *outcome says how the run ended (help and version
+// shown, or a usage error reported).
+bool read_options(int argc, char** argv, ExportOptions* options, Outcome* outcome);
 
-// After a usage error's message: the line that points to --help reported; the status to exit
-// with.
-int usage_failed();
+// After a usage error's message: the line that points to --help reported; kUsageError.
+Outcome usage_failed();
 
 }  // namespace exporter

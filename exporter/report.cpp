@@ -61,11 +61,11 @@ void report_file(const std::string& file, const char* format, ...) {
     hand_on(failure);
 }
 
-int usage_failed() {
+Outcome usage_failed() {
     Report hint;
     hint.kind = Report::Kind::kUsageHint;
     hand_on(hint);
-    return kExitUsage;
+    return Outcome::kUsageError;
 }
 
 }  // namespace exporter

@@ -8,6 +8,13 @@
 
 namespace exporter {
 
+// How a run of the export ended; the program gives each its exit status.
+enum class Outcome {
+    kComplete,
+    kFailed,      // a source or the output failed, reported
+    kUsageError,  // the command line refused, reported with the hint
+};
+
 struct Report {
     enum class Kind {
         kFailure,    // `reason`, about `file` when `about_file`

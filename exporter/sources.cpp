@@ -175,7 +175,7 @@ bool find_in_image(const std::string& source, image::Image& opened, std::vector<
     return find_in_volumes(source, opened, found, true);
 }
 
-int choose_set(const SourceArgument& argument, const std::string& id, bool id_given,
+Outcome choose_set(const SourceArgument& argument, const std::string& id, bool id_given,
                image::Image& opened, FoundSet* chosen, bool* whole) {
     std::vector<FoundSet> sets;
     bool complete = report_volumes(argument.path, opened);
@@ -214,7 +214,7 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
         if (argument.partition >= 0) where += " in partition " + std::to_string(argument.partition);
         if (argument.has_inside) where += " in " + argument.inside;
         report_file(argument.path, messages::kNoSetFound, where.c_str());
-        return kExitFailed;
+        return Outcome::kFailed;
     }
     if (sets.size() > 1) {
         report_file(argument.path, messages::kSeveralSets, sets.size());
@@ -226,7 +226,7 @@ int choose_set(const SourceArgument& argument, const std::string& id, bool id_gi
     }
     *whole = complete;
     *chosen = sets.front();
-    return kExitComplete;
+    return Outcome::kComplete;
 }
 
 std::unique_ptr<index_set::Source> open_found_set(image::Image& opened, const FoundSet& set) {

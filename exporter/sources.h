@@ -49,10 +49,10 @@ bool find_sets(const std::string& source, std::unique_ptr<image::Image>* opened,
 // Every index set in an image already opened, as find_sets finds them.
 bool find_in_image(const std::string& source, image::Image& opened, std::vector<FoundSet>* found);
 
-// The one set `argument` names in the opened image, with `id` when the user gave one: 0 with
-// *chosen set, and *whole false when a part of the image could not be searched (reported);
-// else the exit status after the message (1 none found, 2 several).
-int choose_set(const SourceArgument& argument, const std::string& id, bool id_given,
+// The one set `argument` names in the opened image, with `id` when the user gave one: kComplete
+// with *chosen set, and *whole false when a part of the image could not be searched
+// (reported); else kFailed (none found) or kUsageError (several), after the message.
+Outcome choose_set(const SourceArgument& argument, const std::string& id, bool id_given,
                image::Image& opened, FoundSet* chosen, bool* whole);
 
 // The set's file index, opened; nullptr after the message.

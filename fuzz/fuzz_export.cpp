@@ -30,11 +30,16 @@
 #include "fuzz/checks.h"
 #include "fuzz/format_readers.h"
 #include "host/host.h"
+#include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
 #include "tests/support/temp_world.h"
 
 namespace fuzz {
 namespace {
+
+using program::quorvel_export::kExitComplete;
+using program::quorvel_export::kExitFailed;
+using program::quorvel_export::kExitUsage;
 
 constexpr std::size_t kHeaderSize = 6;
 constexpr unsigned char kRawBit = 0x01;
@@ -221,18 +226,19 @@ Export run_one(const Choices& choices, const FormatName& format, bool fail_write
     write_failed = false;
     diagnostics.clear();
     exporter::ExportOptions options;
-    run.status = exporter::kExitComplete;
+    exporter::Outcome outcome = exporter::Outcome::kComplete;
     if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options,
-                               &run.status)) {
-        run.status = exporter::run_export(options);
+                               &outcome)) {
+        outcome = exporter::run_export(options);
     } else {
-        require(run.status == exporter::kExitUsage, "a command line is refused as a usage error");
+        require(outcome == exporter::Outcome::kUsageError,
+                "a command line is refused as a usage error");
     }
+    run.status = program::quorvel_export::exit_status(outcome);
     run.write_failed = write_failed;
-    require(run.status == exporter::kExitComplete || run.status == exporter::kExitFailed ||
-                run.status == exporter::kExitUsage,
+    require(run.status == kExitComplete || run.status == kExitFailed || run.status == kExitUsage,
             "the export ends with 0, 1 or 2");
-    require(run.status == exporter::kExitComplete || !diagnostics.empty(), "a failure is reported");
+    require(run.status == kExitComplete || !diagnostics.empty(), "a failure is reported");
     require(diagnostics.empty() || diagnostics.compare(0, 16, "quorvel-export: ") == 0,
             "a message names the program");
     run.written = world->exists(name);
@@ -463,7 +469,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
 
     // The database first: it is what the text formats are held against.
     const Export database = run_one(choices, kFormats[4], false, file_index);
-    if (database.status == exporter::kExitUsage) {
+    if (database.status == kExitUsage) {
         require(!database.written, "a usage error writes nothing");
     } else {
         require(database.written, "the export puts its file in place, also after damage");
@@ -475,7 +481,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
         const Export text = run_one(choices, kFormats[f], fail_write, file_index);
         remove_output(text);
         if (text.write_failed) {
-            require(text.status == exporter::kExitFailed, "a failed write fails the export");
+            require(text.status == kExitFailed, "a failed write fails the export");
             require(!text.written, "a failed write leaves no file behind");
             continue;
         }

@@ -23,6 +23,7 @@
 #include "image/image.h"
 #include "image/image_drive.h"
 #include "index_set/record.h"
+#include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
 #include "tests/support/temp_world.h"
 
@@ -157,10 +158,11 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
     exporter::ExportOptions options;
-    int status = 0;
-    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options, &status)) {
-        status = exporter::run_export(options);
+    exporter::Outcome outcome = exporter::Outcome::kComplete;
+    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), &options, &outcome)) {
+        outcome = exporter::run_export(options);
     }
+    const int status = program::quorvel_export::exit_status(outcome);
     require(status == 0 || status == 1 || status == 2, "the export's status is 0, 1 or 2");
     walk_as_drive(image_path);
     if (sound >= 0 && status == 0) {

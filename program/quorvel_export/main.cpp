@@ -6,6 +6,7 @@
 #include "exporter/options.h"
 #include "exporter/report.h"
 #include "host/host.h"
+#include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
 
 int main(int argc, char** argv) {
@@ -17,10 +18,10 @@ int main(int argc, char** argv) {
     pointers.push_back(nullptr);
     exporter::ExportOptions options;
     options.standard_output_closed = closed & host::closed_stream_bit(1);
-    int status = exporter::kExitComplete;
-    if (!exporter::read_options(static_cast<int>(arguments.size()), pointers.data(), &options,
-                                &status)) {
-        return status;
+    exporter::Outcome outcome = exporter::Outcome::kComplete;
+    if (exporter::read_options(static_cast<int>(arguments.size()), pointers.data(), &options,
+                               &outcome)) {
+        outcome = exporter::run_export(options);
     }
-    return exporter::run_export(options);
+    return program::quorvel_export::exit_status(outcome);
 }

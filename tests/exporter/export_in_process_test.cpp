@@ -16,6 +16,7 @@
 #include "exporter/format.h"
 #include "exporter/options.h"
 #include "host/host.h"
+#include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/record_bytes.h"
@@ -31,6 +32,10 @@
 
 namespace {
 
+using program::quorvel_export::exit_status;
+using program::quorvel_export::kExitComplete;
+using program::quorvel_export::kExitFailed;
+using program::quorvel_export::kExitUsage;
 using support::HostFault;
 using support::HostFaults;
 using support::record_bytes;
@@ -89,11 +94,22 @@ class TrackedHost {
 };
 
 // read_options over these words; the texts are gone once it returns.
+// *status the exit status when they are refused.
 bool read_words(std::vector<std::string> words, exporter::ExportOptions* options, int* status) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    return exporter::read_options(static_cast<int>(words.size()), argv.data(), options, status);
+    exporter::Outcome outcome = exporter::Outcome::kComplete;
+    if (exporter::read_options(static_cast<int>(words.size()), argv.data(), options, &outcome)) {
+        return true;
+    }
+    *status = exit_status(outcome);
+    return false;
+}
+
+// The exit status of an export of `options`.
+int export_status(const exporter::ExportOptions& options) {
+    return exit_status(exporter::run_export(options));
 }
 
 TEST(ExportInProcess, EveryRunClosesTheFilesItOpened) {
@@ -107,13 +123,13 @@ TEST(ExportInProcess, EveryRunClosesTheFilesItOpened) {
         int status;
     };
     const Case cases[] = {
-        {"whole, csv", whole, "csv", exporter::kExitComplete},
-        {"whole, jsonl", whole, "jsonl", exporter::kExitComplete},
+        {"whole, csv", whole, "csv", kExitComplete},
+        {"whole, jsonl", whole, "jsonl", kExitComplete},
         {"whole, sqlite", whole, "sqlite",
-         exporter::have_sqlite() ? exporter::kExitComplete : exporter::kExitUsage},
+         exporter::have_sqlite() ? kExitComplete : kExitUsage},
         {"cut short, json", whole + record_bytes(100, 'C').substr(0, 50), "json",
-         exporter::kExitFailed},
-        {"over-long, tsv", whole + record_bytes(600, 'D'), "tsv", exporter::kExitFailed},
+         kExitFailed},
+        {"over-long, tsv", whole + record_bytes(600, 'D'), "tsv", kExitFailed},
     };
     TrackedHost host;
     for (const Case& c : cases) {
@@ -124,7 +140,7 @@ TEST(ExportInProcess, EveryRunClosesTheFilesItOpened) {
         ASSERT_TRUE(read_words(
             {"quorvel-export", "-q", "-f", c.format, "-o", world.path("out"), world.path("VEX")},
             &options, &status));
-        EXPECT_EQ(exporter::run_export(options), c.status);
+        EXPECT_EQ(export_status(options), c.status);
         EXPECT_TRUE(open_handles.empty()) << open_handles.size() << " handle(s) left open";
     }
 }
@@ -134,7 +150,7 @@ TEST(ExportInProcess, OptionsAreReadAfreshAfterARefusalInsideAGroupOfShortOption
     exporter::ExportOptions refused;
     int status = -1;
     EXPECT_FALSE(read_words({"quorvel-export", "-qZs"}, &refused, &status));
-    EXPECT_EQ(status, exporter::kExitUsage);
+    EXPECT_EQ(status, kExitUsage);
 
     exporter::ExportOptions options;
     status = -1;
@@ -188,7 +204,7 @@ int export_to(const TempWorld& world, const char* format, const std::string& out
                     &options, &status)) {
         return status;
     }
-    return exporter::run_export(options);
+    return export_status(options);
 }
 
 std::vector<const char*> file_formats() {
@@ -205,7 +221,7 @@ TEST(ExportOutput, TheFileIsOnTheMediumBeforeItTakesItsNameAndTheNameAfter) {
         SCOPED_TRACE(format);
         HostFaults faults({});
         KeptMessages kept;
-        ASSERT_EQ(export_to(world, format, world.path("out")), exporter::kExitComplete)
+        ASSERT_EQ(export_to(world, format, world.path("out")), kExitComplete)
             << messages;
         std::vector<std::string> calls;
         for (const std::string& call : HostFaults::writing_calls()) {
@@ -250,7 +266,7 @@ TEST(ExportOutput, AFailedCallOnTheWayLeavesNoFile) {
             }
             HostFaults faulty({fault});
             KeptMessages kept;
-            EXPECT_EQ(export_to(world, format, world.path("out")), exporter::kExitFailed);
+            EXPECT_EQ(export_to(world, format, world.path("out")), kExitFailed);
             EXPECT_EQ(messages, "quorvel-export: " + world.path("out") + ": " +
                                     host::error_text(fault.error) + "\n");
             EXPECT_EQ(names(world.snapshot("")), std::vector<std::string>{"VEX"});
@@ -266,7 +282,7 @@ TEST(ExportOutput, AFailedSyncOfTheFolderIsAFailure) {
     world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
     HostFaults faults({{HostFault::kSyncFolder, "out", EIO}});
     KeptMessages kept;
-    EXPECT_EQ(export_to(world, "csv", world.path("out")), exporter::kExitFailed);
+    EXPECT_EQ(export_to(world, "csv", world.path("out")), kExitFailed);
     EXPECT_EQ(messages, "quorvel-export: " + world.path("out") + ": " + host::error_text(EIO) + "\n");
     EXPECT_EQ(world.snapshot("").size(), 2u);
 }
@@ -281,7 +297,7 @@ TEST(ExportOutput, ATemporaryNameFitsWhereTheOutputsDoes) {
         world.write_file("VEX/VEXFILIX.DAT", record_bytes(100, 'A'));
         HostFaults faults({{HostFault::kCreateUnnamed, name, ENOTSUP}});
         KeptMessages kept;
-        EXPECT_EQ(export_to(world, "csv", world.path(name)), exporter::kExitComplete) << messages;
+        EXPECT_EQ(export_to(world, "csv", world.path(name)), kExitComplete) << messages;
         EXPECT_TRUE(world.exists(name));
         EXPECT_EQ(world.snapshot("").size(), 2u);
     }
@@ -296,7 +312,7 @@ TEST(ExportOutput, AReplacedFileKeepsItsAttributes) {
     const std::wstring out = std::filesystem::u8path(world.path("out")).wstring();
     ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_HIDDEN));
     KeptMessages kept;
-    EXPECT_EQ(export_to(world, "csv", world.path("out")), exporter::kExitComplete) << messages;
+    EXPECT_EQ(export_to(world, "csv", world.path("out")), kExitComplete) << messages;
     EXPECT_NE(world.read_file("out"), "old");
     EXPECT_TRUE(GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(world.snapshot("").size(), 2u);
@@ -414,7 +430,7 @@ TEST(ExportInProcess, ProgressReachesTheWholeFileAndQuietShowsNone) {
         exporter::ExportOptions options;
         int status = -1;
         ASSERT_TRUE(read_words(words, &options, &status));
-        EXPECT_EQ(exporter::run_export(options), exporter::kExitComplete);
+        EXPECT_EQ(export_status(options), kExitComplete);
         EXPECT_EQ(shown_on_terminal,
                   quiet ? "" : "\rquorvel-export: 16384 records, 100%\r\033[K");
     }
