@@ -1,6 +1,7 @@
 // Decimal numbers, eight digits at once: the listing's sizes and the export's numbers are
 // written here. A number below 10^8 is two look-ups of four digits into one word, whose
-// leading zeros a word's arithmetic finds; a larger one is two or three such words.
+// leading zeros a word's arithmetic finds; a larger one is two or three such words. A number
+// in a column of the listing's line is made in a word of its own (eight_digits).
 #pragma once
 
 #include <cstddef>
@@ -52,51 +53,45 @@ inline char* put_unsigned(char* at, std::uint64_t value) {
 
 }  // namespace plain
 
-// 10 to the power of each place but the first, which is 0 so that 0 has a digit too.
-struct PlaceValues {
-    constexpr PlaceValues() : at() {
-        std::uint32_t power = 1;
-        for (int place = 1; place < 10; ++place) at[place] = power *= 10;
-    }
-    std::uint32_t at[10];
-};
-inline constexpr PlaceValues kPlaceValues;
-
-// The digits of `value`, counted from its bits (1233 / 4096 is just above log10 2).
-inline std::size_t digit_count(std::uint32_t value) {
-#if defined(__GNUC__)
-    const unsigned bits = 32 - static_cast<unsigned>(__builtin_clz(value | 1));
-#else
-    unsigned bits = 1;
-    while (bits < 32 && (value >> bits) != 0) ++bits;
-#endif
-    const unsigned place = (bits * 1233) >> 12;
-    return place + (value >= kPlaceValues.at[place] ? 1 : 0);
-}
-
 // The eight digits of `value` (below kWordOfDigits), zeros first, as a word in memory order.
 inline Word eight_digit_word(std::uint32_t value) {
-    Word word;
-    std::memcpy(&word, kDigitQuads.text + 4 * (value / 10000), 4);
-    std::memcpy(reinterpret_cast<char*>(&word) + 4, kDigitQuads.text + 4 * (value % 10000), 4);
-    return word;
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    // Joined in a register: two stores and a load of the word would wait on each other.
+    std::uint32_t high, low;
+    std::memcpy(&high, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(&low, kDigitQuads.text + 4 * (value % 10000), 4);
+    return Word{high} | Word{low} << 32;
+#else
+    char text[sizeof(Word)];
+    std::memcpy(text, kDigitQuads.text + 4 * (value / 10000), 4);
+    std::memcpy(text + 4, kDigitQuads.text + 4 * (value % 10000), 4);
+    return load_word(text);
+#endif
+}
+
+// The eight digits of `value` (below kWordOfDigits), one a byte, the first lowest: the number
+// cut in halves of four digits, each half in pairs, each pair in digits, all lanes of one word
+// at once, each step's quotient by a multiplication and a shift that is exact in its range.
+inline Word digit_lanes(std::uint32_t value) {
+    const std::uint64_t halves =
+        (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((pairs - tens * 10) << 8);
 }
 
 // `value` (below kWordOfDigits) with its leading zeros as blanks, and how many digits there
-// are. The last digit is shown even when it is 0; the leading zeros lie below the lowest bit
-// of the digits' values, each of them turned from '0' to ' ' by 0x10 less.
+// are: a number in a column of the listing's line. Made in registers, with no table: the line
+// keeps its values there and its loads for the record.
 inline DigitWord eight_digits(std::uint32_t value) {
-    const Word word = eight_digit_word(value);
-#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
-    const Word shown = (word ^ (kLowBits * '0')) | (Word{1} << 56);
+    const Word digits = digit_lanes(value);
+    // The last digit is shown even when it is 0. The leading zeros lie below the lowest bit
+    // that is set: each of them turns from '0' to ' ' by 0x10 less.
+    const Word shown = digits | (Word{1} << 56);
     const Word below = (shown & (0 - shown)) - 1;
-    return {word - (below & kLowBits * ('0' - ' ')), sizeof(Word) - lowest_nonzero_byte(shown)};
-#else
-    const std::size_t count = digit_count(value);
-    return {kept_bytes(kLowBits * ' ', sizeof(Word) - count, '\0') |
-                (word & ~kept_bytes(~Word{0}, sizeof(Word) - count, '\0')),
-            count};
-#endif
+    const Word text = in_memory_order(digits + kLowBits * '0' - (below & kLowBits * ('0' - ' ')));
+    return {text, sizeof(Word) - lowest_nonzero_byte(shown)};
 }
 
 // `value` (below kWordOfDigits) as eight digits at `at`, zeros first.

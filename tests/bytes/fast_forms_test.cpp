@@ -142,19 +142,6 @@ std::string eight(const char* text, std::size_t length) {
     return word_text(word.digits) + std::to_string(word.count);
 }
 
-template <std::size_t (*Count)(std::uint32_t)>
-std::string digits_counted(const char* text, std::size_t length) {
-    return std::to_string(Count(static_cast<std::uint32_t>(number_of(text, length))));
-}
-std::size_t plain_digit_count(std::uint32_t value) {
-    std::size_t count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
-}
-
 // The number written where the text stood, in a block with only the writer's room after it.
 template <char* (*Put)(char*, std::uint64_t)>
 std::string put(const char* text, std::size_t length) {
@@ -209,7 +196,6 @@ const FastForm kFastForms[] = {
      any_below<plain::any_byte_below>},
     {"in_memory_order", kWord, kWord, ordered<bytes::in_memory_order>,
      ordered<plain::in_memory_order>},
-    {"digit_count", 1, 10, digits_counted<bytes::digit_count>, digits_counted<plain_digit_count>},
     {"eight_digits", 1, kWord, eight<bytes::eight_digits>, eight<plain::eight_digits>},
     {"put_unsigned", 1, bytes::kLongestDecimal, put<bytes::put_unsigned>,
      put<plain::put_unsigned>},
