@@ -366,7 +366,8 @@ bool read_options(int argc, char** argv, ExportOptions* options, Outcome* status
     optind = 0;
     int option = 0;
     SourceArgument choice;
-    while ((option = getopt_long(argc, argv, short_options().c_str(), long_options().data(), nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, short_options().c_str(), long_options().data(),
+                                 nullptr)) != -1) {
         if ((option & ~0xff) == kLongForm) option &= 0xff;
         // An empty value, as an empty shell variable gives, would select every record or name
         // no file: every option's value has to say something.
@@ -383,7 +384,8 @@ bool read_options(int argc, char** argv, ExportOptions* options, Outcome* status
                 if (const FormatInfo* named = find_format(optarg)) {
                     options->format = named->format;
                 } else {
-                    report(messages::kUnknownFormat, optarg, listed(format_names(available)).c_str());
+                    report(messages::kUnknownFormat, optarg,
+                           listed(format_names(available)).c_str());
                     *status = usage_failed();
                     return false;
                 }
