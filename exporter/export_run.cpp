@@ -182,8 +182,8 @@ bool journal_beside(const std::string& output, std::string* journal) {
     return false;
 }
 
-// Status 2 with its message when `output` may not be written; the folder of the index set
-// and the open file index are what it is weighed against.
+// true, its reason reported, when `output` may not be written (a usage error); the folder of
+// the index set and the open file index are what it is weighed against.
 bool output_refused(const ExportOptions& options, const std::string& folder, int file_index,
                     const std::string& path) {
     const std::string& output = options.output;
