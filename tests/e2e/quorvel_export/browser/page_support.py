@@ -205,8 +205,14 @@ class Browser:
         for name in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, name))
         self.driver.find_element("id", "download").click()
-        done = lambda _: [name for name in os.listdir(self.downloads)
-                          if not name.endswith(".crdownload")]
+        # Chromium may show the final name before its bytes are in it: done once no partial
+        # file is left and the named one holds something (a download has its header at least).
+        def done(_):
+            names = os.listdir(self.downloads)
+            if any(name.endswith(".crdownload") for name in names):
+                return []
+            return [name for name in names
+                    if os.path.getsize(os.path.join(self.downloads, name)) > 0]
         WebDriverWait(self.driver, READY_SECONDS).until(done)
         name = done(None)[0]
         with open(os.path.join(self.downloads, name), "rb") as downloaded:
