@@ -160,9 +160,10 @@ struct Calls {
     // A new folder: 0, EEXIST where an entry of that name is there already (a folder or not),
     // else the error as the host gives it, unmapped.
     int (*make_folder)(const std::string& path);
-    // Whether the entry of that name is a folder itself, a link to one not followed (on
-    // Windows, where no link can be put in its place either, a link to a folder counts).
-    bool (*entry_is_folder)(const std::string& path);
+    // 0 when the entry of that name is a folder, ENOTDIR when it is something else, else why
+    // it cannot be looked at, as the host gives it. `follow_links` false looks at a link itself
+    // (on Windows, where no link can be put in its place either, a link to a folder counts).
+    int (*folder_state)(const std::string& path, bool follow_links);
 };
 
 // Whether every row of a table is filled: each host's table is held to it as it is made.
@@ -209,7 +210,7 @@ constexpr bool every_row_filled(const Calls& calls) {
         calls.list_folder != nullptr,
         calls.open_for_reading != nullptr,
         calls.make_folder != nullptr,
-        calls.entry_is_folder != nullptr,
+        calls.folder_state != nullptr,
     };
     for (const bool row : filled) {
         if (!row) return false;
@@ -314,7 +315,9 @@ inline int open_for_reading(const std::string& path, int* handle) {
     return calls().open_for_reading(path, handle);
 }
 inline int make_folder(const std::string& path) { return calls().make_folder(path); }
-inline bool entry_is_folder(const std::string& path) { return calls().entry_is_folder(path); }
+inline int folder_state(const std::string& path, bool follow_links) {
+    return calls().folder_state(path, follow_links);
+}
 
 // Path texts, no host call made. Each takes the style of the host it is about, this one's
 // unless told otherwise, so that the rules of either host can be tried on the other.

@@ -708,9 +708,10 @@ int posix_make_folder(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
-bool posix_entry_is_folder(const std::string& path) {
+int posix_folder_state(const std::string& path, bool follow_links) {
     struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if ((follow_links ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 // The rows both hosts share, as functions of this file: the table's check sees their addresses
@@ -766,7 +767,7 @@ constexpr Calls posix_calls() {
     calls.list_folder = posix_list_folder;
     calls.open_for_reading = posix_open_for_reading;
     calls.make_folder = posix_make_folder;
-    calls.entry_is_folder = posix_entry_is_folder;
+    calls.folder_state = posix_folder_state;
     calls.local_time_at = posix_local_time_at;
     return calls;
 }

@@ -9,6 +9,7 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -700,9 +701,15 @@ int windows_make_folder(const std::string& path) {
     return _wmkdir(wide(path).c_str()) == 0 ? 0 : errno;
 }
 
-bool windows_entry_is_folder(const std::string& path) {
+int windows_folder_state(const std::string& path, bool follow_links) {
+    if (follow_links) {
+        struct _stat64 info;
+        if (_wstat64(wide(path).c_str(), &info) != 0) return errno;
+        return (info.st_mode & _S_IFDIR) ? 0 : ENOTDIR;
+    }
     DWORD attributes = 0;
-    return entry_attributes(wide(path), &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!entry_attributes(wide(path), &attributes)) return ENOENT;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
 }
 
 // The rows both hosts share, as functions of this file: the table's check sees their addresses
@@ -758,7 +765,7 @@ constexpr Calls windows_calls() {
     calls.list_folder = windows_list_folder;
     calls.open_for_reading = windows_open_for_reading;
     calls.make_folder = windows_make_folder;
-    calls.entry_is_folder = windows_entry_is_folder;
+    calls.folder_state = windows_folder_state;
     calls.local_time_at = windows_local_time_at;
     return calls;
 }

@@ -73,10 +73,8 @@ bool make_folders(const std::string& path) {
         const int error = host::make_folder(part);
         if (error != 0 && error != EEXIST) return fail_on(messages::kMakeFolder, part, error);
     }
-    if (host::is_directory(path)) return true;
-    host::FileIdentity there;
-    const bool exists = host::file_identity(path, true, &there);
-    return fail_on(messages::kMakeFolder, path, exists ? ENOTDIR : host::kErrorFileNotFound);
+    const int state = host::folder_state(path, true);
+    return state == 0 || fail_on(messages::kMakeFolder, path, state);
 }
 
 // One file of the set: written when wanted, removed when the description leaves it out, so
@@ -111,7 +109,7 @@ std::vector<PlannedFile> plan_index_set(const IndexSetDescription& set, const st
 // written.
 bool no_folder_in_the_way(const std::vector<PlannedFile>& files) {
     for (const PlannedFile& file : files) {
-        if (host::entry_is_folder(file.path)) {
+        if (host::folder_state(file.path, false) == 0) {
             return fail_on(file.wanted ? messages::kWrite : messages::kRemove, file.path, EISDIR);
         }
     }

@@ -548,6 +548,27 @@ TEST_F(WriterTest, AFolderInTheWayIsFoundBeforeAnythingIsWritten) {
     }
 }
 
+#ifndef _WIN32
+// The set's folder cannot be made: the reason is the system's own for that folder.
+TEST_F(WriterTest, AFolderThatCannotBeMadeSaysWhy) {
+    world_.write_file("index.txt", "[record]\n");
+    world_.write_file("a-file", "");
+    ASSERT_EQ(symlink("loop", world_.path("loop").c_str()), 0);
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {{"loop", "Too many levels of symbolic links"}, {"a-file", "Not a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        RunResult result =
+            run_program({MAKE_INDEX_SET_BIN, world_.path("index.txt"), world_.path(c.folder)}, {}, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "quorvel-make-index-set: cannot make the folder " +
+                                     world_.path(c.folder) + ": " + c.reason + "\n");
+    }
+}
+#endif
+
 TEST_F(WriterTest, ALinkInTheSetIsReplacedNotWrittenThrough) {
     world_.write_file("elsewhere", "kept");
     world_.make_dir("set");
