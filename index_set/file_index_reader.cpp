@@ -12,9 +12,22 @@ RecordReader reader(FILHAND);
 // Records read since FILHAND was last placed at byte 0; -1 once the end or damage has been met.
 std::int64_t current_record = 0;
 
+int result_of(Step step) {
+    return step == Step::kRecord ? 0 : step == Step::kEnd ? kEndOfIndex : kDamaged;
+}
+
 int ended(Step step) {
     current_record = -1;
-    return step == Step::kEnd ? kEndOfIndex : kDamaged;
+    return result_of(step);
+}
+
+// Only the first length + 2 bytes of `record` are written.
+Step next_into(FileIndexRecord& record) {
+    const Step step = reader.next();
+    if (step == Step::kRecord) {
+        std::memcpy(record.bytes, reader.record(), record_layout::kLengthSize + reader.length());
+    }
+    return step;
 }
 
 }  // namespace
@@ -44,12 +57,8 @@ void took_in_place(const unsigned char* upto, std::int64_t records) {
     current_record += records;
 }
 
-// Only the first length + 2 bytes of `record` are written.
 int RFR(FileIndexRecord& record) {
-    const Step step = reader.next();
-    if (step != Step::kRecord) return step == Step::kEnd ? kEndOfIndex : kDamaged;
-    std::memcpy(record.bytes, reader.record(), record_layout::kLengthSize + reader.length());
-    return 0;
+    return result_of(next_into(record));
 }
 
 int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
@@ -66,9 +75,7 @@ int IOMF(char operation, std::int64_t& number, FileIndexRecord& record) {
         const Step step = reader.next();
         if (step != Step::kRecord) return ended(step);
     }
-    if (const int result = RFR(record)) {
-        return ended(result == kEndOfIndex ? Step::kEnd : Step::kDamaged);
-    }
+    if (const Step step = next_into(record); step != Step::kRecord) return ended(step);
     ++current_record;
     number = current_record;
     return 0;
