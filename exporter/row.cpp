@@ -15,28 +15,73 @@ namespace {
 
 namespace layout = index_set::record_layout;
 
-// Every year a packed date can hold, as its four digits and whether it is a leap year: a
-// date is then a table look-up and three moves, where the division of the year by 100 and the
-// month's length were most of its cost.
+// Every year a packed date can hold, as its four digits and the days of the month-and-day
+// table (kMonthDays) it has: a date is then two look-ups and two moves, where the division of
+// the year by 100 and the month's length were most of its cost.
 constexpr int kPackedYears = 128;
+// Which years a month-and-day is a day in.
+constexpr unsigned char kEveryYear = 1, kLeapYears = 2;
 struct PackedYears {
-    constexpr PackedYears() : digits(), leap() {
+    constexpr PackedYears() : digits(), days() {
         for (int i = 0; i < kPackedYears; ++i) {
             const int year = index_set::kFirstPackedYear + i;
             digits[4 * i] = static_cast<char>('0' + year / 1000);
             digits[4 * i + 1] = static_cast<char>('0' + year / 100 % 10);
             digits[4 * i + 2] = static_cast<char>('0' + year / 10 % 10);
             digits[4 * i + 3] = static_cast<char>('0' + year % 10);
-            leap[i] = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            days[i] = leap ? kLeapYears : kEveryYear;
         }
     }
     char digits[4 * kPackedYears];
-    bool leap[kPackedYears];
+    unsigned char days[kPackedYears];
 };
 constexpr PackedYears kPackedYearTexts;
 
 // The last day of each month field, 0 for the fields that are no month.
 constexpr unsigned char kLastDay[16] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0, 0, 0};
+
+// Each month-and-day field (a packed date's low nine bits) as "-MM-DD", and in its last byte
+// the years it is a day in (none, every year, or leap years alone for February 29).
+struct MonthDays {
+    constexpr MonthDays() : entries() {
+        for (unsigned field = 0; field < 512; ++field) {
+            const unsigned month = field >> 5, day = field & 0x1f;
+            char* const entry = entries[field];
+            entry[0] = '-';
+            entry[1] = static_cast<char>('0' + month / 10);
+            entry[2] = static_cast<char>('0' + month % 10);
+            entry[3] = '-';
+            entry[4] = static_cast<char>('0' + day / 10);
+            entry[5] = static_cast<char>('0' + day % 10);
+            const bool every = day >= 1 && day <= kLastDay[month];
+            entry[7] = static_cast<char>(every ? kEveryYear | kLeapYears
+                                               : month == 2 && day == 29 ? kLeapYears : 0);
+        }
+    }
+    char entries[512][8];
+};
+constexpr MonthDays kMonthDays;
+
+// Each hour-and-minute field (a packed time's high eleven bits) as "HH:MM:", and in its last
+// byte whether it is a time of day.
+struct HoursMinutes {
+    constexpr HoursMinutes() : entries() {
+        for (unsigned field = 0; field < 2048; ++field) {
+            const unsigned hour = field >> 6, minute = field & 0x3f;
+            char* const entry = entries[field];
+            entry[0] = static_cast<char>('0' + hour / 10);
+            entry[1] = static_cast<char>('0' + hour % 10);
+            entry[2] = ':';
+            entry[3] = static_cast<char>('0' + minute / 10);
+            entry[4] = static_cast<char>('0' + minute % 10);
+            entry[5] = ':';
+            entry[7] = hour <= 23 && minute <= 59 ? 1 : 0;
+        }
+    }
+    char entries[2048][8];
+};
+constexpr HoursMinutes kHoursMinutes;
 
 using bytes::any_byte_below;
 using bytes::any_byte_equal;
@@ -250,18 +295,13 @@ namespace {
 // Both the date and the stamp texts of every row, so made inline in each.
 inline bool put_iso_date(std::uint16_t date, char* text) {
     const unsigned year = (date >> 9) & 0x7fu;
-    const unsigned month = (date >> 5) & 0x0fu;
-    const unsigned day = date & 0x1fu;
-    const unsigned last = kLastDay[month] + (month == 2 && kPackedYearTexts.leap[year] ? 1u : 0u);
-    if (day == 0 || day > last) {
+    const char* const month_day = kMonthDays.entries[date & 0x1ffu];
+    if ((static_cast<unsigned char>(month_day[7]) & kPackedYearTexts.days[year]) == 0) {
         text[0] = '\0';
         return false;
     }
     std::memcpy(text, kPackedYearTexts.digits + 4 * year, 4);
-    text[4] = '-';
-    bytes::put_two_digits(month, text + 5);
-    text[7] = '-';
-    bytes::put_two_digits(day, text + 8);
+    std::memcpy(text + 4, month_day, 6);
     text[10] = '\0';
     return true;
 }
@@ -273,21 +313,17 @@ bool iso_date(std::uint16_t date, char* text) {
 }
 
 bool iso_date_time(index_set::PackedStamp stamp, char* text) {
-    const std::uint16_t time = static_cast<std::uint16_t>(stamp >> 16);
-    const int hour = (time >> 11) & 0x1f;
-    const int minute = (time >> 5) & 0x3f;
-    const int second = (time & 0x1f) * 2;
-    if (hour > 23 || minute > 59 || second > 59 ||
+    const unsigned time = stamp >> 16;
+    const unsigned seconds = time & 0x1fu;
+    const char* const hour_minute = kHoursMinutes.entries[time >> 5];
+    if (hour_minute[7] == 0 || seconds > 29 ||
         !put_iso_date(static_cast<std::uint16_t>(stamp & 0xffff), text)) {
         text[0] = '\0';
         return false;
     }
     text[10] = 'T';
-    bytes::put_two_digits(static_cast<unsigned>(hour), text + 11);
-    text[13] = ':';
-    bytes::put_two_digits(static_cast<unsigned>(minute), text + 14);
-    text[16] = ':';
-    bytes::put_two_digits(static_cast<unsigned>(second), text + 17);
+    std::memcpy(text + 11, hour_minute, 6);
+    bytes::put_two_digits(2 * seconds, text + 17);
     text[19] = '\0';
     return true;
 }
