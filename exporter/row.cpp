@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bytes/digits.h"
+#include "bytes/inlining.h"
 #include "bytes/words.h"
 
 #if defined(__SSE2__)
@@ -218,7 +219,10 @@ unsigned text_holds(const char* text, std::size_t length) {
 #endif
 }
 
-TextScan scan_text(const char* text, std::size_t most) {
+namespace {
+
+// Inlined into the row, which scans three texts with the same constants.
+QUORVEL_ALWAYS_INLINE TextScan scan(const char* text, std::size_t most) {
 #if defined(__SSE2__)
     // The last step's classes are kept for the lanes before the text's end alone.
     const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -242,6 +246,12 @@ TextScan scan_text(const char* text, std::size_t most) {
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : most;
     return {length, text_holds(text, length)};
 #endif
+}
+
+}  // namespace
+
+TextScan scan_text(const char* text, std::size_t most) {
+    return scan(text, most);
 }
 
 namespace {
@@ -346,7 +356,7 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
     row->record = number;
 
     const unsigned char* name = bytes + layout::kName;
-    const TextScan name_scan = scan_text(text + layout::kName, layout::kNameSize);
+    const TextScan name_scan = scan(text + layout::kName, layout::kNameSize);
     take_text(name, name_scan, &row->name);
     const std::size_t tail_length = name_tail_length(text + layout::kName, name_scan.length);
     const std::size_t tail = name_scan.length + 1;
@@ -354,7 +364,7 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
               {tail_length, tail_length > 0 ? text_holds(text + layout::kName + tail, tail_length) : 0},
               &row->name_tail);
 
-    const TextScan directory = scan_text(text + layout::kDirectory, whole - layout::kDirectory);
+    const TextScan directory = scan(text + layout::kDirectory, whole - layout::kDirectory);
     take_text(bytes + layout::kDirectory, directory, &row->directory);
     copy_steps(row->path.room, row->directory.bytes, row->directory.length);
     copy_steps(row->path.room + row->directory.length, row->name.bytes, row->name.length);
@@ -362,7 +372,7 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
     row->path.holds = row->directory.holds | row->name.holds;
     const std::size_t description = layout::kDirectory + directory.length + 1;
     if (description < whole) {
-        take_text(bytes + description, scan_text(text + description, whole - description),
+        take_text(bytes + description, scan(text + description, whole - description),
                   &row->description);
     } else {
         take_text(bytes + whole, {0, 0}, &row->description);
