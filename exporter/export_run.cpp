@@ -491,7 +491,7 @@ Outcome run_export(const ExportOptions& options) {
             }
             listing::RecordStatus record_status;
             if (!listing::is_selected(selection, record.bytes, &record_status)) continue;
-            make_row(reader->record(), reader->number(), record_status.text, head.raw, row.get());
+            make_row(reader->record(), reader->number(), record_status, head.raw, row.get());
             written = writer->row(*row);
             ++totals.rows;
             ++counted.rows;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "index_set/record.h"
+#include "listing/record_view.h"
 #include "code_page/code_page.h"
 #include "host/host.h"
 
@@ -82,6 +83,7 @@ struct ExportRow {
     RowText name_tail;
     RowText path;  // directory + name
     const char* status;
+    std::size_t status_length;
     bool deleted;
     // Unsigned, as no file has a negative size (the listing shows them signed, as DOS did).
     std::uint32_t file_size;
@@ -116,9 +118,9 @@ std::string hex_text(const std::string& bytes);
 // "2026-12-22T09:05:00+01:00": a local time with its offset from UTC, as ISO 8601 writes it.
 std::string iso_local_time(const host::LocalTime& time);
 
-// Fills `row` from a record long enough to be listed (length word first), with the status
-// text and deleted flag already derived.
-void make_row(const unsigned char* record, std::int64_t number, const char* status, bool raw,
-              ExportRow* row);
+// Fills `row` from a record long enough to be listed (length word first), with its status
+// already derived.
+void make_row(const unsigned char* record, std::int64_t number,
+              const listing::RecordStatus& status, bool raw, ExportRow* row);
 
 }  // namespace exporter
