@@ -59,6 +59,11 @@ inline bool opens_tsv_escape(char next) {
     return next == '\\' || next == 't' || next == 'n' || next == 'r' || next == 'u';
 }
 
+// Whether a backslash among the `length` bytes at `text` stands before a byte that would make
+// the two one of TSV's escapes, so that it is doubled: a DOS path has none. The bytes may be
+// read to the last whole kCopyStep.
+bool doubles_tsv_backslash(const char* text, std::size_t length);
+
 // No escape is longer than six bytes, and none stands for less than one byte of the text.
 // (A doubled backslash of TSV is two.)
 constexpr std::size_t kMostEscapedBytes = 6;
