@@ -79,9 +79,7 @@ void put_escaped_pieces(Output* out, const char* text, std::size_t length, const
 // A row text's bytes sixteen at a time: its bytes may be read to the last whole step, and the
 // room reserved for a row reaches past the bytes written.
 inline char* put_row_bytes(char* at, const RowText& text) {
-    for (std::size_t i = 0; i < text.length; i += kCopyStep) {
-        std::memcpy(at + i, text.bytes + i, kCopyStep);
-    }
+    copy_steps(at, text.bytes, text.length);
     return at + text.length;
 }
 

@@ -130,11 +130,6 @@ void take_text(const unsigned char* start, TextScan scan, RowText* text) {
     text->holds = text_holds(text->room, text->length);
 }
 
-// `count` bytes whole steps at a time, into room that reaches a step past them.
-void copy_steps(char* to, const char* from, std::size_t count) {
-    for (std::size_t i = 0; i < count; i += kCopyStep) std::memcpy(to + i, from + i, kCopyStep);
-}
-
 #if defined(__SSE2__)
 // Sixteen bytes a step: each lane gathers the TextHolds bits of the bytes that stood in it (the
 // class above ASCII as the byte's own high bit), so that the classes cost one reduction at the

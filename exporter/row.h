@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "index_set/record.h"
@@ -58,6 +59,17 @@ struct RowText {
 };
 static_assert((kTextRoom - 1 + kCopyStep - 1) / kCopyStep * kCopyStep <= kTextRoom,
               "a row text's last step stays in its room");
+
+// `count` bytes whole steps at a time, into room that reaches a step past them; each step is
+// read before it is written, so that `to` may lie a little after `from`, where the bytes it
+// passes over are no longer needed.
+inline void copy_steps(char* to, const char* from, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += kCopyStep) {
+        char step[kCopyStep];
+        std::memcpy(step, from + i, kCopyStep);
+        std::memcpy(to + i, step, kCopyStep);
+    }
+}
 // A text of the export's own into `text`'s room; false when it is too long for one.
 bool fill_row_text(const char* bytes, std::size_t length, RowText* text);
 
