@@ -292,11 +292,7 @@ struct OpenedSet {
 };
 
 bool fill_text(const std::string& text, RowText* row_text) {
-    if (text.size() >= kTextRoom) return false;
-    std::memcpy(row_text->bytes, text.data(), text.size());
-    row_text->length = text.size();
-    row_text->holds = text_holds(row_text->bytes, row_text->length);
-    return true;
+    return fill_row_text(text.data(), text.size(), row_text);
 }
 
 // The set's columns as every row of it gives them; false when a text is too long for a row.

@@ -32,11 +32,33 @@ enum TextHolds : unsigned {
 // The TextHolds of `length` bytes.
 unsigned text_holds(const char* text, std::size_t length);
 
-struct RowText {
-    char bytes[kTextRoom];
+// A text that ends at its first NUL or after `most` bytes: its length and TextHolds, in one
+// pass that may read up to kCopyStep - 1 bytes past `most` (the text's buffer holds them).
+struct TextScan {
     std::size_t length;
-    unsigned holds;  // TextHolds
+    unsigned holds;
 };
+TextScan scan_text(const char* text, std::size_t most);
+
+// The row's texts are read and copied whole steps of this many bytes at a time: each text may be
+// read up to its length rounded up to a step, and an output's room reaches as far past a row.
+constexpr std::size_t kCopyStep = 16;
+
+struct RowText {
+    RowText() = default;
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    // In the row's copy of the record where the text is taken as it stands there (most are),
+    // else in `room`.
+    const char* bytes = room;
+    std::size_t length = 0;
+    unsigned holds = 0;  // TextHolds
+    char room[kTextRoom];
+};
+static_assert((kTextRoom - 1 + kCopyStep - 1) / kCopyStep * kCopyStep <= kTextRoom,
+              "a row text's last step stays in its room");
+// A text of the export's own into `text`'s room; false when it is too long for one.
+bool fill_row_text(const char* bytes, std::size_t length, RowText* text);
 
 // Where a row's record came from, in an export of several index sets: made once for each set.
 struct RowSource {
@@ -49,6 +71,9 @@ struct RowSource {
 };
 
 struct ExportRow {
+    // The record's bytes, copied once, that the texts taken as they stand lie in; with room
+    // for the last step read past its end.
+    unsigned char record_bytes[index_set::record_layout::kRecordSize + kCopyStep];
     std::int64_t record;
     RowText directory;
     RowText name;

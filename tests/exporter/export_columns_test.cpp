@@ -41,9 +41,7 @@ struct Recorder {
 };
 
 void set_text(RowText* text, const char* value) {
-    text->length = std::strlen(value);
-    std::memcpy(text->bytes, value, text->length + 1);
-    text->holds = exporter::text_holds(value, text->length);
+    ASSERT_TRUE(exporter::fill_row_text(value, std::strlen(value), text));
 }
 
 // Every value distinct, so that two columns swapped show.
