@@ -10,7 +10,7 @@
 //     bench_driver run --records N --rounds R --drive-c DIR --accented-drive-c DIR
 //                      --program LINK --export PROGRAM --floor PROGRAM --file-index FILE
 //                      --zip FILE --tar FILE --image FILE --large-image FILE
-//                      --tenth-set DIR --out FILE --results FILE
+//                      --tenth-set DIR --out FILE --results FILE [--only TEXT]
 //     bench_driver scaling --results FILE
 //
 // Each run is one fork and exec; its wall time is taken around the fork and the wait, and its
@@ -87,6 +87,8 @@ struct Settings {
         out, results;
     // Optional: the output file's place on tmpfs, and the baseline's export program.
     std::string tmpfs_out, baseline_export, baseline_label;
+    // Only the jobs whose names hold this text, with what they need; empty: every job.
+    std::string only;
     int core = -1;  // the one core every timed process runs on
 };
 
@@ -879,9 +881,42 @@ int pin_to_one_core() {
     return core;
 }
 
+// The jobs whose names hold `text`, and those they need: their baselines, a floor's program
+// before it (whose banner it is given), the export whose output a cat copies.
+std::vector<Job> only_jobs(const std::vector<Job>& all, const std::string& text) {
+    std::vector<bool> kept(all.size(), false);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        kept[i] = all[i].name.find(text) != std::string::npos;
+    for (bool grew = true; grew;) {
+        grew = false;
+        const auto keep = [&](std::size_t i) {
+            if (!kept[i]) kept[i] = grew = true;
+        };
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!kept[i]) continue;
+            keep(all[i].baseline);
+            for (std::size_t k = 1; k < all.size(); ++k) {
+                if (!all[i].header_file.empty() && all[k].header_file == all[i].header_file &&
+                    !all[k].same_as.empty())
+                    keep(k - 1), keep(k);
+                if (!all[i].copy_of.empty() && all[k].keep_as == all[i].copy_of) keep(k);
+            }
+        }
+    }
+    std::vector<std::size_t> place(all.size());
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        place[i] = jobs.size();
+        if (kept[i]) jobs.push_back(all[i]);
+    }
+    for (Job& job : jobs) job.baseline = place[job.baseline];
+    return jobs;
+}
+
 int run_jobs(Settings settings) {
     settings.core = pin_to_one_core();
-    const std::vector<Job> jobs = make_jobs(settings);
+    std::vector<Job> jobs = make_jobs(settings);
+    if (!settings.only.empty()) jobs = only_jobs(jobs, settings.only);
     std::FILE* results_file = open_results(settings.results);
     if (!results_file) {
         std::fprintf(stderr, "bench_driver: cannot write %s\n", settings.results.c_str());
@@ -987,7 +1022,8 @@ bool read_settings(int argc, char** argv, Settings* settings) {
     const std::map<std::string, std::string*> optional = {
         {"--tmpfs-out", &settings->tmpfs_out},
         {"--baseline-export", &settings->baseline_export},
-        {"--baseline-label", &settings->baseline_label}};
+        {"--baseline-label", &settings->baseline_label},
+        {"--only", &settings->only}};
     for (int i = 2; i + 1 < argc; i += 2) {
         const auto required = texts.find(argv[i]);
         const auto other = optional.find(argv[i]);
@@ -1018,7 +1054,7 @@ int run(int argc, char** argv) {
                  "           --floor PROGRAM --file-index FILE --zip FILE --tar FILE\n"
                  "           --image FILE --large-image FILE --tenth-set DIR --out FILE\n"
                  "           --results FILE [--tmpfs-out FILE]\n"
-                 "           [--baseline-export PROGRAM --baseline-label TEXT]\n"
+                 "           [--baseline-export PROGRAM --baseline-label TEXT] [--only TEXT]\n"
                  "       bench_driver scaling --results FILE\n");
     return kUsageStatus;
 }

@@ -59,6 +59,11 @@ inline bool opens_tsv_escape(char next) {
     return next == '\\' || next == 't' || next == 'n' || next == 'r' || next == 'u';
 }
 
+// Whether a backslash among the `length` bytes at `text` stands before a byte that would make
+// the two one of TSV's escapes, so that it is doubled: a DOS path has none. The bytes may be
+// read to the last whole kCopyStep.
+bool doubles_tsv_backslash(const char* text, std::size_t length);
+
 // No escape is longer than six bytes, and none stands for less than one byte of the text.
 // (A doubled backslash of TSV is two.)
 constexpr std::size_t kMostEscapedBytes = 6;
@@ -71,15 +76,10 @@ char* put_escaped(char* at, const char* text, std::size_t length, const Escapes&
 // A text of any length escaped straight into the output, a piece at a time.
 void put_escaped_pieces(Output* out, const char* text, std::size_t length, const Escapes& escapes);
 
-// A row text's bytes sixteen at a time: its buffer reaches past the last whole step, and the
-// room reserved for a row past the bytes written.
-constexpr std::size_t kCopyStep = 16;
-static_assert((kTextRoom - 1 + kCopyStep - 1) / kCopyStep * kCopyStep <= kTextRoom,
-              "a row text's last step stays in its buffer");
+// A row text's bytes sixteen at a time: its bytes may be read to the last whole step, and the
+// room reserved for a row reaches past the bytes written.
 inline char* put_row_bytes(char* at, const RowText& text) {
-    for (std::size_t i = 0; i < text.length; i += kCopyStep) {
-        std::memcpy(at + i, text.bytes + i, kCopyStep);
-    }
+    copy_steps(at, text.bytes, text.length);
     return at + text.length;
 }
 
@@ -92,7 +92,7 @@ inline char* put_marked(char* at, const RowText& text, char first, char second, 
 #if defined(__SSE2__)
     const __m128i firsts = _mm_set1_epi8(first);
     const __m128i seconds = _mm_set1_epi8(second);
-    while (i < text.length && i + kCopyStep <= sizeof text.bytes) {
+    while (i < text.length) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.bytes + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
         const std::size_t left = text.length - i;

@@ -1,9 +1,11 @@
 // Any bytes as a disk image: read by the image room's own FAT reader (as they are, and as the
-// start of a larger image); the finding of index sets in it, served from memory, then each
-// set's file index read to its end or its damage, every record made into a row; then the same
-// bytes as an image file, exported in this process to JSON Lines, and mounted as a drive. Checked: nothing the library
-// or this program does with a hostile image crashes or breaks the sanitizers; the export ends
-// with status 0, 1 or 2, and where the image holds one sound set its rows are its records.
+// start of a larger image; as a drive's one volume and as the export's every volume); the
+// finding of index sets in it, served from memory (by that reader where it serves the image,
+// else by the library), then each set's file index read to its end or its damage, every
+// record made into a row; then the same bytes as an image file, exported in this process to
+// JSON Lines, and mounted as a drive. Checked: nothing the library or this program does with
+// a hostile image crashes or breaks the sanitizers; the export ends with status 0, 1 or 2,
+// and where the image holds one sound set its rows are its records.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "image/image.h"
 #include "image/image_drive.h"
 #include "index_set/record.h"
+#include "listing/record_view.h"
 #include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
 #include "program/quorvel_export/options.h"
@@ -49,7 +52,8 @@ long long read_in_memory(const std::uint8_t* data, std::size_t size) {
         long long records = 0;
         while (reader->next() == index_set::Step::kRecord) {
             if (reader->length() >= index_set::record_layout::kMinListedLength) {
-                exporter::make_row(reader->record(), reader->number(), "Active", true, row.get());
+                exporter::make_row(reader->record(), reader->number(), listing::RecordStatus{}, true,
+                                  row.get());
                 ++records;
             }
         }
@@ -110,15 +114,13 @@ class ZeroTail : public image::Bytes {
     std::size_t size_;
 };
 
-// The image room's own FAT reader: every folder walked and listed, every file opened and read
-// to its end or its damage, in reads that cross its clusters' edges; each read held to what
-// was asked and to the file's size.
-void read_with_fat_reader(std::unique_ptr<image::Image> opened) {
-    if (!opened) return;
-    require(opened->volumes().size() == 1, "the FAT reader serves one volume");
+// The image room's own FAT reader: every folder of each volume walked and listed, every file
+// opened and read to its end or its damage, in reads that cross its clusters' edges; each read
+// held to what was asked and to the file's size.
+void read_volume(image::Image& opened, std::size_t volume) {
     std::vector<std::string> folders;
     std::string cause;
-    opened->walk(0, [&](const std::string& folder, const std::vector<image::Entry>&) {
+    opened.walk(volume, [&](const std::string& folder, const std::vector<image::Entry>&) {
         folders.push_back(folder);
     }, &cause);
     for (const std::string& folder : folders) {
@@ -128,11 +130,11 @@ void read_with_fat_reader(std::unique_ptr<image::Image> opened) {
             names.push_back(folder.substr(from, slash - from));
         if (from < folder.size()) names.push_back(folder.substr(from));
         std::vector<image::Entry> entries;
-        if (!opened->list(0, names, &entries, &cause)) continue;
+        if (!opened.list(volume, names, &entries, &cause)) continue;
         for (const image::Entry& entry : entries) {
             std::vector<std::string> path = names;
             path.push_back(entry.name);
-            std::unique_ptr<image::File> file = opened->open(0, path, &cause);
+            std::unique_ptr<image::File> file = opened.open(volume, path, &cause);
             if (!file) continue;
             char buffer[1000];
             std::int64_t at = 0;
@@ -143,11 +145,25 @@ void read_with_fat_reader(std::unique_ptr<image::Image> opened) {
     }
 }
 
+// As a drive (one volume), or as the export opens the image (every volume, where the reader
+// serves them all).
+void read_with_fat_reader(std::unique_ptr<image::Image> opened, bool drive) {
+    if (!opened) return;
+    if (drive) require(opened->volumes().size() == 1, "the FAT reader serves a drive one volume");
+    require(!opened->volumes().empty() && opened->volumes().size() <= 4,
+            "the FAT reader serves the image or its table's primary entries");
+    for (std::size_t v = 0; v < opened->volumes().size(); ++v) read_volume(*opened, v);
+}
+
 int test_one_input(const std::uint8_t* data, std::size_t size) {
     for (int partition : {-1, 0, 2}) {
-        read_with_fat_reader(image::open_fat_memory(data, size, partition));
-        read_with_fat_reader(image::open_fat_bytes(std::make_unique<ZeroTail>(data, size), partition));
+        read_with_fat_reader(image::open_fat_memory(data, size, partition), true);
+        read_with_fat_reader(image::open_fat_bytes(std::make_unique<ZeroTail>(data, size), partition), true);
     }
+    std::unique_ptr<image::Bytes> whole[] = {std::make_unique<image::MemoryBytes>(data, size),
+                                             std::make_unique<ZeroTail>(data, size)};
+    for (std::unique_ptr<image::Bytes>& bytes : whole)
+        read_with_fat_reader(image::open_fat_image(bytes), false);
     const long long sound = read_in_memory(data, size);
     const std::string image_path = world->path("disk.img");
     const std::string output = world->path("out.jsonl");

@@ -141,7 +141,32 @@ bool other_file_system_signs(Bytes& bytes, std::int64_t start, const unsigned ch
 struct TableEntry {
     std::int64_t start;
     std::int64_t size;
+    unsigned type;
 };
+
+// The library's names of the DOS table's types that hold FAT where DOS, Windows and Linux's
+// tools make it; a volume of another type is left to the library.
+struct TypeName {
+    unsigned type;
+    const char* name;
+};
+constexpr TypeName kTypeNames[] = {
+    {0x01, "DOS FAT12 (0x01)"},          {0x04, "DOS FAT16 (0x04)"},
+    {0x06, "DOS FAT16 (0x06)"},          {0x0b, "Win95 FAT32 (0x0b)"},
+    {0x0c, "Win95 FAT32 (0x0c)"},        {0x0e, "Win95 FAT16 (0x0e)"},
+    {0x11, "DOS FAT12 Hidden (0x11)"},   {0x14, "DOS FAT16 Hidden (0x14)"},
+    {0x16, "DOS FAT16 Hidden (0x16)"},   {0x1b, "Win95 FAT32 Hidden (0x1b)"},
+    {0x1c, "Win95 FAT32 Hidden (0x1c)"}, {0x1e, "Win95 FAT16 Hidden (0x1e)"},
+    {0x83, "Linux (0x83)"},
+};
+
+// The library's name of a table entry's type; "" for one not above.
+std::string type_name(unsigned type) {
+    for (const TypeName& known : kTypeNames) {
+        if (known.type == type) return known.name;
+    }
+    return "";
+}
 
 // The volumes of a DOS table of primary entries alone, in order, none past the image's end
 // nor over another; false for any table that is not plainly that.
@@ -170,7 +195,7 @@ bool read_table(const unsigned char* sector, std::int64_t image_size,
             (!entries->empty() && entries->back().start + entries->back().size > start)) {
             return false;
         }
-        entries->push_back({start, size});
+        entries->push_back({start, size, type});
     }
     return !entries->empty();
 }
@@ -272,20 +297,13 @@ class FatFile : public File {
     std::int64_t size_;
 };
 
-class FatImage : public Image {
+// One FAT volume of the image.
+class FatVolume {
   public:
-    FatImage(std::unique_ptr<Bytes> bytes, const Geometry& geometry, int number)
-        : bytes_(std::move(bytes)), geometry_(geometry) {
-        Volume volume;
-        volume.number = number;
-        volume.start = geometry.start;
-        volume.file_system = "fat" + std::to_string(geometry.bits);
-        volumes_.push_back(volume);
-    }
+    FatVolume(Bytes& bytes, const Geometry& geometry) : bytes_(bytes), geometry_(geometry) {}
 
-    bool walk(std::size_t,
-              const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
-              std::string* cause) override {
+    bool walk(const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
+              std::string* cause) {
         auto read = [this](std::uint32_t folder, std::vector<Entry>* files,
                            std::vector<std::pair<std::uint32_t, std::string>>* folders,
                            std::string* fault) {
@@ -302,8 +320,8 @@ class FatImage : public Image {
         return walk_folders(root(), "/", 0, read, visit, &visited, cause);
     }
 
-    bool list(std::size_t, const std::vector<std::string>& names, std::vector<Entry>* files,
-              std::string* cause) override {
+    bool list(const std::vector<std::string>& names, std::vector<Entry>* files,
+              std::string* cause) {
         std::uint32_t folder = root();
         for (const std::string& name : names) {
             Found found;
@@ -316,8 +334,7 @@ class FatImage : public Image {
         }, cause);
     }
 
-    std::unique_ptr<File> open(std::size_t, const std::vector<std::string>& names,
-                               std::string* cause) override {
+    std::unique_ptr<File> open(const std::vector<std::string>& names, std::string* cause) {
         std::uint32_t folder = root();
         std::string path;
         Found found;
@@ -334,12 +351,12 @@ class FatImage : public Image {
             *cause = "/: no such file";
             return nullptr;
         }
-        if (found.size > bytes_->size()) {
+        if (found.size > bytes_.size()) {
             *cause = path + ": it says it holds " + std::to_string(found.size) +
-                     " bytes, more than the image's " + std::to_string(bytes_->size());
+                     " bytes, more than the image's " + std::to_string(bytes_.size());
             return nullptr;
         }
-        return std::make_unique<FatFile>(*bytes_, file_runs(found.cluster, found.size), found.size);
+        return std::make_unique<FatFile>(bytes_, file_runs(found.cluster, found.size), found.size);
     }
 
   private:
@@ -381,7 +398,7 @@ class FatImage : public Image {
             const std::int64_t end = std::min<std::int64_t>(from + kFatBlock, geometry_.fat_end);
             if (from >= end) return false;
             fat_.resize(static_cast<std::size_t>(end - from));
-            if (!bytes_->read(from, reinterpret_cast<char*>(fat_.data()), fat_.size())) return false;
+            if (!bytes_.read(from, reinterpret_cast<char*>(fat_.data()), fat_.size())) return false;
             fat_block_ = block;
         }
         const std::size_t within = static_cast<std::size_t>(at % static_cast<std::int64_t>(kFatBlock));
@@ -478,7 +495,7 @@ class FatImage : public Image {
         std::vector<unsigned char> bytes;
         if (folder == kRoot && geometry_.bits != 32) {
             bytes.resize(static_cast<std::size_t>(geometry_.root_size));
-            if (!bytes_->read(geometry_.root, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+            if (!bytes_.read(geometry_.root, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
                 *cause = "the root folder cannot be read";
                 return false;
             }
@@ -494,7 +511,7 @@ class FatImage : public Image {
         std::set<std::uint32_t> read;
         while (more && is_cluster(cluster) && read.insert(cluster).second &&
                static_cast<std::int64_t>(read.size() - 1) * geometry_.cluster_size < kLargestFolder) {
-            if (!bytes_->read(cluster_at(cluster), reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+            if (!bytes_.read(cluster_at(cluster), reinterpret_cast<char*>(bytes.data()), bytes.size())) {
                 *cause = "a folder's cluster " + std::to_string(cluster) + " cannot be read";
                 return false;
             }
@@ -527,41 +544,108 @@ class FatImage : public Image {
         return read && matched;
     }
 
-    std::unique_ptr<Bytes> bytes_;
+    Bytes& bytes_;
     Geometry geometry_;
     std::vector<unsigned char> fat_;
     std::int64_t fat_block_ = -1;
 };
 
+// The volumes that the image's start lays out, where this reader may serve it: the whole
+// image (number 0) where its first sector is a FAT boot sector, else each primary entry of
+// its DOS table (numbered from 1).
+bool layout(Bytes& bytes, std::vector<TableEntry>* entries, bool* whole) {
+    if (bytes.size() < 2 * kSector || other_table_signs(bytes)) return false;
+    unsigned char sector[kSector];
+    if (!bytes.read(0, reinterpret_cast<char*>(sector), sizeof sector)) return false;
+    Geometry geometry;
+    *whole = says_fat(sector) && read_boot(sector, 0, bytes.size(), &geometry);
+    if (*whole) {
+        entries->push_back({0, bytes.size(), 0});
+        return true;
+    }
+    return read_table(sector, bytes.size(), entries);
+}
+
+// The FAT volume at `start`, where this reader is sure of it.
+bool sure_volume(Bytes& bytes, std::int64_t start, Geometry* geometry) {
+    unsigned char sector[kSector];
+    if (!bytes.read(start, reinterpret_cast<char*>(sector), sizeof sector) ||
+        !read_boot(sector, start, bytes.size(), geometry) ||
+        other_file_system_signs(bytes, start, sector)) {
+        return false;
+    }
+    // The FAT's first entry holds the media byte, as every formatter writes it.
+    unsigned char media = 0;
+    return bytes.read(geometry->fat, reinterpret_cast<char*>(&media), 1) && media == sector[21];
+}
+
+class FatImage : public Image {
+  public:
+    explicit FatImage(std::unique_ptr<Bytes> bytes) : bytes_(std::move(bytes)) {}
+
+    void add(int number, const std::string& type, const Geometry& geometry) {
+        Volume volume;
+        volume.number = number;
+        volume.start = geometry.start;
+        volume.type = type;
+        volume.file_system = "fat" + std::to_string(geometry.bits);
+        volumes_.push_back(volume);
+        readers_.emplace_back(*bytes_, geometry);
+    }
+
+    bool walk(std::size_t volume,
+              const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
+              std::string* cause) override {
+        return readers_.at(volume).walk(visit, cause);
+    }
+    bool list(std::size_t volume, const std::vector<std::string>& names,
+              std::vector<Entry>* files, std::string* cause) override {
+        return readers_.at(volume).list(names, files, cause);
+    }
+    std::unique_ptr<File> open(std::size_t volume, const std::vector<std::string>& names,
+                               std::string* cause) override {
+        return readers_.at(volume).open(names, cause);
+    }
+
+  private:
+    std::unique_ptr<Bytes> bytes_;
+    std::vector<FatVolume> readers_;
+};
+
 }  // namespace
 
 std::unique_ptr<Image> open_fat_bytes(std::unique_ptr<Bytes> bytes, int partition) {
-    if (bytes->size() < 2 * kSector || other_table_signs(*bytes)) return nullptr;
-    unsigned char sector[kSector];
-    if (!bytes->read(0, reinterpret_cast<char*>(sector), sizeof sector)) return nullptr;
+    std::vector<TableEntry> entries;
+    bool whole = false;
+    if (!layout(*bytes, &entries, &whole)) return nullptr;
+    if (whole ? partition > 0 : partition == 0 || partition > static_cast<int>(entries.size()))
+        return nullptr;
+    const int number = whole ? 0 : partition < 0 ? 1 : partition;
+    const TableEntry& entry = entries[static_cast<std::size_t>(whole ? 0 : number - 1)];
     Geometry geometry;
-    int number = 0;
-    if (says_fat(sector) && read_boot(sector, 0, bytes->size(), &geometry)) {
-        if (partition > 0) return nullptr;
-    } else {
-        std::vector<TableEntry> entries;
-        if (!read_table(sector, bytes->size(), &entries) || partition == 0 ||
-            partition > static_cast<int>(entries.size())) {
-            return nullptr;
-        }
-        number = partition < 0 ? 1 : partition;
-        const std::int64_t start = entries[static_cast<std::size_t>(number - 1)].start;
-        if (!bytes->read(start, reinterpret_cast<char*>(sector), sizeof sector) ||
-            !read_boot(sector, start, bytes->size(), &geometry)) {
+    if (!sure_volume(*bytes, entry.start, &geometry)) return nullptr;
+    auto image = std::make_unique<FatImage>(std::move(bytes));
+    image->add(number, whole ? "" : type_name(entry.type), geometry);
+    return image;
+}
+
+std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes) {
+    std::vector<TableEntry> entries;
+    bool whole = false;
+    if (!layout(*bytes, &entries, &whole)) return nullptr;
+    std::vector<Geometry> geometries(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if ((!whole && type_name(entries[e].type).empty()) ||
+            !sure_volume(*bytes, entries[e].start, &geometries[e])) {
             return nullptr;
         }
     }
-    if (other_file_system_signs(*bytes, geometry.start, sector)) return nullptr;
-    // The FAT's first entry holds the media byte, as every formatter writes it.
-    unsigned char media = 0;
-    if (!bytes->read(geometry.fat, reinterpret_cast<char*>(&media), 1) || media != sector[21])
-        return nullptr;
-    return std::make_unique<FatImage>(std::move(bytes), geometry, number);
+    auto image = std::make_unique<FatImage>(std::move(bytes));
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        image->add(whole ? 0 : static_cast<int>(e + 1), whole ? "" : type_name(entries[e].type),
+                   geometries[e]);
+    }
+    return image;
 }
 
 std::unique_ptr<Image> open_fat_drive(const std::string& path, int partition) {

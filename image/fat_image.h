@@ -1,9 +1,10 @@
 // FAT12, FAT16 and FAT32 read straight from a raw image, without the library: a drive's
-// folders and its file index are then read as fast as from a folder, and the library (tens of
-// milliseconds and megabytes to load) is not loaded at all. It serves only what it is sure of;
-// everything else (a container, another file system, an extended or GPT table, a table or a
-// volume it finds odd, a volume cut short) it leaves to the library, so that a drive lists
-// and fails as it does through the library.
+// folders and its file index, and the sets that the export finds and reads, are then read as
+// fast as from a folder, and the library (tens of milliseconds and megabytes to load) is not
+// loaded at all. It serves only what it is sure of; everything else (a container, another
+// file system, an extended or GPT table, a table or a volume it finds odd, a volume cut short)
+// it leaves to the library, so that a drive lists and an export reads and fails as through
+// the library.
 #pragma once
 
 #include <cstddef>
@@ -24,5 +25,10 @@ std::unique_ptr<Image> open_fat_memory(const unsigned char* bytes, std::size_t s
                                        int partition);
 // The same for any bytes (a fuzz target's image whose rest is zeros).
 std::unique_ptr<Image> open_fat_bytes(std::unique_ptr<Bytes> bytes, int partition);
+
+// The image in `bytes` with every volume the library finds in it, numbered, placed and named
+// as the library gives them, where each is a FAT volume that this reader serves: it then
+// takes the bytes. nullptr, the bytes left where they are, for any other image.
+std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes);
 
 }  // namespace image

@@ -9,7 +9,9 @@
 
 #include "host/host.h"
 #include "image/fat_entry.h"
+#include "image/fat_image.h"
 #include "image/folder_walk.h"
+#include "image/library_image.h"
 #include "image/image.h"
 #include "image/raw_bytes.h"
 #include "image/tsk_library.h"
@@ -477,17 +479,21 @@ class TskImage : public Image {
     std::vector<TSK_FS_INFO*> file_systems_;
 };
 
-}  // namespace
-
-bool available() {
-    return true;
-}
-
-std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
-    if (!load_tsk(cause)) return nullptr;
+// A raw image that the room's FAT reader serves (where `fat_first`) is read by it, without
+// loading the library; the library reads every other.
+std::unique_ptr<Image> open_raw_or_container(const std::string& path, bool fat_first,
+                                             std::string* cause) {
     Container kind = Container::kRaw;
-    std::unique_ptr<PieceBytes> pieces = open_pieces(path, &kind, cause);
-    if (!pieces) return nullptr;
+    std::string refused;
+    std::unique_ptr<Bytes> pieces = open_pieces(path, &kind, &refused);
+    if (fat_first && pieces && kind == Container::kRaw) {
+        if (std::unique_ptr<Image> fat = open_fat_image(pieces)) return fat;
+    }
+    if (!load_tsk(cause)) return nullptr;
+    if (!pieces) {
+        *cause = refused;
+        return nullptr;
+    }
     // Each container is opened with its own type: the library's detection leaks what every
     // reader it tried and that refused the image had allocated.
     if (kind != Container::kRaw) {
@@ -510,14 +516,17 @@ std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
     return std::make_unique<TskImage>(std::move(pieces), info);
 }
 
-std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
-                                   std::string* cause) {
+std::unique_ptr<Image> open_in_memory(const unsigned char* bytes, std::size_t size,
+                                      bool fat_first, std::string* cause) {
+    std::unique_ptr<Bytes> memory = std::make_unique<MemoryBytes>(bytes, size);
+    if (fat_first) {
+        if (std::unique_ptr<Image> fat = open_fat_image(memory)) return fat;
+    }
     if (!load_tsk(cause)) return nullptr;
     if (size == 0) {
         *cause = "the image is empty";
         return nullptr;
     }
-    auto memory = std::make_unique<MemoryBytes>(bytes, size);
     TSK_IMG_INFO* info = open_external(memory.get());
     if (info == nullptr) {
         *cause = library_error();
@@ -525,6 +534,30 @@ std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
     }
     allow_allocations_for(info->size);
     return std::make_unique<TskImage>(std::move(memory), info);
+}
+
+}  // namespace
+
+bool available() {
+    return true;
+}
+
+std::unique_ptr<Image> open_library_image(const std::string& path, std::string* cause) {
+    return open_raw_or_container(path, false, cause);
+}
+
+std::unique_ptr<Image> open_library_memory(const unsigned char* bytes, std::size_t size,
+                                           std::string* cause) {
+    return open_in_memory(bytes, size, false, cause);
+}
+
+std::unique_ptr<Image> open_image(const std::string& path, std::string* cause) {
+    return open_raw_or_container(path, true, cause);
+}
+
+std::unique_ptr<Image> open_memory(const unsigned char* bytes, std::size_t size,
+                                   std::string* cause) {
+    return open_in_memory(bytes, size, true, cause);
 }
 
 }  // namespace image

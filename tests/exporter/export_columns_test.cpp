@@ -41,9 +41,7 @@ struct Recorder {
 };
 
 void set_text(RowText* text, const char* value) {
-    text->length = std::strlen(value);
-    std::memcpy(text->bytes, value, text->length + 1);
-    text->holds = exporter::text_holds(value, text->length);
+    ASSERT_TRUE(exporter::fill_row_text(value, std::strlen(value), text));
 }
 
 // Every value distinct, so that two columns swapped show.
@@ -54,6 +52,7 @@ std::unique_ptr<ExportRow> sample_row(bool raw, bool stamps_valid) {
     set_text(&row->name, "LETTER.DOC");
     set_text(&row->path, "C:\\WP\\LETTER.DOC");
     row->status = "Deleted";
+    row->status_length = std::strlen(row->status);
     row->deleted = true;
     row->file_size = -2;
     row->compressed_size = 3;

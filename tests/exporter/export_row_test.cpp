@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "index_set/record.h"
@@ -56,6 +57,45 @@ TEST(TextHolds, IsWhatALookAtEveryByteFinds) {
             EXPECT_EQ(exporter::text_holds(text.data(), length),
                       holds_of_each_byte(text.data(), length))
                 << static_cast<int>(only) << " x " << length;
+        }
+    }
+}
+
+// A text's end and classes in one pass: up to its NUL or its room's end, whichever comes
+// first, at every length and place, each byte value at each place before the end, and bytes of
+// every class just past it (the pass reads them), which must not count.
+TEST(TextScan, IsTheFirstNulAndWhatALookAtEveryByteBeforeItFinds) {
+    constexpr std::size_t kLongest = 40;
+    constexpr std::size_t kOffsets = 16;
+    constexpr char kPastEnd[] = ",\"\\\x01\x7f\x80\xff,\"\\\x01\x7f\x80\xff\x1f";
+    alignas(16) char buffer[kOffsets + kLongest + sizeof kPastEnd];
+    for (std::size_t most = 0; most <= kLongest; ++most) {
+        for (std::size_t nul = 0; nul <= most + 1; ++nul) {
+            const std::size_t length = nul < most ? nul : most;
+            for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+                char* const text = buffer + offset;
+                std::string(sizeof buffer, 'a').copy(buffer, sizeof buffer);
+                std::memcpy(text + most, kPastEnd, sizeof kPastEnd);
+                if (nul < most) text[nul] = '\0';
+                // Every byte value at every place: where the room ends the text, and where a
+                // NUL does.
+                const bool every_byte = nul + 1 >= most;
+                for (std::size_t at = 0; every_byte && at < length; ++at) {
+                    for (int byte = 1; byte < 256; ++byte) {
+                        text[at] = static_cast<char>(byte);
+                        const exporter::TextScan scan = exporter::scan_text(text, most);
+                        if (scan.length != length ||
+                            scan.holds != holds_of_each_byte(text, length)) {
+                            FAIL() << "byte " << byte << " at " << at << ", NUL at " << nul
+                                   << " of " << most << ", offset " << offset;
+                        }
+                    }
+                    text[at] = 'a';
+                }
+                const exporter::TextScan scan = exporter::scan_text(text, most);
+                ASSERT_EQ(scan.length, length) << nul << " of " << most << " at " << offset;
+                ASSERT_EQ(scan.holds, 0u) << nul << " of " << most << " at " << offset;
+            }
         }
     }
 }

@@ -13,6 +13,8 @@
 #include "image/fat_entry.h"
 #include "image/fat_image.h"
 #include "image/image.h"
+#include "image/library_image.h"
+#include "image/raw_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_world.h"
 
@@ -160,7 +162,7 @@ std::size_t chosen(const image::Image& image, int partition) {
 void expect_as_the_library(const std::string& path, int partition) {
     SCOPED_TRACE(path + " partition " + std::to_string(partition));
     std::string cause;
-    std::unique_ptr<image::Image> library = image::open_image(path, &cause);
+    std::unique_ptr<image::Image> library = image::open_library_image(path, &cause);
     std::unique_ptr<image::Image> own = image::open_fat_drive(path, partition);
     ASSERT_TRUE(library) << cause;
     ASSERT_TRUE(own) << "the FAT reader declined it";
@@ -185,6 +187,72 @@ TEST_F(FatImage, ReadsEveryVolumeAsTheLibraryDoes) {
     expect_as_the_library(image("two.img"), 2);
 }
 
+// The image with every volume, as the export opens it: the library's volumes, each read alike.
+std::string volumes_text(const image::Image& image) {
+    std::string text = "table fault: " + image.table_fault() + "\n";
+    for (const image::Volume& volume : image.volumes()) {
+        text += std::to_string(volume.number) + " " + std::to_string(volume.start) + " [" +
+                volume.type + "] " + volume.file_system + " [" + volume.fault + "]\n";
+    }
+    return text;
+}
+
+std::unique_ptr<image::Image> fat_image_of(std::unique_ptr<image::Bytes> bytes) {
+    return image::open_fat_image(bytes);
+}
+
+std::unique_ptr<image::Image> fat_image_at(const std::string& path) {
+    image::Container kind = image::Container::kRaw;
+    std::string cause;
+    std::unique_ptr<image::PieceBytes> pieces = image::open_pieces(path, &kind, &cause);
+    return pieces ? fat_image_of(std::move(pieces)) : nullptr;
+}
+
+void expect_image_as_the_library(image::Image* own, image::Image& library) {
+    ASSERT_TRUE(own) << "the FAT reader declined it";
+    EXPECT_EQ(volumes_text(*own), volumes_text(library));
+    for (std::size_t v = 0; v < library.volumes().size() && v < own->volumes().size(); ++v)
+        EXPECT_EQ(everything(*own, v), everything(library, v)) << "volume " << v;
+}
+
+TEST_F(FatImage, ReadsEveryVolumeOfTheImageAsTheLibraryDoes) {
+    for (const char* name : {"floppy.img", "fat16.img", "fat32.img", "split.001", "super16.img",
+                             "super32.img", "two.img"}) {
+        SCOPED_TRACE(name);
+        std::string cause;
+        std::unique_ptr<image::Image> library = image::open_library_image(image(name), &cause);
+        ASSERT_TRUE(library) << cause;
+        std::unique_ptr<image::Image> own = fat_image_at(image(name));
+        expect_image_as_the_library(own.get(), *library);
+        // And it is the one that the export opens.
+        std::unique_ptr<image::Image> opened = image::open_image(image(name), &cause);
+        ASSERT_TRUE(opened) << cause;
+        EXPECT_EQ(volumes_text(*opened), volumes_text(*library));
+    }
+    // Each type of the table's entry that it takes, named as the library names it; others
+    // are the library's.
+    std::string bytes = world_->read_file("fat16.img");
+    const auto* memory = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (unsigned type : {0x01, 0x04, 0x06, 0x0b, 0x0c, 0x0e, 0x11, 0x14, 0x16, 0x1b, 0x1c, 0x1e,
+                          0x83, 0x07, 0x0d, 0x12, 0xc6, 0xda}) {
+        SCOPED_TRACE(type);
+        bytes[446 + 4] = static_cast<char>(type);
+        std::string cause;
+        std::unique_ptr<image::Image> library = image::open_library_memory(memory, bytes.size(), &cause);
+        ASSERT_TRUE(library) << cause;
+        std::unique_ptr<image::Image> own =
+            fat_image_of(std::make_unique<image::MemoryBytes>(memory, bytes.size()));
+        const bool taken = type != 0x07 && type != 0x0d && type != 0x12 && type != 0xc6 && type != 0xda;
+        EXPECT_EQ(own != nullptr, taken);
+        if (own) {
+            EXPECT_EQ(volumes_text(*own), volumes_text(*library));
+        }
+        std::unique_ptr<image::Image> opened = image::open_memory(memory, bytes.size(), &cause);
+        ASSERT_TRUE(opened) << cause;
+        EXPECT_EQ(volumes_text(*opened), volumes_text(*library));
+    }
+}
+
 // Everything else is the library's: containers, other tables and file systems, a partition
 // the table lacks, a volume cut short.
 TEST_F(FatImage, DeclinesWhatItIsNotSureOf) {
@@ -199,7 +267,21 @@ TEST_F(FatImage, DeclinesWhatItIsNotSureOf) {
     for (const auto& image_file : declined) {
         SCOPED_TRACE(image_file.name);
         EXPECT_FALSE(image::open_fat_drive(image(image_file.name), image_file.partition));
+        if (image_file.partition < 0) {
+            EXPECT_FALSE(fat_image_at(image(image_file.name)));
+        }
     }
+    // The export takes an image whole: one volume that is not FAT leaves it to the library.
+    std::string bytes = world_->read_file("two.img");
+    std::memset(&bytes[22528 * 512], 0, 512);
+    const auto* memory = reinterpret_cast<const unsigned char*>(bytes.data());
+    EXPECT_TRUE(image::open_fat_memory(memory, bytes.size(), 1));
+    EXPECT_FALSE(fat_image_of(std::make_unique<image::MemoryBytes>(memory, bytes.size())));
+    std::string cause;
+    std::unique_ptr<image::Image> opened = image::open_memory(memory, bytes.size(), &cause);
+    ASSERT_TRUE(opened) << cause;
+    ASSERT_EQ(opened->volumes().size(), 2u);
+    EXPECT_NE(opened->volumes()[1].fault, "");
 }
 
 // Entries that DOS, a later system or damage wrote, each in a slot of the floppy's root.
@@ -267,7 +349,7 @@ TEST_F(FatImage, NamesEachEntryAsTheLibraryDoes) {
     std::memset(&bytes[root + 32 * slot], 0, 32);
     const auto* memory = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string cause;
-    std::unique_ptr<image::Image> library = image::open_memory(memory, bytes.size(), &cause);
+    std::unique_ptr<image::Image> library = image::open_library_memory(memory, bytes.size(), &cause);
     std::unique_ptr<image::Image> own = image::open_fat_memory(memory, bytes.size(), -1);
     ASSERT_TRUE(library) << cause;
     ASSERT_TRUE(own);

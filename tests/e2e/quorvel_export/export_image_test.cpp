@@ -4,6 +4,7 @@
 // their 8.3 name; damaged and hostile images give messages that name the source and partition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -121,6 +122,100 @@ TEST_F(ExportImage, EveryKindIsFoundAndExportsAsTheFolderDoes) {
     const std::string before = world_->read_file("images/fat16.img");
     exported({"-f", "sqlite", "-o", world_->path("out.db"), image("fat16.img")});
     EXPECT_TRUE(world_->read_file("images/fat16.img") == before) << "the image was written";
+}
+
+// The export of `arguments` run in `folder`, named there as it is in every other.
+RunResult exported_in(const std::string& folder, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = support::program_command(QUORVEL_EXPORT_BIN);
+    all.insert(all.end(), {"-q", "--today", "2020-06-01"});
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return support::run_program(all, support::kExportEnvironment, folder);
+}
+
+void expect_alike(const std::string& raw_folder, const std::string& library_folder,
+                  const std::vector<std::string>& arguments) {
+    std::string shown;
+    for (const std::string& argument : arguments) shown += " " + argument;
+    SCOPED_TRACE(shown);
+    const RunResult own = exported_in(raw_folder, arguments);
+    const RunResult library = exported_in(library_folder, arguments);
+    EXPECT_EQ(own.status, library.status);
+    EXPECT_EQ(own.errors, library.errors);
+    EXPECT_TRUE(own.output == library.output) << own.output.substr(0, 2000) << "\nwhere the library gives\n"
+                                              << library.output.substr(0, 2000);
+}
+
+// A raw FAT image is read by the image room's own FAT reader, its VHD copy (images/library/,
+// under the same name) by the library: every format, every way of finding a set, every
+// refusal and every damage alike, byte for byte.
+TEST_F(ExportImage, TheFatReaderExportsAsTheLibraryDoes) {
+    const std::string raw = world_->path("images");
+    const std::string library = world_->path("images/library");
+    const std::vector<std::vector<std::string>> every_image = {
+        {"--find"}, {"--find", "-f", "json"}, {"-f", "csv"}, {"-f", "tsv"}, {"-f", "jsonl"},
+        {"-f", "json"}, {"-f", "html"}, {"--all", "-f", "jsonl"}, {"--partition", "1"},
+        {"--partition", "0"}, {"--partition", "3"}, {"--inside", "/nowhere"}, {"--id", "XYZ"},
+        {"--columns", "path,file_size", "--status", "deleted", "-f", "csv"},
+    };
+    for (const char* name : {"floppy.img", "fat16.img", "fat32.img", "two.img", "split.001"}) {
+        for (std::vector<std::string> arguments : every_image) {
+            arguments.push_back(name);
+            expect_alike(raw, library, arguments);
+        }
+    }
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--inside", "/ARCHIV~1", "floppy.img"},
+             {"--inside", "\\archive indexes\\", "floppy.img"},
+             {"--inside", "/vex/", "--id", "vex", "fat32.img"},
+             {"--partition=2", "--inside=/old/index", "two.img"},
+             {"--id", "abc", "--partition", "2", "two.img"},
+             {"--find", "two.img", "fat16.img", "floppy.img"},
+         }) {
+        expect_alike(raw, library, arguments);
+    }
+    // The database holds the same.
+    for (const char* folder : {"images", "images/library"}) {
+        const RunResult made = exported_in(world_->path(folder), {"-f", "sqlite", "-o", "all.db", "--all", "two.img"});
+        EXPECT_EQ(made.status, 0) << made.errors;
+    }
+    const std::string dump = ".dump";
+    EXPECT_EQ(support::run_program({SQLITE3_BIN, world_->path("images/all.db"), dump}, kToolEnvironment, "").output,
+              support::run_program({SQLITE3_BIN, world_->path("images/library/all.db"), dump}, kToolEnvironment, "").output);
+
+    // A file index whose size is past the image's, in the raw image and in its VHD copy; and
+    // one whose FAT chain loops back to its first cluster, where the library reads nothing of
+    // the file and the FAT reader reads up to the loop, as the listing does: the records
+    // before it are kept, and the damage is reported as there.
+    const std::string bytes = world_->read_file("images/fat16.img");
+    const unsigned reserved = static_cast<unsigned char>(bytes[1048576 + 14]) |
+                              static_cast<unsigned char>(bytes[1048576 + 15]) << 8;
+    const unsigned fat_sectors = static_cast<unsigned char>(bytes[1048576 + 22]) |
+                                 static_cast<unsigned char>(bytes[1048576 + 23]) << 8;
+    const long long fat = 1048576LL + reserved * 512LL;
+    const std::string damaged = world_->make_dir("damaged");
+    const std::string damaged_library = world_->make_dir("damaged/library");
+    const std::string loop = copy_of(image("fat16.img"), damaged + "/loop.img");
+    for (int copy = 0; copy < 2; ++copy) patch(loop, fat + copy * fat_sectors * 512LL + 2 * 3, le16(3));
+    const std::string large = copy_of(image("fat16.img"), damaged + "/large.img");
+    const std::size_t entry = bytes.find("VEXFILIXDAT", 1048576);
+    ASSERT_NE(entry, std::string::npos);
+    patch(large, static_cast<long long>(entry) + 28, le32(0x7fffff00));
+    const RunResult converted = support::run_program(
+        {"/usr/bin/qemu-img", "convert", "-f", "raw", "-O", "vpc", "-o", "force_size=on",
+         damaged + "/large.img", damaged_library + "/large.img"},
+        kToolEnvironment, "");
+    ASSERT_EQ(converted.status, 0) << converted.errors;
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"-f", "jsonl", "large.img"}, {"--find", "large.img"}})
+        expect_alike(damaged, damaged_library, arguments);
+    const RunResult looped = exported_in(damaged, {"-f", "jsonl", "loop.img"});
+    const std::string whole = exported_in(raw, {"-f", "jsonl", "fat16.img"}).output;
+    EXPECT_EQ(looped.status, 1);
+    EXPECT_EQ(looped.errors,
+              "quorvel-export: loop.img, partition 1, /VEX/VEXFILIX.DAT: record 4 at byte 440: no "
+              "bytes at byte 512 of a file of 4203 bytes (its clusters end early or run in a loop)\n");
+    EXPECT_EQ(std::count(looped.output.begin(), looped.output.end(), '\n'), 4);
+    EXPECT_EQ(whole.compare(0, looped.output.size(), looped.output), 0);
 }
 
 TEST_F(ExportImage, NamesInsideAreFoundInAnyCaseAndByTheir83Name) {
