@@ -24,16 +24,9 @@ constexpr Table kTables[] = {
 #include "code_page/code_page_tables.inc"
 };
 
-// A byte's UTF-8 form, made once when the code page is chosen.
-struct HostForm {
-    unsigned char length;
-    char bytes[kMostHostBytes];
-};
-
 const Table* chosen = nullptr;
 const char* chosen_text = kDefault;
 OutputForm form = OutputForm::kBytesAsStored;
-HostForm host_forms[kHighBytes];
 
 std::size_t put_utf8(std::uint32_t character, char* out) {
     if (character < 0x80) {
@@ -52,6 +45,9 @@ std::size_t put_utf8(std::uint32_t character, char* out) {
 }
 
 }  // namespace
+
+// Each byte itself until a code page is converted.
+HostForm detail::host_forms[256] = {};
 
 bool next_utf8(const char* text, std::size_t size, std::size_t* i, std::uint32_t* character) {
     const unsigned char lead = static_cast<unsigned char>(text[*i]);
@@ -139,12 +135,29 @@ Word word_at(const char* bytes) {
 // A high byte's UTF-8 form at `at`: all three bytes whatever its length, a fixed copy being
 // cheaper, and the bound holding as every byte before took at least one.
 char* put_host_form(char byte, char* at) {
-    const HostForm& form = host_forms[static_cast<unsigned char>(byte) - kFirstHighByte];
+    const HostForm& form = host_form(static_cast<unsigned char>(byte));
     std::memcpy(at, form.bytes, kMostHostBytes);
     return at + form.length;
 }
 
+// Each byte as itself, or the code page's characters of the high bytes in UTF-8.
+void make_host_forms(const Table* table) {
+    for (std::size_t byte = 0; byte < sizeof detail::host_forms / sizeof detail::host_forms[0];
+         ++byte) {
+        HostForm& each = detail::host_forms[byte];
+        each = HostForm{};
+        if (table && byte >= kFirstHighByte) {
+            each.length = static_cast<unsigned char>(
+                put_utf8(table->characters[byte - kFirstHighByte], each.bytes));
+        } else {
+            each.bytes[0] = static_cast<char>(byte);
+            each.length = 1;
+        }
+    }
+}
+
 bool choose_table(const char* setting, bool host_is_utf8) {
+    make_host_forms(nullptr);
     chosen = nullptr;
     chosen_text = setting ? setting : kDefault;
     form = host_is_utf8 ? OutputForm::kUtf8AsStored : OutputForm::kBytesAsStored;
@@ -160,10 +173,7 @@ bool choose_table(const char* setting, bool host_is_utf8) {
     if (!host_is_utf8) return true;
     chosen = table;
     form = OutputForm::kConverted;
-    for (std::size_t k = 0; k < kHighBytes; ++k) {
-        host_forms[k].length =
-            static_cast<unsigned char>(put_utf8(table->characters[k], host_forms[k].bytes));
-    }
+    make_host_forms(table);
     return true;
 }
 

@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "bytes/words.h"
 
 namespace code_page {
 
@@ -45,6 +48,33 @@ std::size_t to_host_bytes(const char* dos, std::size_t count, char* out);
 // Whether bytes that to_host_bytes would change stand in `bytes`.
 bool needs_conversion(const char* bytes, std::size_t count);
 
+// A byte's form on the host: its bytes, then room up to a word's four bytes, where its length
+// stands. The whole word is stored at once, its last byte to be written over.
+struct HostForm {
+    char bytes[kMostHostBytes];
+    unsigned char length;
+};
+static_assert(sizeof(HostForm) == 4, "a form is stored as one word");
+namespace detail {
+// Every byte's form, as choose() makes them: while the code page is converted, the high bytes'
+// characters in UTF-8; every other byte itself.
+extern HostForm host_forms[256];
+}  // namespace detail
+inline const HostForm& host_form(unsigned char byte) {
+    return detail::host_forms[byte];
+}
+
+// A text of a listing's line converted where it is placed, `length` (at most kStrokeText)
+// bytes of it at `out`: the count of host bytes, at most kMostHostBytes * `length`. It reads
+// kHostTextReach bytes from `text` and may write as far as kHostTextSpill bytes from `out`,
+// past the text's end: only a line's last column is placed this way. Sixteen bytes a step
+// and a table of every byte's form where the host has SSE2 and its words are little-endian;
+// the plain loop elsewhere.
+constexpr std::size_t kStrokeText = bytes::kStrokeSize - 1;
+constexpr std::size_t kHostTextReach = 2 * bytes::kStrokeSize;
+constexpr std::size_t kHostTextSpill = kMostHostBytes * kStrokeText + 2 * bytes::kStrokeSize;
+inline std::size_t put_host_text(const char* text, std::size_t length, char* out);
+
 // Texts that must be UTF-8 (every format of the export): each byte that is no part of a UTF-8
 // character becomes U+FFFD. Writes at most kMostHostBytes * length bytes to `out`, which is
 // not `text`, and returns how many it wrote.
@@ -54,5 +84,60 @@ std::string valid_utf8(const std::string& text);
 // The UTF-8 character that starts at `*at` of the `size` bytes of `text`: true, with `*at`
 // moved past it; false for bytes that are not UTF-8 (overlong forms and surrogates included).
 bool next_utf8(const char* text, std::size_t size, std::size_t* at, std::uint32_t* character);
+
+}  // namespace code_page
+
+namespace code_page {
+
+namespace plain {
+
+// A byte at a time: what put_host_text is held to.
+inline std::size_t put_host_text(const char* text, std::size_t length, char* out) {
+    char* at = out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const HostForm& form = host_form(static_cast<unsigned char>(text[i]));
+        std::memcpy(at, form.bytes, form.length);
+        at += form.length;
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+}  // namespace plain
+
+inline std::size_t put_host_text(const char* text, std::size_t length, char* out) {
+#if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+    unsigned high = (static_cast<unsigned>(_mm_movemask_epi8(first)) |
+                     static_cast<unsigned>(_mm_movemask_epi8(second)) << 16) &
+                    ((1u << length) - 1);
+    if (high == 0) return length;
+    // Each step stores a high byte's form where it goes (a word, whose last byte the next store
+    // writes over), then the whole rest of the text after it, moved on by the bytes the form
+    // adds, over what was put there before. `moved` is where the text's first byte would stand,
+    // moved on by the forms so far. Measured: steps fixed in number, with no branch, cost more
+    // than the loop's mispredicted end.
+    char* moved = out;
+    do {
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(high));
+        high &= high - 1;
+        std::uint32_t form;
+        std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
+        std::memcpy(moved + at, &form, sizeof form);
+        const std::size_t form_length = form >> 24;
+        char* rest = moved + at + form_length;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest + 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 17)));
+        moved += form_length - 1;
+    } while (high != 0);
+    return length + static_cast<std::size_t>(moved - out);
+#else
+    return plain::put_host_text(text, length, out);
+#endif
+}
 
 }  // namespace code_page

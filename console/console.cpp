@@ -18,15 +18,13 @@ constexpr std::size_t kOutputBufferSize = 256 * 1024;
 constexpr char kShownForControl = '?';
 constexpr unsigned char kDelete = 0x7F;
 
-// Converted output is held in the buffer's last part, and converted in place to its start: the
-// held bytes, `kMostHostBytes` times as many and a piece of the conversion more, fit from the
-// start to where the held bytes begin, so the conversion never writes over a byte it has yet
-// to read.
+// The buffer holds bytes as the host is to get them. While the code page is converted, bytes
+// that are built in place in the code page are built at the buffer's end and converted from
+// there to where they are held: the bytes built, `kMostHostBytes` times as many and a piece of
+// the conversion more fit from the held bytes' end to the buffer's, so the conversion never
+// writes over a byte it has yet to read.
 char output_buffer[kOutputBufferSize];
 constexpr std::size_t kConversionPiece = 16;
-constexpr std::size_t kConvertedHeld =
-    (kOutputBufferSize - kConversionPiece) / code_page::kMostHostBytes;
-char* const converted_held = output_buffer + kOutputBufferSize - kConvertedHeld;
 bool converting = false;
 bool to_terminal = false;
 bool failed = false;
@@ -37,7 +35,7 @@ std::string captured;
 
 }  // namespace
 
-detail::OutputRoom detail::room = {output_buffer, 0, sizeof output_buffer, true};
+detail::OutputRoom detail::room = {output_buffer, 0, sizeof output_buffer, true, true};
 
 namespace {
 
@@ -51,8 +49,18 @@ std::size_t room_size() {
 }
 
 void update_direct() {
-    detail::room.direct = !capturing && !to_terminal && !failed;
+    detail::room.direct_host = !capturing && !to_terminal && !failed;
+    detail::room.direct = detail::room.direct_host && !converting;
 }
+
+// The room that `count` bytes of the code page take held, converted: those bytes, placed to
+// be converted in place (see output_buffer), as many times as each can become and a piece.
+constexpr std::size_t converted_room(std::size_t count) {
+    return (code_page::kMostHostBytes + 1) * count + kConversionPiece;
+}
+// The most bytes of the code page that one conversion into the buffer takes.
+constexpr std::size_t kMostConverted =
+    (kOutputBufferSize - kConversionPiece) / (code_page::kMostHostBytes + 1);
 
 // From here on every byte is dropped: what was to be shown is lost, and the program ends.
 void note_failure(int error) {
@@ -63,17 +71,10 @@ void note_failure(int error) {
     if (report_failure) report_failure(error);
 }
 
-int write_converted() {
-    const std::size_t length = code_page::to_host_bytes(held_bytes(), held, output_buffer);
-    return host::write_output(output_buffer, length);
-}
-
 bool write_held() {
     if (failed) return false;
     if (held == 0) return true;
-    const int error = code_page::needs_conversion(held_bytes(), held)
-                          ? write_converted()
-                          : host::write_output(held_bytes(), held);
+    const int error = host::write_output(held_bytes(), held);
     held = 0;
     if (error != 0) note_failure(error);
     return !failed;
@@ -86,15 +87,33 @@ bool append(const char* bytes, std::size_t count) {
     }
     if (failed) return false;
     while (count > 0) {
-        if (held == room_size() && !write_held()) return false;
-        std::size_t take = room_size() - held;
-        if (take > count) take = count;
-        std::memcpy(held_bytes() + held, bytes, take);
-        held += take;
+        std::size_t take = 0;
+        if (converting) {
+            take = count < kMostConverted ? count : kMostConverted;
+            if (code_page::kMostHostBytes * take > room_size() - held && !write_held()) {
+                return false;
+            }
+            held += code_page::to_host_bytes(bytes, take, held_bytes() + held);
+        } else {
+            if (held == room_size() && !write_held()) return false;
+            take = room_size() - held;
+            if (take > count) take = count;
+            std::memcpy(held_bytes() + held, bytes, take);
+            held += take;
+        }
         bytes += take;
         count -= take;
     }
     return !to_terminal || write_held();
+}
+
+// Where a line of the code page of at most `most` bytes is built to be converted: the buffer's
+// end, written to the buffer first where it lacks the room.
+std::size_t converted_most = 0;
+char* converted_place(std::size_t most) {
+    if (converted_room(most) > room_size() - held) write_held();
+    converted_most = most;
+    return held_bytes() + room_size() - most;
 }
 
 // Where reserve() lets a line be built while capturing.
@@ -124,8 +143,7 @@ void follow_code_page() {
     if (converting == code_page::converting()) return;
     if (!write_held()) return;
     converting = !converting;
-    detail::room.buffer = converting ? converted_held : output_buffer;
-    detail::room.size = converting ? kConvertedHeld : sizeof output_buffer;
+    update_direct();
 }
 
 bool print(const char* format, ...) {
@@ -151,28 +169,39 @@ bool print(const char* format, ...) {
     return written;
 }
 
-char* detail::reserve_slowly(std::size_t most) {
+char* detail::reserve_slowly(std::size_t most, bool host_bytes) {
     if (capturing) {
         capture_room.resize(most);
         return &capture_room[0];
     }
     // After a failure the line is built where nothing is held any more, and dropped.
+    if (converting && !host_bytes && !failed) return converted_place(most);
     if (most > room_size() - held) write_held();
     return held_bytes() + held;
 }
 
-bool detail::commit_slowly(std::size_t used) {
+bool detail::commit_slowly(std::size_t used, bool host_bytes) {
     if (capturing) {
         captured.append(capture_room, 0, used);
         return true;
     }
     if (failed) return false;
-    held += used;
+    if (converting && !host_bytes) {
+        // Built at the buffer's end, as converted_place gave it.
+        const char* const place = held_bytes() + room_size() - converted_most;
+        held += code_page::to_host_bytes(place, used, held_bytes() + held);
+    } else {
+        held += used;
+    }
     return !to_terminal || write_held();
 }
 
 bool is_terminal() {
     return to_terminal;
+}
+
+bool is_capturing() {
+    return capturing;
 }
 
 bool flush() {

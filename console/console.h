@@ -32,22 +32,25 @@ char* reserve(std::size_t most);
 bool commit(std::size_t used);
 
 namespace detail {
-// The output buffer as reserve() and commit() see it. `direct` holds while bytes simply pile
-// up in the buffer: not while capturing, on a terminal (each line goes out at once) or after a
-// failed write.
+// The output buffer as reserve() and commit() see it, which holds bytes as the host is to get
+// them. `direct` holds while the bytes built simply pile up in the buffer: not while capturing,
+// on a terminal (each line goes out at once), after a failed write, nor while the code page is
+// converted (they are converted as they enter). `direct_host` is the same for bytes built as
+// the host is to get them (put_host_built), which are not converted.
 struct OutputRoom {
     char* buffer;
     std::size_t held;
     std::size_t size;
     bool direct;
+    bool direct_host;
 };
 extern OutputRoom room;
-char* reserve_slowly(std::size_t most);
-bool commit_slowly(std::size_t used);
+char* reserve_slowly(std::size_t most, bool host_bytes = false);
+bool commit_slowly(std::size_t used, bool host_bytes = false);
 }  // namespace detail
 
-// Converted output is held where it can be converted in place: called after each choice of
-// code page that output is to follow, it sends what is held as it was chosen to.
+// Called after each choice of code page that output is to follow: it sends what is held as it
+// was chosen to, and converts what comes from then on.
 void follow_code_page();
 
 inline char* reserve(std::size_t most) {
@@ -56,17 +59,32 @@ inline char* reserve(std::size_t most) {
     return detail::reserve_slowly(most);
 }
 
+namespace detail {
+template <bool HostBytes, class Build>
+inline bool put(std::size_t most, Build build) {
+    OutputRoom& room = detail::room;
+    if ((HostBytes ? room.direct_host : room.direct) && most <= room.size - room.held) {
+        room.held += build(room.buffer + room.held);
+        return true;
+    }
+    return commit_slowly(build(reserve_slowly(most, HostBytes)), HostBytes);
+}
+}  // namespace detail
+
 // reserve() and commit() in one: `build` writes at most `most` bytes at the place it is given
 // and returns how many it wrote. The buffer's room is looked at once, and where it has room
 // nothing else is: a line that only piles up cannot fail.
 template <class Build>
 inline bool put_built(std::size_t most, Build build) {
-    detail::OutputRoom& room = detail::room;
-    if (room.direct && most <= room.size - room.held) {
-        room.held += build(room.buffer + room.held);
-        return true;
-    }
-    return detail::commit_slowly(build(detail::reserve_slowly(most)));
+    return detail::put<false>(most, build);
+}
+
+// put_built() for a build that writes the bytes as the host is to get them, the code page's
+// characters already converted where the code page is: they go out, and are captured, as they
+// are. The listing's lines, converted as they are built.
+template <class Build>
+inline bool put_host_built(std::size_t most, Build build) {
+    return detail::put<true>(most, build);
 }
 
 inline bool commit(std::size_t used) {
@@ -78,6 +96,7 @@ inline bool commit(std::size_t used) {
     return detail::commit_slowly(used);
 }
 bool is_terminal();
+bool is_capturing();
 // Writes what is held; false once a write has failed.
 bool flush();
 bool output_failed();

@@ -1,6 +1,5 @@
 #include "exporter/columns.h"
 
-#include <cstring>
 
 namespace exporter {
 namespace {
@@ -29,7 +28,7 @@ const Column kColumns[] = {
     {"name", ColumnType::kText, [](const ExportRow& r) { return text(r.name); }},
     {"path", ColumnType::kText, [](const ExportRow& r) { return text(r.path); }},
     {"status", ColumnType::kText,
-     [](const ExportRow& r) { return plain_text(r.status, std::strlen(r.status)); }},
+     [](const ExportRow& r) { return plain_text(r.status, r.status_length); }},
     {"deleted", ColumnType::kBoolean,
      [](const ExportRow& r) { return boolean(r.deleted); }},
     {"file_size", ColumnType::kInteger, [](const ExportRow& r) { return integer(r.file_size); }},

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "bytes/inlining.h"
@@ -61,7 +60,7 @@ QUORVEL_ALWAYS_INLINE void visit_columns(const ExportRow& row, Visitor& to) {
     to.text(row.directory);
     to.text(row.name);
     to.path(row.path);
-    to.plain(row.status, std::strlen(row.status));
+    to.plain(row.status, row.status_length);
     to.boolean(row.deleted);
     to.integer(row.file_size);
     to.integer(row.compressed_size);

@@ -22,6 +22,7 @@ const Escapes kTsv = {{{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}}, true};
 // TSV's backslashes where nothing else in the text needs a look: each doubled only before a
 // letter that would make the two an escape, so that a DOS path comes out as it is.
 char* put_tsv_backslashes(char* at, const RowText& text) {
+    if (!doubles_tsv_backslash(text.bytes, text.length)) return put_row_bytes(at, text);
     const char* const end = text.bytes + text.length;
     const char* run = text.bytes;
     const char* search = text.bytes;

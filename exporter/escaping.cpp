@@ -60,6 +60,35 @@ std::size_t piece_length(const char* text, std::size_t length) {
 
 }  // namespace
 
+bool doubles_tsv_backslash(const char* text, std::size_t length) {
+#if defined(__SSE2__)
+    // A step's backslashes against the bytes after them: the lane above's, and past the last
+    // lane the next step's first byte.
+    for (std::size_t at = 0; at < length; at += kCopyStep) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+        if (_mm_movemask_epi8(backslashes) == 0) continue;
+        const __m128i opens = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(backslashes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('t'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('u')));
+        const std::size_t left = length - at;
+        unsigned before = static_cast<unsigned>(_mm_movemask_epi8(opens)) >> 1;
+        if (left > kCopyStep && opens_tsv_escape(text[at + kCopyStep])) before |= 1u << 15;
+        unsigned doubled = static_cast<unsigned>(_mm_movemask_epi8(backslashes)) & before;
+        if (left < kCopyStep) doubled &= (1u << (left - 1)) - 1;
+        if (doubled != 0) return true;
+    }
+    return false;
+#else
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+        if (text[i] == '\\' && opens_tsv_escape(text[i + 1])) return true;
+    }
+    return false;
+#endif
+}
+
 char* put_escaped(char* at, const char* text, std::size_t length, const Escapes& escapes) {
     const char* end = text + length;
     const char* run = text;

@@ -59,6 +59,11 @@ inline bool opens_tsv_escape(char next) {
     return next == '\\' || next == 't' || next == 'n' || next == 'r' || next == 'u';
 }
 
+// Whether a backslash among the `length` bytes at `text` stands before a byte that would make
+// the two one of TSV's escapes, so that it is doubled: a DOS path has none. The bytes may be
+// read to the last whole kCopyStep.
+bool doubles_tsv_backslash(const char* text, std::size_t length);
+
 // No escape is longer than six bytes, and none stands for less than one byte of the text.
 // (A doubled backslash of TSV is two.)
 constexpr std::size_t kMostEscapedBytes = 6;
@@ -74,9 +79,7 @@ void put_escaped_pieces(Output* out, const char* text, std::size_t length, const
 // A row text's bytes sixteen at a time: its bytes may be read to the last whole step, and the
 // room reserved for a row reaches past the bytes written.
 inline char* put_row_bytes(char* at, const RowText& text) {
-    for (std::size_t i = 0; i < text.length; i += kCopyStep) {
-        std::memcpy(at + i, text.bytes + i, kCopyStep);
-    }
+    copy_steps(at, text.bytes, text.length);
     return at + text.length;
 }
 

@@ -397,6 +397,95 @@ struct ShortRecords {
     long long first_offset = 0;
 };
 
+// The pass over one set's records: each one the reader hands out, then the whole records that
+// follow it in the read-ahead where they lie, with no call to the reader for each, in a loop
+// made for the selection's pattern form and directory test (as the listing's).
+class SetPass {
+  public:
+    SetPass(index_set::RecordReader* reader, const listing::Selection& selection,
+            const ExportHead& head, FormatWriter* writer, const Output* output,
+            Progress* progress, std::int64_t bytes_before, ExportRow* row, ExportTotals* totals,
+            SourceTotals* counted, ShortRecords* short_records)
+        : reader_(*reader), selection_(selection), head_(head), writer_(*writer),
+          output_(output), progress_(*progress), bytes_before_(bytes_before), row_(*row),
+          totals_(*totals), counted_(*counted), short_records_(*short_records) {}
+
+    // How the reader ended: kEnd, kDamaged, or kRecord where a write failed first.
+    index_set::Step run() {
+        return match::with_form(selection_.pattern.form, [&](auto form) {
+            if (selection_.directory_test.head_decides) return run_as<decltype(form)::value, true>();
+            return run_as<decltype(form)::value, false>();
+        });
+    }
+    bool written() const { return written_; }
+
+  private:
+    bool going() const { return written_ && (output_ == nullptr || output_->error() == 0); }
+    void count() {
+        ++totals_.records;
+        ++counted_.records;
+        progress_.update(totals_.records, bytes_before_ + reader_.bytes_read());
+    }
+    // `readable_end`: as make_row takes it.
+    template <match::PatternForm kForm, bool kHeadDecides>
+    void take(const unsigned char* record, std::int64_t number,
+              const unsigned char* readable_end) {
+        listing::RecordStatus status;
+        if (!listing::selects_place_and_name<kForm, kHeadDecides>(selection_, record) ||
+            !listing::selects_status(selection_, record, &status)) {
+            return;
+        }
+        make_row(record, number, status, head_.raw, &row_, readable_end);
+        written_ = writer_.row(row_);
+        ++totals_.rows;
+        ++counted_.rows;
+    }
+    template <match::PatternForm kForm, bool kHeadDecides>
+    index_set::Step run_as() {
+        index_set::Step step = index_set::Step::kEnd;
+        while (going() && (step = reader_.next()) == index_set::Step::kRecord) {
+            count();
+            if (reader_.length() < layout::kMinListedLength) {
+                if (short_records_.count++ == 0) {
+                    short_records_.first_number = reader_.number();
+                    short_records_.first_offset = reader_.offset();
+                }
+                continue;
+            }
+            take<kForm, kHeadDecides>(reader_.record(), reader_.number(), nullptr);
+            // A record too short to be listed is left to the reader, which knows its offset.
+            const index_set::HeldRecords held = reader_.held();
+            const unsigned char* at = held.start;
+            std::int64_t taken = 0;
+            while (going()) {
+                const unsigned char* record = index_set::whole_record_at(at, held.end);
+                if (record == nullptr || index_set::get_u16(record) < layout::kMinListedLength) {
+                    break;
+                }
+                at += layout::kLengthSize + index_set::get_u16(record);
+                ++taken;
+                count();
+                take<kForm, kHeadDecides>(record, reader_.number() + taken, held.end);
+            }
+            reader_.took(at, taken);
+        }
+        return step;
+    }
+
+    index_set::RecordReader& reader_;
+    const listing::Selection& selection_;
+    const ExportHead& head_;
+    FormatWriter& writer_;
+    const Output* output_;
+    Progress& progress_;
+    const std::int64_t bytes_before_;
+    ExportRow& row_;
+    ExportTotals& totals_;
+    SourceTotals& counted_;
+    ShortRecords& short_records_;
+    bool written_ = true;
+};
+
 }  // namespace
 
 Outcome run_export(const ExportOptions& options) {
@@ -473,29 +562,10 @@ Outcome run_export(const ExportOptions& options) {
         row->source = s;
         row->from = set.columns.get();
         auto reader = std::make_unique<index_set::RecordReader>(*set.source);
-        index_set::Step step = index_set::Step::kEnd;
-        while (written && (!output || output->error() == 0) &&
-               (step = reader->next()) == index_set::Step::kRecord) {
-            ++totals.records;
-            ++counted.records;
-            progress.update(totals.records, bytes_before + reader->bytes_read());
-            const auto& record =
-                *reinterpret_cast<const index_set::FileIndexRecord*>(reader->record());
-            if (reader->length() < layout::kMinListedLength) {
-                ShortRecords& short_ones = short_records[s];
-                if (short_ones.count++ == 0) {
-                    short_ones.first_number = reader->number();
-                    short_ones.first_offset = reader->offset();
-                }
-                continue;
-            }
-            listing::RecordStatus record_status;
-            if (!listing::is_selected(selection, record.bytes, &record_status)) continue;
-            make_row(reader->record(), reader->number(), record_status.text, head.raw, row.get());
-            written = writer->row(*row);
-            ++totals.rows;
-            ++counted.rows;
-        }
+        SetPass pass(reader.get(), selection, head, writer.get(), output.get(), &progress,
+                     bytes_before, row.get(), &totals, &counted, &short_records[s]);
+        const index_set::Step step = pass.run();
+        written = pass.written();
         if (step == index_set::Step::kDamaged) {
             progress.finish();
             report_damage(set.path, reader->damage(), *set.source);

@@ -130,11 +130,6 @@ void take_text(const unsigned char* start, TextScan scan, RowText* text) {
     text->holds = text_holds(text->room, text->length);
 }
 
-// `count` bytes whole steps at a time, into room that reaches a step past them.
-void copy_steps(char* to, const char* from, std::size_t count) {
-    for (std::size_t i = 0; i < count; i += kCopyStep) std::memcpy(to + i, from + i, kCopyStep);
-}
-
 #if defined(__SSE2__)
 // Sixteen bytes a step: each lane gathers the TextHolds bits of the bytes that stood in it (the
 // class above ASCII as the byte's own high bit), so that the classes cost one reduction at the
@@ -167,6 +162,17 @@ struct VectorClasses {
 static_assert(kHoldsNonAscii == 16 && (kHoldsComma | kHoldsQuote | kHoldsBackslash |
                                        kHoldsControl) == 15,
               "the classes' bits fit below a byte's high bit");
+
+// For each count of lanes, a step's mask that keeps those first lanes.
+struct LanesBefore {
+    constexpr LanesBefore() : masks() {
+        for (std::size_t count = 0; count < kCopyStep; ++count) {
+            for (std::size_t lane = 0; lane < count; ++lane) masks[count][lane] = '\xff';
+        }
+    }
+    alignas(16) char masks[kCopyStep][kCopyStep];
+};
+constexpr LanesBefore kLanesBefore;
 
 __m128i load(const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -225,7 +231,6 @@ namespace {
 QUORVEL_ALWAYS_INLINE TextScan scan(const char* text, std::size_t most) {
 #if defined(__SSE2__)
     // The last step's classes are kept for the lanes before the text's end alone.
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     VectorClasses classes;
     for (std::size_t at = 0;; at += kCopyStep) {
         const __m128i bytes = load(text + at);
@@ -234,7 +239,7 @@ QUORVEL_ALWAYS_INLINE TextScan scan(const char* text, std::size_t most) {
         if (most - at < kCopyStep) ends |= 1u << (most - at);
         if (ends != 0) {
             const unsigned count = static_cast<unsigned>(__builtin_ctz(ends));
-            const __m128i kept = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(count)));
+            const __m128i kept = load(kLanesBefore.masks[count]);
             classes.lanes = _mm_or_si128(classes.lanes, _mm_and_si128(kept, VectorClasses::of(bytes)));
             return {at + count, classes.holds()};
         }
@@ -302,8 +307,8 @@ std::string hex_text(const std::string& bytes) {
 
 namespace {
 
-// Both the date and the stamp texts of every row, so made inline in each.
-inline bool put_iso_date(std::uint16_t date, char* text) {
+// The date and the stamp texts of every row, both inlined into it.
+QUORVEL_ALWAYS_INLINE bool put_iso_date(std::uint16_t date, char* text) {
     const unsigned year = (date >> 9) & 0x7fu;
     const char* const month_day = kMonthDays.entries[date & 0x1ffu];
     if ((static_cast<unsigned char>(month_day[7]) & kPackedYearTexts.days[year]) == 0) {
@@ -316,13 +321,7 @@ inline bool put_iso_date(std::uint16_t date, char* text) {
     return true;
 }
 
-}  // namespace
-
-bool iso_date(std::uint16_t date, char* text) {
-    return put_iso_date(date, text);
-}
-
-bool iso_date_time(index_set::PackedStamp stamp, char* text) {
+QUORVEL_ALWAYS_INLINE bool put_iso_date_time(index_set::PackedStamp stamp, char* text) {
     const unsigned time = stamp >> 16;
     const unsigned seconds = time & 0x1fu;
     const char* const hour_minute = kHoursMinutes.entries[time >> 5];
@@ -338,6 +337,16 @@ bool iso_date_time(index_set::PackedStamp stamp, char* text) {
     return true;
 }
 
+}  // namespace
+
+bool iso_date(std::uint16_t date, char* text) {
+    return put_iso_date(date, text);
+}
+
+bool iso_date_time(index_set::PackedStamp stamp, char* text) {
+    return put_iso_date_time(stamp, text);
+}
+
 std::string iso_local_time(const host::LocalTime& t) {
     const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
     char text[64];
@@ -347,11 +356,16 @@ std::string iso_local_time(const host::LocalTime& t) {
     return text;
 }
 
-void make_row(const unsigned char* record, std::int64_t number, const char* status, bool raw,
-              ExportRow* row) {
+void make_row(const unsigned char* record, std::int64_t number,
+              const listing::RecordStatus& status, bool raw, ExportRow* row,
+              const unsigned char* readable_end) {
     const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);
-    std::memcpy(row->record_bytes, record, whole);
-    const unsigned char* const bytes = row->record_bytes;
+    const unsigned char* bytes = record;
+    if (readable_end == nullptr ||
+        static_cast<std::size_t>(readable_end - record) < whole + kCopyStep) {
+        std::memcpy(row->record_bytes, record, whole);
+        bytes = row->record_bytes;
+    }
     const char* const text = reinterpret_cast<const char*>(bytes);
     row->record = number;
 
@@ -378,14 +392,15 @@ void make_row(const unsigned char* record, std::int64_t number, const char* stat
         take_text(bytes + whole, {0, 0}, &row->description);
     }
 
-    row->status = status;
+    row->status = status.text;
+    row->status_length = status.length;
     row->deleted = bytes[layout::kStatus] == layout::kDeletedStatus;
     row->file_size = index_set::get_u32(bytes + layout::kFileSize);
     row->compressed_size = index_set::get_u32(bytes + layout::kCompressedSize);
     row->file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
-    row->file_time_valid = iso_date_time(row->file_stamp, row->file_time);
+    row->file_time_valid = put_iso_date_time(row->file_stamp, row->file_time);
     row->archive_stamp = index_set::get_u32(bytes + layout::kArchiveStamp);
-    row->archive_time_valid = iso_date_time(row->archive_stamp, row->archive_time);
+    row->archive_time_valid = put_iso_date_time(row->archive_stamp, row->archive_time);
     row->expiry_stamp = index_set::get_u16(bytes + layout::kExpiryDate);
     row->expiry_date_valid = put_iso_date(row->expiry_stamp, row->expiry_date);
     row->has_raw = raw;

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "index_set/record.h"
+#include "listing/record_view.h"
 #include "code_page/code_page.h"
 #include "host/host.h"
 
@@ -57,6 +59,17 @@ struct RowText {
 };
 static_assert((kTextRoom - 1 + kCopyStep - 1) / kCopyStep * kCopyStep <= kTextRoom,
               "a row text's last step stays in its room");
+
+// `count` bytes whole steps at a time, into room that reaches a step past them; each step is
+// read before it is written, so that `to` may lie a little after `from`, where the bytes it
+// passes over are no longer needed.
+inline void copy_steps(char* to, const char* from, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += kCopyStep) {
+        char step[kCopyStep];
+        std::memcpy(step, from + i, kCopyStep);
+        std::memcpy(to + i, step, kCopyStep);
+    }
+}
 // A text of the export's own into `text`'s room; false when it is too long for one.
 bool fill_row_text(const char* bytes, std::size_t length, RowText* text);
 
@@ -71,8 +84,8 @@ struct RowSource {
 };
 
 struct ExportRow {
-    // The record's bytes, copied once, that the texts taken as they stand lie in; with room
-    // for the last step read past its end.
+    // The record's bytes, copied once where they may not be read past its end, that the texts
+    // taken as they stand then lie in; with room for the last step read past its end.
     unsigned char record_bytes[index_set::record_layout::kRecordSize + kCopyStep];
     std::int64_t record;
     RowText directory;
@@ -82,6 +95,7 @@ struct ExportRow {
     RowText name_tail;
     RowText path;  // directory + name
     const char* status;
+    std::size_t status_length;
     bool deleted;
     // Unsigned, as no file has a negative size (the listing shows them signed, as DOS did).
     std::uint32_t file_size;
@@ -116,9 +130,12 @@ std::string hex_text(const std::string& bytes);
 // "2026-12-22T09:05:00+01:00": a local time with its offset from UTC, as ISO 8601 writes it.
 std::string iso_local_time(const host::LocalTime& time);
 
-// Fills `row` from a record long enough to be listed (length word first), with the status
-// text and deleted flag already derived.
-void make_row(const unsigned char* record, std::int64_t number, const char* status, bool raw,
-              ExportRow* row);
+// Fills `row` from a record long enough to be listed (length word first), with its status
+// already derived. Where the record's bytes may be read a step past its end (up to
+// `readable_end`), its texts are taken where they lie, valid while it does; else it is copied
+// into the row.
+void make_row(const unsigned char* record, std::int64_t number,
+              const listing::RecordStatus& status, bool raw, ExportRow* row,
+              const unsigned char* readable_end = nullptr);
 
 }  // namespace exporter

@@ -62,9 +62,10 @@ class WrittenParts {
         last_ = {at, static_cast<std::size_t>(end - at)};
         return end;
     }
+    // Into the row's room, after both parts.
     char* put_joined(char* at) const {
-        std::memcpy(at, earlier_.start, earlier_.length);
-        std::memcpy(at + earlier_.length, last_.start, last_.length);
+        copy_steps(at, earlier_.start, earlier_.length);
+        copy_steps(at + earlier_.length, last_.start, last_.length);
         return at + earlier_.length + last_.length;
     }
     bool earlier_ends_with(char c) const {

@@ -25,6 +25,7 @@
 #include "image/image.h"
 #include "image/image_drive.h"
 #include "index_set/record.h"
+#include "listing/record_view.h"
 #include "program/quorvel_export/exit_status.h"
 #include "program/quorvel_export/messages.h"
 #include "program/quorvel_export/options.h"
@@ -51,7 +52,8 @@ long long read_in_memory(const std::uint8_t* data, std::size_t size) {
         long long records = 0;
         while (reader->next() == index_set::Step::kRecord) {
             if (reader->length() >= index_set::record_layout::kMinListedLength) {
-                exporter::make_row(reader->record(), reader->number(), "Active", true, row.get());
+                exporter::make_row(reader->record(), reader->number(), listing::RecordStatus{}, true,
+                                  row.get());
                 ++records;
             }
         }

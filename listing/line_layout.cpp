@@ -8,6 +8,7 @@
 #include "bytes/decimal.h"
 #include "bytes/inlining.h"
 #include "bytes/words.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "listing/stamp.h"
 
@@ -21,11 +22,16 @@ using bytes::Word;
 // fields is left for the run.
 namespace layout = index_set::record_layout;
 
+// How a line shows the record's texts: as stored, as a terminal is to get them, or converted
+// out of the code page (to a file or a pipe).
+enum class Shown { kAsStored, kPrintable, kConverted };
+
 // What a line is made of: the record's fields are read where they lie.
 struct LineInput {
     const unsigned char* record;  // listable
     const char* status_text;      // readable for a word
     std::size_t status_length;
+    const unsigned char* readable;  // the end of the bytes that may be read from the record on
 };
 
 constexpr std::size_t kLongestNumber = 11;  // "-2147483648"
@@ -115,14 +121,28 @@ QUORVEL_ALWAYS_INLINE char* put_short_text(const char* text, std::size_t length,
     return start + column_length(Column, length);
 }
 
+// A record's text converted where it is placed, which only the line's last column can be: it
+// shows no blanks after the text, and what is written past the text lies after the line's end.
+template <const auto& Columns, std::size_t I>
+constexpr bool converts_in_place() {
+    constexpr const LineColumn& Column = Columns[I];
+    static_assert(I + 1 == std::size(Columns) && Column.left && Column.width == 0,
+                  "a converted text is the line's last column");
+    return Column.most != 0 && Column.most <= code_page::kStrokeText;
+}
+
 // A text of the record, at most the column's `most` characters of it.
-template <const auto& Columns, std::size_t I, bool Printable>
+template <const auto& Columns, std::size_t I, Shown Form>
 QUORVEL_ALWAYS_INLINE char* put_shown_text(const RecordText& text, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     const std::size_t length =
         Column.most != 0 && text.length > Column.most ? Column.most : text.length;
+    if constexpr (Form == Shown::kConverted) {
+        static_cast<void>(converts_in_place<Columns, I>());
+        return start + code_page::to_host_bytes(text.start, length, start);
+    }
     char* place = start + text_offset(Column, length);
-    if (Printable) {
+    if (Form == Shown::kPrintable) {
         console::put_printable(text.start, length, place);
     } else {
         std::memcpy(place, text.start, length);
@@ -131,8 +151,9 @@ QUORVEL_ALWAYS_INLINE char* put_shown_text(const RecordText& text, char* start) 
 }
 
 // The same from the text's start: only as far as the column shows is looked at.
-template <const auto& Columns, std::size_t I, bool Printable>
-QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end, char* start) {
+template <const auto& Columns, std::size_t I, Shown Form>
+QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
+                                            const LineInput& input, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     if constexpr (Column.most != 0 && Column.most <= kTextStroke) {
         const std::size_t room = static_cast<std::size_t>(end - text);
@@ -140,8 +161,15 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end, c
         const std::size_t nul = stroke ? bytes::first_nul_of_stroke(text)
                                        : bytes::first_nul_within(text, room);
         const std::size_t length = nul < Column.most ? nul : Column.most;
+        if constexpr (Form == Shown::kConverted && converts_in_place<Columns, I>()) {
+            const char* readable = reinterpret_cast<const char*>(input.readable);
+            if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
+                return start + code_page::put_host_text(text, length, start);
+            }
+            return start + code_page::to_host_bytes(text, length, start);
+        }
         char* place = start + text_offset(Column, length);
-        if (Printable) {
+        if (Form == Shown::kPrintable) {
             console::put_printable(text, length, place);
         } else if (I + 1 == std::size(Columns) && Column.left && stroke) {
             // What is copied past the text lies after the line's end.
@@ -151,7 +179,7 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end, c
         }
         return start + column_length(Column, length);
     } else {
-        return put_shown_text<Columns, I, Printable>(text_within(text, end), start);
+        return put_shown_text<Columns, I, Form>(text_within(text, end), start);
     }
 }
 
@@ -175,10 +203,80 @@ std::int32_t number_at(const unsigned char* record, std::size_t offset) {
     return static_cast<std::int32_t>(index_set::get_u32(record + offset));
 }
 
+// The high bit of each byte of `word` as one bit, the first byte's lowest.
+inline unsigned high_bytes_of(Word word) {
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    // Each byte's high bit moved to the bottom of its byte, and all eight gathered into the top
+    // byte by one multiplication, whose partial products meet nowhere.
+    return static_cast<unsigned>((((word & bytes::kHighBits) >> 7) * 0x0102040810204080ULL) >> 56);
+#else
+    unsigned char each[sizeof word];
+    std::memcpy(each, &word, sizeof word);
+    unsigned high = 0;
+    for (std::size_t i = 0; i < sizeof word; ++i) high |= (each[i] >> 7) << i;
+    return high;
+#endif
+}
+
+// The blanks that a converted name's column may move the columns after it by.
+constexpr std::size_t kNameMoves = (code_page::kMostHostBytes - 1) * kBaseWidth;
+
+// A common name's column, converted, at `at` (blanks there already): where it ends, or nullptr
+// for a name whose extension holds high bytes, which is built the slow way. Each high byte of
+// the base is stored with its form, then the base's bytes after it from the record's name
+// field, moved on by the bytes the form adds; then the blanks and the extension after the
+// base, moved on by them all. Measured: a name converted with no branch on whether it holds
+// high bytes cost more, as every column after it then waits for its length.
+QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const CommonNameColumn& column,
+                                                 char* at) {
+    constexpr std::size_t kWidth = kBaseWidth + 1 + kExtensionWidth + 2;
+    put_common_name_column(column, at);
+    if ((column.extension & bytes::kHighBits) != 0) return nullptr;
+    unsigned high = high_bytes_of(column.base);
+    if (high == 0) return at + kWidth;
+#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    char* moved = at;
+    do {
+        const unsigned place = static_cast<unsigned>(__builtin_ctz(high));
+        high &= high - 1;
+        std::uint32_t form;
+        std::memcpy(&form, &code_page::detail::host_forms[static_cast<unsigned char>(field[place])],
+                    sizeof form);
+        std::memcpy(moved + place, &form, sizeof form);
+        const std::size_t form_length = form >> 24;
+        // Within the record: the name field lies far from its end.
+        std::memcpy(moved + place + form_length, field + place + 1, 16);
+        moved += form_length - 1;
+    } while (high != 0);
+    std::memset(moved + column.base_length, ' ', 32);
+    if (column.dotted) {
+        std::memcpy(moved + kBaseWidth + 1, &column.extension, sizeof column.extension);
+    }
+    return moved + kWidth;
+#else
+    return nullptr;
+#endif
+}
+
+// Any name's column converted at `at`, and blanks after it over what the conversion wrote past
+// it; its bytes.
+QUORVEL_NEVER_INLINE std::size_t put_any_host_name_column(const char* field, std::size_t most,
+                                                          std::size_t width, char* at) {
+    char column[kLongestNameColumn + sizeof(Word) + 1];
+    std::memset(column, ' ', sizeof column);
+    std::size_t length = put_name_field(field, column);
+    if (most != 0 && length > most) length = most;
+    if (length < width) length = width;
+    const std::size_t converted = code_page::to_host_bytes(column, length, at);
+    // Over what the conversion wrote past the column, and as far as the columns after it go.
+    std::memset(at + converted, ' ', kLongestHostLine / 2);
+    return converted;
+}
+
 // One column at `at`, blanks before it included; where it ends. `Common`: only a common name
 // and a common size are placed, and for any other the line is given up (nullptr), to be built
 // again without it.
-template <const auto& Columns, std::size_t I, bool Printable, bool Common>
+template <const auto& Columns, std::size_t I, Shown Form, bool Common>
 QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
     constexpr const LineColumn& column = Columns[I];
     const unsigned char* record = input.record;
@@ -186,11 +284,22 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
     if constexpr (column.field == LineField::kNameColumn) {
         static_assert(column.left, "the name column is built where it starts");
         const char* field = reinterpret_cast<const char*>(record + layout::kName);
+        if constexpr (Form == Shown::kConverted) {
+            static_assert(I == 0 && column.most == 0 && column.width == 14,
+                          "a converted name's column comes first, whole");
+            if constexpr (Common) {
+                CommonNameColumn name;
+                if (!common_name_column(field, &name)) return nullptr;
+                return put_host_name_column(field, name, start);
+            } else {
+                return start + put_any_host_name_column(field, column.most, column.width, start);
+            }
+        }
         std::size_t length =
             Common ? put_common_name_field(field, start) : put_name_field(field, start);
         if (Common && length == kNotPlaced) return nullptr;
         if (column.most != 0 && length > column.most) length = column.most;
-        if (Printable) console::put_printable(start, length, start);
+        if (Form == Shown::kPrintable) console::put_printable(start, length, start);
         return start + column_length(column, length);
     } else if constexpr (column.field == LineField::kFileSize) {
         return put_number<Columns, I, Common>(number_at(record, layout::kFileSize), start);
@@ -208,50 +317,68 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
         return put_short_text<Columns, I>(input.status_text, input.status_length, start);
     } else if constexpr (column.field == LineField::kDirectory) {
         // Only as far as the column shows: the directory's end is not looked for.
-        return put_record_text<Columns, I, Printable>(directory_start(record), record_end(record),
-                                                      start);
+        return put_record_text<Columns, I, Form>(directory_start(record), record_end(record),
+                                                 input, start);
     } else {
         // After the directory's NUL; empty when the record ends first.
         const char* end = record_end(record);
         const RecordText directory = record_directory(record);
         const char* after = directory.start + directory.length + 1;
-        return put_record_text<Columns, I, Printable>(after < end ? after : end, end, start);
+        return put_record_text<Columns, I, Form>(after < end ? after : end, end, input, start);
     }
 }
 
-template <const auto& Columns, bool Printable, bool Common, std::size_t... I>
+template <const auto& Columns, Shown Form, bool Common, std::size_t... I>
 QUORVEL_ALWAYS_INLINE std::size_t write_columns(const LineInput& input, char* out,
                                          std::index_sequence<I...>) {
     // Blanks first, as far as the widest line goes: each column then writes only its text,
-    // and what it writes past the text is blanks, or past the line's end.
-    constexpr std::size_t kBlanks = widest_line<Columns>();
-    static_assert(kBlanks + kTextStroke <= kLongestLine, "every line fits kLongestLine");
+    // and what it writes past the text is blanks, or past the line's end. A converted name
+    // moves the columns after it by as many bytes as its forms add.
+    constexpr std::size_t kMoves = Form == Shown::kConverted ? kNameMoves : 0;
+    constexpr std::size_t kBlanks = widest_line<Columns>() + kMoves;
+    static_assert(kBlanks - kMoves + kTextStroke <= kLongestLine, "every line fits kLongestLine");
+    static_assert(kBlanks + code_page::kHostTextSpill <= kLongestHostLine,
+                  "every converted line fits kLongestHostLine");
     std::memset(out, ' ', kBlanks);
     char* at = out;
-    ((at = at ? put_column<Columns, I, Printable, Common>(input, at) : nullptr), ...);
+    ((at = at ? put_column<Columns, I, Form, Common>(input, at) : nullptr), ...);
     if (Common && !at) return kNotPlaced;
     *at++ = '\n';
     return static_cast<std::size_t>(at - out);
 }
 
-template <const auto& Columns, bool Printable>
-QUORVEL_NEVER_INLINE std::size_t write_any_layout(const unsigned char* record, const char* status_text,
-                             std::size_t status_length, char* out) {
-    return write_columns<Columns, Printable, false>(
-        LineInput{record, status_text, status_length}, out,
+template <const auto& Columns, Shown Form>
+QUORVEL_NEVER_INLINE std::size_t write_any_layout(const unsigned char* record,
+                                                  const char* status_text,
+                                                  std::size_t status_length,
+                                                  const unsigned char* readable, char* out) {
+    return write_columns<Columns, Form, false>(
+        LineInput{record, status_text, status_length, readable}, out,
         std::make_index_sequence<std::size(Columns)>{});
 }
 
 // The common line calls nothing, and so keeps its values in registers that need no saving;
 // any other line is built by a call at the end.
-template <const auto& Columns, bool Printable>
+template <const auto& Columns, Shown Form>
 std::size_t write_layout(const unsigned char* record, const char* status_text,
-                         std::size_t status_length, char* out) {
-    const std::size_t length = write_columns<Columns, Printable, !Printable>(
-        LineInput{record, status_text, status_length}, out,
+                         std::size_t status_length, const unsigned char* readable, char* out) {
+    const std::size_t length = write_columns<Columns, Form, Form != Shown::kPrintable>(
+        LineInput{record, status_text, status_length, readable}, out,
         std::make_index_sequence<std::size(Columns)>{});
     if (length != kNotPlaced) return length;
-    return write_any_layout<Columns, Printable>(record, status_text, status_length, out);
+    return write_any_layout<Columns, Form>(record, status_text, status_length, readable, out);
+}
+
+// A terminal's line converted: built as it shows there, then converted whole (a terminal takes
+// a line at a time, and the time is the terminal's).
+template <const auto& Columns>
+std::size_t write_printable_converted(const unsigned char* record, const char* status_text,
+                                      std::size_t status_length, const unsigned char* readable,
+                                      char* out) {
+    char line[kLongestLine];
+    const std::size_t length = write_layout<Columns, Shown::kPrintable>(
+        record, status_text, status_length, readable, line);
+    return code_page::to_host_bytes(line, length, out);
 }
 
 constexpr LineColumn kDescriptionColumns[] = {
@@ -272,8 +399,12 @@ constexpr LineColumn kArchiveColumns[] = {
 
 template <const auto& Columns>
 constexpr LineLayout layout_of() {
-    return {Columns, std::size(Columns), write_layout<Columns, false>,
-            write_layout<Columns, true>};
+    return {Columns,
+            std::size(Columns),
+            write_layout<Columns, Shown::kAsStored>,
+            write_layout<Columns, Shown::kPrintable>,
+            write_layout<Columns, Shown::kConverted>,
+            write_printable_converted<Columns>};
 }
 constexpr LineLayout kDescriptionLayout = layout_of<kDescriptionColumns>();
 constexpr LineLayout kPlainLayout = layout_of<kPlainColumns>();

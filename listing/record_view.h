@@ -162,7 +162,18 @@ constexpr std::size_t kNameFieldReach = kBaseWidth + 1 + sizeof(bytes::Word);
 std::size_t put_any_name_field(const char* field, char* at);
 // The common names alone: kNotPlaced, and nothing written, for any other.
 constexpr std::size_t kNotPlaced = static_cast<std::size_t>(-1);
-inline std::size_t put_common_name_field(const char* field, char* at) {
+// A common name's column as two words: the base with blanks after it, and, for a name with a
+// dot, the extension with blanks after it, which stands after the base's eight places and a
+// blank.
+struct CommonNameColumn {
+    bytes::Word base;
+    bytes::Word extension;
+    bool dotted;
+    std::size_t base_length;
+    std::size_t length;  // of the column's text, its blanks after it not counted
+};
+// false, for any name but a common one.
+inline bool common_name_column(const char* field, CommonNameColumn* column) {
     using bytes::Word;
     const Word base = bytes::load_word(field);
     const Word marks = bytes::marked_bytes(base, '.') | bytes::marked_bytes(base, '\0');
@@ -173,24 +184,36 @@ inline std::size_t put_common_name_field(const char* field, char* at) {
         // by blanks.
         const Word shown_base = bytes::before_first_mark(base, marks, ' ');
         if (field[stop] == '\0') {
-            std::memcpy(at, &shown_base, sizeof shown_base);
-            return stop;
+            *column = {shown_base, 0, false, stop, stop};
+            return true;
         }
         // Within the field: the dot is at most its ninth byte.
         const Word extension = bytes::load_four(field + stop + 1);
         const Word ends = bytes::marked_bytes(extension, '\0');
         if (bytes::first_marked_byte(ends) <= kExtensionWidth) {
-            std::memcpy(at, &shown_base, sizeof shown_base);
             // The common extension of three letters has its NUL where the blanks begin.
             const Word shown_extension =
                 bytes::first_marked_byte(ends) == kExtensionWidth
                     ? extension | bytes::kept_bytes(0, kExtensionWidth, ' ')
                     : bytes::before_first_mark(extension, ends, ' ');
-            std::memcpy(at + kBaseWidth + 1, &shown_extension, sizeof shown_extension);
-            return kBaseWidth + 1 + kExtensionWidth;
+            *column = {shown_base, shown_extension, true, stop,
+                       kBaseWidth + 1 + kExtensionWidth};
+            return true;
         }
     }
-    return kNotPlaced;
+    return false;
+}
+inline void put_common_name_column(const CommonNameColumn& column, char* at) {
+    std::memcpy(at, &column.base, sizeof column.base);
+    if (column.dotted) {
+        std::memcpy(at + kBaseWidth + 1, &column.extension, sizeof column.extension);
+    }
+}
+inline std::size_t put_common_name_field(const char* field, char* at) {
+    CommonNameColumn column;
+    if (!common_name_column(field, &column)) return kNotPlaced;
+    put_common_name_column(column, at);
+    return column.length;
 }
 inline std::size_t put_name_field(const char* field, char* at) {
     const std::size_t length = put_common_name_field(field, at);

@@ -7,6 +7,7 @@
 #include "listing/record_view.h"
 #include "listing/selection.h"
 #include "match/match_name.h"
+#include "code_page/code_page.h"
 #include "console/console.h"
 #include "dos/dos.h"
 #include "bytes/inlining.h"
@@ -20,22 +21,32 @@ namespace layout = index_set::record_layout;
 struct RunPlan {
     Selection selection;
     const LineLayout* layout;
-    LineWriter write_line;  // the layout's, for texts as stored or for the terminal
-    bool printable;
+    LineWriter write_line;  // the layout's, for the form its lines take
 };
+
+// Converted lines are converted as they are built, where their texts are at hand; captured
+// ones stay as stored.
+LineForm line_form() {
+    const bool converted = code_page::converting() && !console::is_capturing();
+    if (console::is_terminal()) {
+        return converted ? LineForm::kPrintableConverted : LineForm::kPrintable;
+    }
+    return converted ? LineForm::kConverted : LineForm::kAsStored;
+}
 
 void plan_run(const ListingRequest& request, std::uint16_t today, RunPlan* plan) {
     make_selection(request, today, &plan->selection);
     plan->layout = &layout_for(request.switches);
-    plan->printable = console::is_terminal();
-    plan->write_line = plan->printable ? plan->layout->write_printable : plan->layout->write;
+    plan->write_line = plan->layout->writer(line_form());
 }
 
-// false once output has failed.
+// false once output has failed. `readable`: the end of the bytes that may be read from the
+// record on.
 QUORVEL_ALWAYS_INLINE bool print_line(const RunPlan& plan, const unsigned char* record,
-                                      const RecordStatus& status) {
-    return console::put_built(kLongestLine, [&](char* line) {
-        return plan.write_line(record, status.text, status.length, line);
+                                      const RecordStatus& status,
+                                      const unsigned char* readable) {
+    return console::put_host_built(kLongestHostLine, [&](char* line) {
+        return plan.write_line(record, status.text, status.length, readable, line);
     });
 }
 
@@ -65,6 +76,8 @@ struct RunState {
     int line_count;
     RecordText last_directory;  // of the last record listed
     RunEnd end;                 // kAllListed while the run goes on
+    // The end of the bytes that hold the records being listed, which may be read.
+    const unsigned char* readable;
 };
 
 // A record that passed the name and directory tests: true when the run is to stop after it,
@@ -73,7 +86,7 @@ bool list_selected(const unsigned char* record, RunState* state) {
     if (!is_listable(record)) return false;
     RecordStatus status;
     if (!selects_status(state->plan.selection, record, &status)) return false;
-    if (!print_line(state->plan, record, status)) return true;
+    if (!print_line(state->plan, record, status, state->readable)) return true;
     state->totals.listed_count += 1;
     state->totals.total_bytes +=
         static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
@@ -96,6 +109,7 @@ QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* st
 template <match::PatternForm kForm, bool kHeadDecides>
 void list_held_records(RunState* state, std::int64_t* record_number) {
     const index_set::HeldRecords held = index_set::held_in_place();
+    state->readable = held.end;
     const unsigned char* at = held.start;
     std::int64_t taken = 0;
     bool screenful = false;
@@ -133,6 +147,7 @@ QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
     int got = 0;
     while (state->end == RunEnd::kAllListed &&
            (got = index_set::IOMF(index_set::kGetRecord, record_number, record)) == 0) {
+        state->readable = record.bytes + sizeof record.bytes;
         if (list_record<match::PatternForm::kOther, false>(record.bytes, state)) {
             state->end = pause_after_screenful(state->last_directory, &state->line_count);
             if (state->end != RunEnd::kAllListed) break;
@@ -156,8 +171,8 @@ bool print_banner(const ListingRequest& request) {
 ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
     plan_run(request, today, &plan);
-    RunState state{plan, request.switches, ListingTotals{}, kBannerLines, {"", 0},
-                   RunEnd::kAllListed};
+    RunState state{plan,        request.switches,   ListingTotals{}, kBannerLines,
+                   {"", 0},     RunEnd::kAllListed, nullptr};
     list_file_index(&state);
     ListingRun run{state.totals, state.end, {}};
     if (run.end == RunEnd::kIndexDamaged) run.damage = index_set::file_index_damage();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "host/host.h"
@@ -66,6 +67,37 @@ TEST_F(CodePage, HighBytesAmongPlainOnesBecomeTheirCharactersWhereverTheyStand) 
             }
             SCOPED_TRACE(::testing::Message() << "length " << length << ", high at " << high);
             EXPECT_EQ(code_page::to_host(dos), expected);
+        }
+    }
+}
+
+// A line's last text, converted where it is placed: what to_host makes of it, for texts of
+// every length it takes, high bytes of two and three UTF-8 bytes at every place, alone, in
+// runs and everywhere, whatever follows the text; and the bytes themselves where nothing is
+// converted.
+TEST_F(CodePage, TextsConvertedWhereTheyArePlacedAreAsToHostMakesThem) {
+    std::mt19937 random(20270102);
+    const auto byte_of = [&](unsigned low, unsigned high) {
+        return static_cast<char>(std::uniform_int_distribution<unsigned>(low, high)(random));
+    };
+    for (const char* page : {"850", "437", "866", code_page::kNone}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(code_page::choose(page, true));
+        for (int round = 0; round < 4000; ++round) {
+            const int high_share = round % 4;  // none, a few, half, all
+            char text[code_page::kHostTextReach];
+            for (char& c : text) {
+                const bool high = high_share != 0 && byte_of(0, 3) < high_share + (high_share == 3);
+                c = high ? byte_of(0x80, 0xFF) : byte_of(0x20, 0x7E);
+            }
+            const std::size_t length = static_cast<std::size_t>(round) % (code_page::kStrokeText + 1);
+            char out[code_page::kHostTextSpill];
+            const std::size_t written = code_page::put_host_text(text, length, out);
+            const std::string expected = code_page::to_host(std::string(text, length));
+            ASSERT_EQ(std::string(out, written), expected) << "length " << length;
+            char plain[code_page::kMostHostBytes * code_page::kStrokeText];
+            ASSERT_EQ(std::string(plain, code_page::plain::put_host_text(text, length, plain)),
+                      expected);
         }
     }
 }

@@ -77,6 +77,22 @@ TEST(Console, OutputIsHeldInALargeBufferWhenNotATerminal) {
     for (int fd : {output[0], printed[0], printed[1], go[0], go[1]}) close(fd);
 }
 
+// What the child writes to `output` until it ends, and whether it ended with status 0.
+std::string everything_read(int output, Child* child, bool* succeeded) {
+    std::string received;
+    char buffer[1 << 16];
+    ssize_t got;
+    while ((got = read(output, buffer, sizeof buffer)) > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(output);
+    int status = 0;
+    *succeeded = waitpid(child->pid, &status, 0) == child->pid && WIFEXITED(status) &&
+                 WEXITSTATUS(status) == 0;
+    child->reaped = true;
+    return received;
+}
+
 // Converted output is held where it is converted in place: texts whose every byte takes
 // three bytes in UTF-8, plain ones and mixed ones, printed and built in place, many buffers'
 // worth, come out whole and converted, as what was held before the code page was chosen.
@@ -114,19 +130,53 @@ TEST(Console, ConvertedOutputComesOutWholeThroughManyBuffers) {
         for (const std::string& text : texts) expected += code_page::to_host(text + text);
     }
     code_page::choose(code_page::kNone, false);
-    std::string received;
-    char buffer[1 << 16];
-    ssize_t got;
-    while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
-        received.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(output[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    child.reaped = true;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    bool succeeded = false;
+    const std::string received = everything_read(output[0], &child, &succeeded);
+    EXPECT_TRUE(succeeded);
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
+}
+
+// Bytes built as the host is to get them go out as they are, among converted ones and through
+// many buffers, and are captured as they are.
+TEST(Console, HostBytesGoOutAsTheyAreAmongConvertedOnes) {
+    const std::string host_piece = "caf\xC3\xA9 \xE2\x95\x90 plain\n";  // UTF-8 already
+    const std::string dos_piece = "x\x9A\xC4";
+    int output[2];
+    pid_t pid = fork_writing_to(output);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!code_page::choose("850", true)) _exit(1);
+        console::follow_code_page();
+        for (int i = 0; i < 40000; ++i) {
+            console::put_host_built(host_piece.size(), [&](char* place) {
+                std::memcpy(place, host_piece.data(), host_piece.size());
+                return host_piece.size();
+            });
+            if (i % 7 == 0) console::print("%s", dos_piece.c_str());
+        }
+        _exit(console::flush() ? 0 : 1);
+    }
+    Child child{pid};
+    close(output[1]);
+    ASSERT_TRUE(code_page::choose("850", true));
+    std::string expected;
+    for (int i = 0; i < 40000; ++i) {
+        expected += host_piece;
+        if (i % 7 == 0) expected += code_page::to_host(dos_piece);
+    }
+    code_page::choose(code_page::kNone, false);
+    bool succeeded = false;
+    const std::string received = everything_read(output[0], &child, &succeeded);
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(received == expected);
+
+    console::begin_capture();
+    console::put_host_built(host_piece.size(), [&](char* place) {
+        std::memcpy(place, host_piece.data(), host_piece.size());
+        return host_piece.size();
+    });
+    EXPECT_EQ(console::end_capture(), host_piece);
 }
 
 // A text longer than the room for it is cut to size - 1 bytes and its terminator, and not one

@@ -52,6 +52,7 @@ std::unique_ptr<ExportRow> sample_row(bool raw, bool stamps_valid) {
     set_text(&row->name, "LETTER.DOC");
     set_text(&row->path, "C:\\WP\\LETTER.DOC");
     row->status = "Deleted";
+    row->status_length = std::strlen(row->status);
     row->deleted = true;
     row->file_size = -2;
     row->compressed_size = 3;

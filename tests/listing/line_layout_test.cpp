@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,9 @@ std::string reference_line(const ListingSwitches& switches, const RecordView& vi
 
 class RandomRecords {
   public:
+    // One text byte in `kinds` a control byte, one a high byte, one a dot.
+    explicit RandomRecords(unsigned kinds = 20) : kinds_(kinds) {}
+
     FileIndexRecord next() {
         FileIndexRecord record;
         for (unsigned char& byte : record.bytes) byte = text_byte();
@@ -142,7 +146,7 @@ class RandomRecords {
     }
     // Mostly printable, with dots, blanks, control bytes and high bytes now and then.
     unsigned char text_byte() {
-        const unsigned kind = static_cast<unsigned>(between(0, 19));
+        const unsigned kind = static_cast<unsigned>(between(0, kinds_ - 1));
         if (kind == 0) return static_cast<unsigned char>(between(1, 0x1F));
         if (kind == 1) return static_cast<unsigned char>(between(0x7F, 0xFF));
         if (kind == 2) return '.';
@@ -167,16 +171,23 @@ class RandomRecords {
                      0x80000000u, 0xFFFFFFFFu, static_cast<unsigned>(random_())});
     }
 
+    unsigned kinds_;
     std::mt19937 random_{20261222};
 };
 
-void expect_every_layout_byte_for_byte() {
-    RandomRecords records;
-    ListingSwitches layouts[3];
+// The switches of the plain, the description and the archive layout.
+std::array<ListingSwitches, 3> every_layout() {
+    std::array<ListingSwitches, 3> layouts;
     layouts[1].plain_format = 0;
     layouts[1].description_format = 1;
     layouts[2].plain_format = 0;
     layouts[2].archive_format = 1;
+    return layouts;
+}
+
+void expect_every_layout_byte_for_byte() {
+    RandomRecords records;
+    const std::array<ListingSwitches, 3> layouts = every_layout();
     for (int i = 0; i < 50000; ++i) {
         const FileIndexRecord record = records.next();
         RecordView view;
@@ -203,6 +214,51 @@ TEST(WriteLine, EveryLayoutIsByteForByteItsPrintfFormat) {
         code_page::choose(as_stored ? code_page::kNone : code_page::kDefault, !as_stored);
         high_controls = as_stored;
         expect_every_layout_byte_for_byte();
+    }
+    code_page::choose(code_page::kNone, false);
+}
+
+// A converted line is the line as stored, converted, whether its last text is read a stroke
+// past the record (as where it lies among others in the read-ahead) or only up to the record's
+// end; on a terminal, the printable line converted. Names and texts thick with high bytes.
+TEST(WriteLine, ConvertedLinesAreTheStoredOnesConverted) {
+    for (const char* page : {"850", "866"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(code_page::choose(page, true));
+        RandomRecords records(4);
+        const std::array<ListingSwitches, 3> layouts = every_layout();
+        for (int i = 0; i < 20000; ++i) {
+            const FileIndexRecord record = records.next();
+            RecordView view;
+            ASSERT_TRUE(view_record(record, &view));
+            const RecordStatus status = derive_status(view.status, view.expiry_date, kToday);
+            // The record with more bytes after it.
+            unsigned char held[record_layout::kRecordSize + code_page::kHostTextReach];
+            std::memcpy(held, record.bytes, sizeof record.bytes);
+            std::memset(held + sizeof record.bytes, 0xC4, sizeof held - sizeof record.bytes);
+            const std::size_t reaches[] = {
+                static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(view.end) -
+                                         view.record),
+                sizeof held};
+            for (const ListingSwitches& switches : layouts) {
+                const listing::LineLayout& layout = layout_for(switches);
+                for (bool printable : {false, true}) {
+                    char line[kLongestLine];
+                    const std::string expected = code_page::to_host(
+                        std::string(line, write_line(layout, view.record, status, printable, line)));
+                    for (const std::size_t reach : reaches) {
+                        char host[listing::kLongestHostLine];
+                        const listing::LineForm form = printable
+                                                           ? listing::LineForm::kPrintableConverted
+                                                           : listing::LineForm::kConverted;
+                        const std::size_t length =
+                            write_line(layout, held, status, held + reach, form, host);
+                        ASSERT_EQ(std::string(host, length), expected)
+                            << "record " << i << (reach == sizeof held ? ", read past its end" : "");
+                    }
+                }
+            }
+        }
     }
     code_page::choose(code_page::kNone, false);
 }
