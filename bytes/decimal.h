@@ -123,7 +123,15 @@ inline char* put_leading_digits(char* at, std::uint32_t value) {
 inline char* put_unsigned(char* at, std::uint64_t value) {
     if (value < kWordOfDigits) return put_leading_digits(at, static_cast<std::uint32_t>(value));
     const std::uint64_t high = value / kWordOfDigits;
-    if (high < kWordOfDigits) {
+    if (high < 100) {
+        // Nine and ten digits, as every 32-bit number above 10^8 has (the export's stamps).
+        if (high < 10) {
+            *at++ = static_cast<char>('0' + high);
+        } else {
+            put_two_digits(static_cast<unsigned>(high), at);
+            at += 2;
+        }
+    } else if (high < kWordOfDigits) {
         at = put_leading_digits(at, static_cast<std::uint32_t>(high));
     } else {
         at = put_leading_digits(at, static_cast<std::uint32_t>(high / kWordOfDigits));

@@ -426,14 +426,16 @@ class SetPass {
         ++counted_.records;
         progress_.update(totals_.records, bytes_before_ + reader_.bytes_read());
     }
+    // `readable_end`: as make_row takes it.
     template <match::PatternForm kForm, bool kHeadDecides>
-    void take(const unsigned char* record, std::int64_t number) {
+    void take(const unsigned char* record, std::int64_t number,
+              const unsigned char* readable_end) {
         listing::RecordStatus status;
         if (!listing::selects_place_and_name<kForm, kHeadDecides>(selection_, record) ||
             !listing::selects_status(selection_, record, &status)) {
             return;
         }
-        make_row(record, number, status, head_.raw, &row_);
+        make_row(record, number, status, head_.raw, &row_, readable_end);
         written_ = writer_.row(row_);
         ++totals_.rows;
         ++counted_.rows;
@@ -450,7 +452,7 @@ class SetPass {
                 }
                 continue;
             }
-            take<kForm, kHeadDecides>(reader_.record(), reader_.number());
+            take<kForm, kHeadDecides>(reader_.record(), reader_.number(), nullptr);
             // A record too short to be listed is left to the reader, which knows its offset.
             const index_set::HeldRecords held = reader_.held();
             const unsigned char* at = held.start;
@@ -463,7 +465,7 @@ class SetPass {
                 at += layout::kLengthSize + index_set::get_u16(record);
                 ++taken;
                 count();
-                take<kForm, kHeadDecides>(record, reader_.number() + taken);
+                take<kForm, kHeadDecides>(record, reader_.number() + taken, held.end);
             }
             reader_.took(at, taken);
         }

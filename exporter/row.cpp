@@ -357,10 +357,15 @@ std::string iso_local_time(const host::LocalTime& t) {
 }
 
 void make_row(const unsigned char* record, std::int64_t number,
-              const listing::RecordStatus& status, bool raw, ExportRow* row) {
+              const listing::RecordStatus& status, bool raw, ExportRow* row,
+              const unsigned char* readable_end) {
     const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);
-    std::memcpy(row->record_bytes, record, whole);
-    const unsigned char* const bytes = row->record_bytes;
+    const unsigned char* bytes = record;
+    if (readable_end == nullptr ||
+        static_cast<std::size_t>(readable_end - record) < whole + kCopyStep) {
+        std::memcpy(row->record_bytes, record, whole);
+        bytes = row->record_bytes;
+    }
     const char* const text = reinterpret_cast<const char*>(bytes);
     row->record = number;
 

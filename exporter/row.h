@@ -84,8 +84,8 @@ struct RowSource {
 };
 
 struct ExportRow {
-    // The record's bytes, copied once, that the texts taken as they stand lie in; with room
-    // for the last step read past its end.
+    // The record's bytes, copied once where they may not be read past its end, that the texts
+    // taken as they stand then lie in; with room for the last step read past its end.
     unsigned char record_bytes[index_set::record_layout::kRecordSize + kCopyStep];
     std::int64_t record;
     RowText directory;
@@ -131,8 +131,11 @@ std::string hex_text(const std::string& bytes);
 std::string iso_local_time(const host::LocalTime& time);
 
 // Fills `row` from a record long enough to be listed (length word first), with its status
-// already derived.
+// already derived. Where the record's bytes may be read a step past its end (up to
+// `readable_end`), its texts are taken where they lie, valid while it does; else it is copied
+// into the row.
 void make_row(const unsigned char* record, std::int64_t number,
-              const listing::RecordStatus& status, bool raw, ExportRow* row);
+              const listing::RecordStatus& status, bool raw, ExportRow* row,
+              const unsigned char* readable_end = nullptr);
 
 }  // namespace exporter
