@@ -331,7 +331,10 @@ class FatFile : public File {
 // One FAT volume of the image.
 class FatVolume {
   public:
-    FatVolume(Bytes& bytes, const Geometry& geometry) : bytes_(bytes), geometry_(geometry) {}
+    // Watching for damage, folders are read to the end of their chains as the library reads
+    // them; else up to their end marks, where DOS stops.
+    FatVolume(Bytes& bytes, const Geometry& geometry, bool watch)
+        : bytes_(bytes), geometry_(geometry), watch_(watch) {}
 
     // Whether something read so far is damage or a thing that no system writes, which the
     // library may read otherwise.
@@ -516,8 +519,9 @@ class FatVolume {
                     // The library reads on past the end mark: formatters leave zeros there,
                     // and anything else is one that it may list.
                     ended = true;
-                    if (std::any_of(entry, entry + kFatEntrySize, [](unsigned char b) { return b != 0; })) {
-                        damaged_ = true;
+                    if (!watch_ || std::any_of(entry, entry + kFatEntrySize,
+                                               [](unsigned char b) { return b != 0; })) {
+                        damaged_ = damaged_ || watch_;
                         more = false;
                     }
                 } else if ((attributes & kAttributeLongName) == kAttributeLongName) {
@@ -566,10 +570,10 @@ class FatVolume {
             return false;
         }
         bytes.resize(static_cast<std::size_t>(geometry_.cluster_size));
-        // Read up to the end mark; the chain is followed to its end all the same, as the
-        // library reads it, for the damage it may hold.
+        // Watching, the chain is followed past the end mark to its own end, for the damage it
+        // may hold.
         std::set<std::uint32_t> read;
-        for (;;) {
+        while (more || watch_) {
             if (!is_cluster(cluster) || !read.insert(cluster).second ||
                 static_cast<std::int64_t>(read.size() - 1) * geometry_.cluster_size >= kLargestFolder) {
                 damaged_ = true;  // a chain that goes where no folder's goes
@@ -618,6 +622,7 @@ class FatVolume {
     Geometry geometry_;
     std::vector<unsigned char> fat_;
     std::int64_t fat_block_ = -1;
+    bool watch_;
     bool damaged_ = false;
 };
 
@@ -665,7 +670,7 @@ class FatImage : public Image {
         volume.type = type;
         volume.file_system = "fat" + std::to_string(geometry.bits);
         volumes_.push_back(volume);
-        readers_.emplace_back(*bytes_, geometry);
+        readers_.emplace_back(*bytes_, geometry, library_reading_ != nullptr);
     }
 
     bool walk(std::size_t volume,

@@ -162,6 +162,18 @@ TEST_F(ExportImage, TheFatReaderExportsAsTheLibraryDoes) {
             arguments.push_back(name);
             expect_alike(raw, library, arguments);
         }
+        // Nothing in these images leaves them to the library, which is then never loaded.
+        support::Environment logged = support::kExportEnvironment;
+        const std::string log = world_->path("loads");
+        logged.emplace_back("LD_DEBUG", "files");
+        logged.emplace_back("LD_DEBUG_OUTPUT", log);
+        std::vector<std::string> command = support::program_command(QUORVEL_EXPORT_BIN);
+        command.insert(command.end(), {"-q", "-f", "csv", "--all", name});
+        EXPECT_EQ(support::run_program(command, logged, raw).status, 0);
+        const std::string loads = support::run_program(
+            {"/bin/sh", "-c", "cat \"$0\".*; rm -f \"$0\".*", log}, kToolEnvironment, "").output;
+        EXPECT_NE(loads.find("file="), std::string::npos) << name << ": the loader logged nothing";
+        EXPECT_EQ(loads.find("libtsk"), std::string::npos) << name << ": the library was loaded";
     }
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--inside", "/ARCHIV~1", "floppy.img"},
