@@ -82,9 +82,9 @@ inline std::uint32_t put_form_of_two(const char* text, unsigned at, char* moved)
 // A text of a listing's line converted where it is placed, `length` (at most kStrokeText)
 // bytes of it at `out`: the count of host bytes, at most kMostHostBytes * `length`. It reads
 // kHostTextReach bytes from `text` and may write as far as kHostTextSpill bytes from `out`,
-// past the text's end: only a line's last column is placed this way. Sixteen bytes a step
-// and a table of every byte's form where the host has SSE2 and its words are little-endian;
-// the plain loop elsewhere.
+// past the text's end: only a line's last column is placed this way. Where the host has SSE2
+// and its words are little-endian, the text is stored in one stroke and then each high byte's
+// form from the table of every byte's form; the plain loop elsewhere.
 constexpr std::size_t kStrokeText = bytes::kStrokeSize - 1;
 constexpr std::size_t kHostTextReach = 2 * bytes::kStrokeSize;
 constexpr std::size_t kHostTextSpill = kMostHostBytes * kStrokeText + 2 * bytes::kStrokeSize;

@@ -236,9 +236,10 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
                                                  char* at) {
     constexpr std::size_t kWidth = kBaseWidth + 1 + kExtensionWidth + 2;
     put_common_name_column(column, at);
+    // The extension's blanks after it, and the base's, are no high bytes.
+    if (((column.base | column.extension) & bytes::kHighBits) == 0) return at + kWidth;
     if ((column.extension & bytes::kHighBits) != 0) return nullptr;
     unsigned high = high_bytes_of(column.base);
-    if (high == 0) return at + kWidth;
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
     // Each form taken to be of two bytes, and the name given up to the slow way when one is
     // not: no column waits for the forms' lengths. The bytes after a form come from the record,
