@@ -117,23 +117,29 @@ inline std::size_t put_host_text(const char* text, std::size_t length, char* out
     // Each step stores a high byte's form where it goes (a word, whose last byte the next store
     // writes over), then the whole rest of the text after it, moved on by the bytes the form
     // adds, over what was put there before. `moved` is where the text's first byte would stand,
-    // moved on by the forms so far. Measured: steps fixed in number, with no branch, cost more
-    // than the loop's mispredicted end.
+    // moved on by the forms so far. Each form is taken to be of two bytes, as every letter of
+    // the Latin code pages is, and the whole text converted again the slow way when one is
+    // not: then no store waits for the forms' lengths to be read, nor does the line's end, and
+    // so nor the next line (measured: a third of the conversion's time). Measured too: steps
+    // fixed in number, with no branch, cost more than the loop's mispredicted end.
+    constexpr std::uint32_t kTwoBytes = 2;
     char* moved = out;
+    std::uint32_t other_lengths = 0;
     do {
         const unsigned at = static_cast<unsigned>(__builtin_ctz(high));
         high &= high - 1;
         std::uint32_t form;
         std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
         std::memcpy(moved + at, &form, sizeof form);
-        const std::size_t form_length = form >> 24;
-        char* rest = moved + at + form_length;
+        other_lengths |= (form >> 24) ^ kTwoBytes;
+        char* rest = moved + at + kTwoBytes;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rest),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rest + 16),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 17)));
-        moved += form_length - 1;
+        moved += kTwoBytes - 1;
     } while (high != 0);
+    if (other_lengths != 0) return plain::put_host_text(text, length, out);
     return length + static_cast<std::size_t>(moved - out);
 #else
     return plain::put_host_text(text, length, out);

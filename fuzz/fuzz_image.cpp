@@ -163,7 +163,7 @@ int test_one_input(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<image::Bytes> whole[] = {std::make_unique<image::MemoryBytes>(data, size),
                                              std::make_unique<ZeroTail>(data, size)};
     for (std::unique_ptr<image::Bytes>& bytes : whole)
-        read_with_fat_reader(image::open_fat_image(bytes), false);
+        read_with_fat_reader(image::open_fat_image(bytes, nullptr), false);
     const long long sound = read_in_memory(data, size);
     const std::string image_path = world->path("disk.img");
     const std::string output = world->path("out.jsonl");

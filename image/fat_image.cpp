@@ -137,6 +137,15 @@ bool other_file_system_signs(Bytes& bytes, std::int64_t start, const unsigned ch
            has(1024, "H+") || has(1024, "HX") || has(32769, "CD001");
 }
 
+// Whether a volume's boot sector holds bytes where a DOS table's entries give a size (its
+// boot code may lie there): the library may take them for a table.
+bool reads_as_table(const unsigned char* sector) {
+    for (int slot = 0; slot < 4; ++slot) {
+        if (le32(sector + 446 + 16 * slot + 12) != 0) return true;
+    }
+    return false;
+}
+
 // A DOS table's primary entry.
 struct TableEntry {
     std::int64_t start;
@@ -213,19 +222,28 @@ struct Found {
 class LongName {
   public:
     void piece(const unsigned char* entry) {
+        const unsigned ordinal = entry[0] & 0x1fu;
         if ((entry[0] & 0x40) || entry[13] != checksum_) {
             units_.clear();
             checksum_ = entry[13];
+            regular_ = entry[0] != kDeleted && (entry[0] & 0x40) && ordinal > 0;
+        } else {
+            regular_ = regular_ && ordinal == next_;
         }
+        next_ = ordinal - 1;
         static const int kOffsets[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
         std::vector<std::uint16_t> piece;
         for (int offset : kOffsets) piece.push_back(static_cast<std::uint16_t>(le16(entry + offset)));
         if (units_.size() + piece.size() <= kLongestName) units_.insert(units_.begin(), piece.begin(), piece.end());
         gathered_ = true;
     }
-    // The name gathered, in UTF-8 ("" for none), and gathering begins anew.
-    std::string take() {
+    // The name gathered, in UTF-8 ("" for none), and gathering begins anew. `sound` says
+    // whether it is one that the systems write for the 8.3 `entry`: every piece in its order,
+    // their checksum the entry's, UTF-16 that means something.
+    std::string take(const unsigned char* entry, bool* sound) {
         std::string name;
+        *sound = !gathered_ || (regular_ && next_ == 0 && checksum_ == checksum(entry) &&
+                                !units_.empty() && units_[0] != 0);
         for (std::size_t i = 0; gathered_ && i < units_.size() && units_[i] != 0; ++i) {
             std::uint32_t unit = units_[i];
             if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < units_.size() &&
@@ -233,6 +251,7 @@ class LongName {
                 unit = 0x10000 + ((unit - 0xd800) << 10) + (units_[++i] - 0xdc00u);
             } else if (unit >= 0xd800 && unit < 0xe000) {
                 unit = '^';
+                *sound = false;
             }
             append_utf8(unit, &name);
         }
@@ -240,10 +259,20 @@ class LongName {
         gathered_ = false;
         return name;
     }
+    void drop() {
+        units_.clear();
+        gathered_ = false;
+    }
 
   private:
     // UTF-16 units; past the longest name (255 characters) a piece is passed over.
     static constexpr std::size_t kLongestName = 511;
+
+    static unsigned char checksum(const unsigned char* entry) {
+        unsigned char sum = 0;
+        for (int i = 0; i < 11; ++i) sum = static_cast<unsigned char>(((sum & 1) << 7) + (sum >> 1) + entry[i]);
+        return sum;
+    }
 
     static void append_utf8(std::uint32_t unit, std::string* name) {
         if (unit < 0x80) {
@@ -266,6 +295,8 @@ class LongName {
     std::vector<std::uint16_t> units_;
     unsigned char checksum_ = 0;
     bool gathered_ = false;
+    bool regular_ = false;
+    unsigned next_ = 0;  // the ordinal the next piece must have
 };
 
 bool is_dot(const std::string& name) {
@@ -300,15 +331,25 @@ class FatFile : public File {
 // One FAT volume of the image.
 class FatVolume {
   public:
-    FatVolume(Bytes& bytes, const Geometry& geometry) : bytes_(bytes), geometry_(geometry) {}
+    // Watching for damage, folders are read to the end of their chains as the library reads
+    // them; else up to their end marks, where DOS stops.
+    FatVolume(Bytes& bytes, const Geometry& geometry, bool watch)
+        : bytes_(bytes), geometry_(geometry), watch_(watch) {}
+
+    // Whether something read so far is damage or a thing that no system writes, which the
+    // library may read otherwise.
+    bool damaged() const { return damaged_; }
 
     bool walk(const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
               std::string* cause) {
-        auto read = [this](std::uint32_t folder, std::vector<Entry>* files,
-                           std::vector<std::pair<std::uint32_t, std::string>>* folders,
-                           std::string* fault) {
+        std::set<std::uint32_t> folders_met = {root()};
+        auto read = [this, &folders_met](std::uint32_t folder, std::vector<Entry>* files,
+                                         std::vector<std::pair<std::uint32_t, std::string>>* folders,
+                                         std::string* fault) {
             return each_entry(folder, [&](const Found& found) {
                 if (found.entry.directory) {
+                    // Two folders in one cluster, or a folder inside itself.
+                    if (!folders_met.insert(found.cluster).second) damaged_ = true;
                     folders->emplace_back(found.cluster, found.entry.name);
                 } else {
                     files->push_back({found.entry.name, found.entry.short_name, false, ""});
@@ -356,7 +397,11 @@ class FatVolume {
                      " bytes, more than the image's " + std::to_string(bytes_.size());
             return nullptr;
         }
-        return std::make_unique<FatFile>(bytes_, file_runs(found.cluster, found.size), found.size);
+        std::vector<Run> runs = file_runs(found.cluster, found.size);
+        std::int64_t held = 0;
+        for (const Run& run : runs) held += run.length;
+        if (held < found.size) damaged_ = true;  // its chain ends early or loops
+        return std::make_unique<FatFile>(bytes_, std::move(runs), found.size);
     }
 
   private:
@@ -405,6 +450,10 @@ class FatVolume {
         if (within >= fat_.size()) return false;
         *byte = fat_[within];
         return true;
+    }
+
+    std::uint32_t end_mark() const {
+        return geometry_.bits == 12 ? 0xff8 : geometry_.bits == 16 ? 0xfff8 : 0x0ffffff8;
     }
 
     // Whether `next` ends a chain (or marks a bad cluster, which no chain goes on through).
@@ -461,25 +510,36 @@ class FatVolume {
     bool each_entry(std::uint32_t folder, Each each, std::string* cause) {
         LongName long_name;
         bool more = true;
+        bool ended = false;  // past the end mark, where DOS stops
         auto take = [&](const unsigned char* bytes, std::size_t size) {
             for (std::size_t at = 0; more && at + kFatEntrySize <= size; at += kFatEntrySize) {
                 const unsigned char* entry = bytes + at;
                 const unsigned char attributes = entry[11];
-                if (entry[0] == 0x00) {
-                    more = false;  // where DOS stops
+                if (entry[0] == 0x00 || ended) {
+                    // The library reads on past the end mark: formatters leave zeros there,
+                    // and anything else is one that it may list.
+                    ended = true;
+                    if (!watch_ || std::any_of(entry, entry + kFatEntrySize,
+                                               [](unsigned char b) { return b != 0; })) {
+                        damaged_ = damaged_ || watch_;
+                        more = false;
+                    }
                 } else if ((attributes & kAttributeLongName) == kAttributeLongName) {
                     if (entry[0] <= kLastLongNamePiece || entry[0] == kDeleted) long_name.piece(entry);
                 } else if (!fat_entry_taken(entry, geometry_.clusters, geometry_.cluster_size,
                                             geometry_.bits)) {
                     continue;
                 } else if (entry[0] == kDeleted || (attributes & kAttributeVolume)) {
-                    long_name.take();
+                    long_name.drop();
                 } else {
                     Found found;
                     const std::string shown = fat_shown_name(entry);
-                    const std::string long_text = long_name.take();
+                    bool sound = true;
+                    const std::string long_text = long_name.take(entry, &sound);
                     found.entry.name = long_text.empty() ? shown : long_text;
                     if (is_dot(found.entry.name)) continue;
+                    // No system writes these: the library may read them otherwise.
+                    if (!sound || (long_text.empty() && shown[0] == '.')) damaged_ = true;
                     if (shown != found.entry.name) found.entry.short_name = shown;
                     found.entry.directory = (attributes & kAttributeDirectory) != 0;
                     const std::string& named =
@@ -497,6 +557,7 @@ class FatVolume {
             bytes.resize(static_cast<std::size_t>(geometry_.root_size));
             if (!bytes_.read(geometry_.root, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
                 *cause = "the root folder cannot be read";
+                damaged_ = true;
                 return false;
             }
             take(bytes.data(), bytes.size());
@@ -505,19 +566,32 @@ class FatVolume {
         std::uint32_t cluster = folder == kRoot ? geometry_.root_cluster : folder;
         if (!is_cluster(cluster)) {
             *cause = "a folder that starts at cluster " + std::to_string(cluster) + ", which the volume lacks";
+            damaged_ = true;
             return false;
         }
         bytes.resize(static_cast<std::size_t>(geometry_.cluster_size));
+        // Watching, the chain is followed past the end mark to its own end, for the damage it
+        // may hold.
         std::set<std::uint32_t> read;
-        while (more && is_cluster(cluster) && read.insert(cluster).second &&
-               static_cast<std::int64_t>(read.size() - 1) * geometry_.cluster_size < kLargestFolder) {
-            if (!bytes_.read(cluster_at(cluster), reinterpret_cast<char*>(bytes.data()), bytes.size())) {
-                *cause = "a folder's cluster " + std::to_string(cluster) + " cannot be read";
-                return false;
+        while (more || watch_) {
+            if (!is_cluster(cluster) || !read.insert(cluster).second ||
+                static_cast<std::int64_t>(read.size() - 1) * geometry_.cluster_size >= kLargestFolder) {
+                damaged_ = true;  // a chain that goes where no folder's goes
+                break;
             }
-            take(bytes.data(), bytes.size());
+            if (more) {
+                if (!bytes_.read(cluster_at(cluster), reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+                    *cause = "a folder's cluster " + std::to_string(cluster) + " cannot be read";
+                    damaged_ = true;
+                    return false;
+                }
+                take(bytes.data(), bytes.size());
+            }
             std::uint32_t next = 0;
-            if (!next_cluster(cluster, &next) || ends_chain(next)) break;
+            if (!next_cluster(cluster, &next) || ends_chain(next)) {
+                if (next < end_mark()) damaged_ = true;
+                break;
+            }
             cluster = next;
         }
         return true;
@@ -548,6 +622,8 @@ class FatVolume {
     Geometry geometry_;
     std::vector<unsigned char> fat_;
     std::int64_t fat_block_ = -1;
+    bool watch_;
+    bool damaged_ = false;
 };
 
 // The volumes that the image's start lays out, where this reader may serve it: the whole
@@ -579,9 +655,13 @@ bool sure_volume(Bytes& bytes, std::int64_t start, Geometry* geometry) {
     return bytes.read(geometry->fat, reinterpret_cast<char*>(&media), 1) && media == sector[21];
 }
 
+// The image's volumes, read here; with a library reading, an image that shows damage (or a
+// thing no system writes) is read by the library from then on, as it reads every image that
+// this reader declines, so that damage reads and fails as it does there.
 class FatImage : public Image {
   public:
-    explicit FatImage(std::unique_ptr<Bytes> bytes) : bytes_(std::move(bytes)) {}
+    FatImage(std::unique_ptr<Bytes> bytes, LibraryReading library_reading)
+        : bytes_(std::move(bytes)), library_reading_(std::move(library_reading)) {}
 
     void add(int number, const std::string& type, const Geometry& geometry) {
         Volume volume;
@@ -590,26 +670,63 @@ class FatImage : public Image {
         volume.type = type;
         volume.file_system = "fat" + std::to_string(geometry.bits);
         volumes_.push_back(volume);
-        readers_.emplace_back(*bytes_, geometry);
+        readers_.emplace_back(*bytes_, geometry, library_reading_ != nullptr);
     }
 
     bool walk(std::size_t volume,
               const std::function<void(const std::string&, const std::vector<Entry>&)>& visit,
               std::string* cause) override {
-        return readers_.at(volume).walk(visit, cause);
+        if (library_) return library_->walk(volume, visit, cause);
+        std::vector<std::pair<std::string, std::vector<Entry>>> folders;
+        std::string own_cause;
+        const bool walked = readers_.at(volume).walk(
+            [&folders](const std::string& folder, const std::vector<Entry>& files) {
+                folders.emplace_back(folder, files);
+            },
+            &own_cause);
+        if (turned_to_library()) return library_->walk(volume, visit, cause);
+        for (const auto& folder : folders) visit(folder.first, folder.second);
+        if (!walked) *cause = own_cause;
+        return walked;
     }
     bool list(std::size_t volume, const std::vector<std::string>& names,
               std::vector<Entry>* files, std::string* cause) override {
-        return readers_.at(volume).list(names, files, cause);
+        if (library_) return library_->list(volume, names, files, cause);
+        std::vector<Entry> listed;
+        std::string own_cause;
+        const bool read = readers_.at(volume).list(names, &listed, &own_cause);
+        if (turned_to_library()) return library_->list(volume, names, files, cause);
+        files->insert(files->end(), listed.begin(), listed.end());
+        if (!read) *cause = own_cause;
+        return read;
     }
     std::unique_ptr<File> open(std::size_t volume, const std::vector<std::string>& names,
                                std::string* cause) override {
-        return readers_.at(volume).open(names, cause);
+        if (library_) return library_->open(volume, names, cause);
+        std::string own_cause;
+        std::unique_ptr<File> file = readers_.at(volume).open(names, &own_cause);
+        if (turned_to_library()) return library_->open(volume, names, cause);
+        if (!file) *cause = own_cause;
+        return file;
     }
 
   private:
+    // Whether a volume has shown damage and the library now reads the image.
+    bool turned_to_library() {
+        if (!library_reading_) return false;
+        bool damaged = false;
+        for (const FatVolume& reader : readers_) damaged = damaged || reader.damaged();
+        if (!damaged) return false;
+        std::string cause;
+        library_ = library_reading_(*bytes_, &cause);
+        library_reading_ = nullptr;  // tried once: where it cannot be had, the reading here stands
+        return library_ != nullptr;
+    }
+
     std::unique_ptr<Bytes> bytes_;
     std::vector<FatVolume> readers_;
+    LibraryReading library_reading_;
+    std::unique_ptr<Image> library_;
 };
 
 }  // namespace
@@ -624,15 +741,20 @@ std::unique_ptr<Image> open_fat_bytes(std::unique_ptr<Bytes> bytes, int partitio
     const TableEntry& entry = entries[static_cast<std::size_t>(whole ? 0 : number - 1)];
     Geometry geometry;
     if (!sure_volume(*bytes, entry.start, &geometry)) return nullptr;
-    auto image = std::make_unique<FatImage>(std::move(bytes));
+    auto image = std::make_unique<FatImage>(std::move(bytes), nullptr);
     image->add(number, whole ? "" : type_name(entry.type), geometry);
     return image;
 }
 
-std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes) {
+std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes, LibraryReading library) {
     std::vector<TableEntry> entries;
     bool whole = false;
-    if (!layout(*bytes, &entries, &whole)) return nullptr;
+    unsigned char sector[kSector];
+    if (!layout(*bytes, &entries, &whole) ||
+        (whole && (!bytes->read(0, reinterpret_cast<char*>(sector), sizeof sector) ||
+                   reads_as_table(sector)))) {
+        return nullptr;
+    }
     std::vector<Geometry> geometries(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if ((!whole && type_name(entries[e].type).empty()) ||
@@ -640,7 +762,7 @@ std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes) {
             return nullptr;
         }
     }
-    auto image = std::make_unique<FatImage>(std::move(bytes));
+    auto image = std::make_unique<FatImage>(std::move(bytes), std::move(library));
     for (std::size_t e = 0; e < entries.size(); ++e) {
         image->add(whole ? 0 : static_cast<int>(e + 1), whole ? "" : type_name(entries[e].type),
                    geometries[e]);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,14 @@ std::unique_ptr<Image> open_fat_memory(const unsigned char* bytes, std::size_t s
 // The same for any bytes (a fuzz target's image whose rest is zeros).
 std::unique_ptr<Image> open_fat_bytes(std::unique_ptr<Bytes> bytes, int partition);
 
+// The library's reading of the same bytes (which outlive it); nullptr with the cause.
+using LibraryReading = std::function<std::unique_ptr<Image>(Bytes& bytes, std::string* cause)>;
+
 // The image in `bytes` with every volume the library finds in it, numbered, placed and named
 // as the library gives them, where each is a FAT volume that this reader serves: it then
-// takes the bytes. nullptr, the bytes left where they are, for any other image.
-std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes);
+// takes the bytes. nullptr, the bytes left where they are, for any other image. Once a volume
+// shows damage, or a thing that no system writes, `library` (where given) reads the image
+// from the next call on, and that call too.
+std::unique_ptr<Image> open_fat_image(std::unique_ptr<Bytes>& bytes, LibraryReading library);
 
 }  // namespace image

@@ -487,7 +487,7 @@ std::unique_ptr<Image> open_raw_or_container(const std::string& path, bool fat_f
     std::string refused;
     std::unique_ptr<Bytes> pieces = open_pieces(path, &kind, &refused);
     if (fat_first && pieces && kind == Container::kRaw) {
-        if (std::unique_ptr<Image> fat = open_fat_image(pieces)) return fat;
+        if (std::unique_ptr<Image> fat = open_fat_image(pieces, open_library_bytes)) return fat;
     }
     if (!load_tsk(cause)) return nullptr;
     if (!pieces) {
@@ -520,7 +520,7 @@ std::unique_ptr<Image> open_in_memory(const unsigned char* bytes, std::size_t si
                                       bool fat_first, std::string* cause) {
     std::unique_ptr<Bytes> memory = std::make_unique<MemoryBytes>(bytes, size);
     if (fat_first) {
-        if (std::unique_ptr<Image> fat = open_fat_image(memory)) return fat;
+        if (std::unique_ptr<Image> fat = open_fat_image(memory, open_library_bytes)) return fat;
     }
     if (!load_tsk(cause)) return nullptr;
     if (size == 0) {
@@ -540,6 +540,17 @@ std::unique_ptr<Image> open_in_memory(const unsigned char* bytes, std::size_t si
 
 bool available() {
     return true;
+}
+
+std::unique_ptr<Image> open_library_bytes(Bytes& bytes, std::string* cause) {
+    if (!load_tsk(cause)) return nullptr;
+    TSK_IMG_INFO* info = open_external(&bytes);
+    if (info == nullptr) {
+        *cause = library_error();
+        return nullptr;
+    }
+    allow_allocations_for(info->size);
+    return std::make_unique<TskImage>(nullptr, info);
 }
 
 std::unique_ptr<Image> open_library_image(const std::string& path, std::string* cause) {

@@ -235,7 +235,11 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
     unsigned high = high_bytes_of(column.base);
     if (high == 0) return at + kWidth;
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
+    // Each form taken to be of two bytes, as every letter of the Latin code pages is, and the
+    // name given up to the slow way when one is not: no column waits for the forms' lengths.
+    constexpr std::uint32_t kTwoBytes = 2;
     char* moved = at;
+    std::uint32_t other_lengths = 0;
     do {
         const unsigned place = static_cast<unsigned>(__builtin_ctz(high));
         high &= high - 1;
@@ -243,11 +247,12 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
         std::memcpy(&form, &code_page::detail::host_forms[static_cast<unsigned char>(field[place])],
                     sizeof form);
         std::memcpy(moved + place, &form, sizeof form);
-        const std::size_t form_length = form >> 24;
+        other_lengths |= (form >> 24) ^ kTwoBytes;
         // Within the record: the name field lies far from its end.
-        std::memcpy(moved + place + form_length, field + place + 1, 16);
-        moved += form_length - 1;
+        std::memcpy(moved + place + kTwoBytes, field + place + 1, 16);
+        moved += kTwoBytes - 1;
     } while (high != 0);
+    if (other_lengths != 0) return nullptr;
     std::memset(moved + column.base_length, ' ', 32);
     if (column.dotted) {
         std::memcpy(moved + kBaseWidth + 1, &column.extension, sizeof column.extension);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -198,7 +199,7 @@ std::string volumes_text(const image::Image& image) {
 }
 
 std::unique_ptr<image::Image> fat_image_of(std::unique_ptr<image::Bytes> bytes) {
-    return image::open_fat_image(bytes);
+    return image::open_fat_image(bytes, nullptr);
 }
 
 std::unique_ptr<image::Image> fat_image_at(const std::string& path) {
@@ -375,6 +376,18 @@ TEST_F(FatImage, NamesEachEntryAsTheLibraryDoes) {
     EXPECT_EQ(text(by_own), text(by_library));
 }
 
+// The FAT12 entry for `cluster` in the FAT at `fat` of the image's bytes.
+void set_fat12(std::string* bytes, std::size_t fat, unsigned cluster, unsigned value) {
+    auto* at = reinterpret_cast<unsigned char*>(&(*bytes)[fat + cluster + cluster / 2]);
+    if (cluster % 2 == 0) {
+        at[0] = static_cast<unsigned char>(value);
+        at[1] = static_cast<unsigned char>((at[1] & 0xf0) | (value >> 8 & 0x0f));
+    } else {
+        at[0] = static_cast<unsigned char>((at[0] & 0x0f) | (value << 4 & 0xf0));
+        at[1] = static_cast<unsigned char>(value >> 4);
+    }
+}
+
 // Damaged chains read as far as they go, and then as damage, never past the volume: one that
 // loops, one through a cluster past the volume's last, one through a free cluster, one that
 // ends before the size; a size past the image's is no file to open.
@@ -383,16 +396,7 @@ TEST_F(FatImage, ADamagedChainReadsAsFarAsItGoes) {
     const std::size_t fat = 512;
     const std::size_t root = (1 + 2 * 9) * 512;
     const std::size_t data = root + 224 * 32;
-    auto set_fat = [&](unsigned cluster, unsigned value) {
-        unsigned char* at = reinterpret_cast<unsigned char*>(&bytes[fat + cluster + cluster / 2]);
-        if (cluster % 2 == 0) {
-            at[0] = static_cast<unsigned char>(value);
-            at[1] = static_cast<unsigned char>((at[1] & 0xf0) | (value >> 8 & 0x0f));
-        } else {
-            at[0] = static_cast<unsigned char>((at[0] & 0x0f) | (value << 4 & 0xf0));
-            at[1] = static_cast<unsigned char>(value >> 4);
-        }
-    };
+    auto set_fat = [&](unsigned cluster, unsigned value) { set_fat12(&bytes, fat, cluster, value); };
     // Each cluster of a chain holds one letter: the first 'a', the second 'b'.
     const std::string a(512, 'a'), b(512, 'b');
     const struct {
@@ -436,11 +440,79 @@ TEST_F(FatImage, ADamagedChainReadsAsFarAsItGoes) {
         ASSERT_TRUE(opened) << cause;
         EXPECT_EQ(read_whole(*opened), file.read);
     }
+    // Opened as the export opens an image, damage leaves the reading to the library, which
+    // reads a chain that loops as nothing.
+    std::unique_ptr<image::Image> library = image::open_library_memory(memory, bytes.size(), &cause);
+    ASSERT_TRUE(library) << cause;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::vector<std::string> path = {
+            image::fat_shown_name(reinterpret_cast<const unsigned char*>(file.name))};
+        std::unique_ptr<image::Image> opened = image::open_memory(memory, bytes.size(), &cause);
+        ASSERT_TRUE(opened) << cause;
+        std::unique_ptr<image::File> by_export = opened->open(0, path, &cause);
+        std::unique_ptr<image::File> by_library = library->open(0, path, &cause);
+        ASSERT_TRUE(by_export && by_library) << cause;
+        EXPECT_EQ(read_whole(*by_export), read_whole(*by_library));
+    }
     // A size past the volume's data.
     char* entry = &bytes[root + 32];
     entry[28] = entry[29] = entry[30] = 0;
     entry[31] = 0x01;
     EXPECT_FALSE(own->open(0, {"LOOP.DAT"}, &cause));
+}
+
+// Opened as the export opens an image, one that shows damage, or a thing that no system
+// writes, is read by the library from then on: its reading is the library's, byte for byte.
+TEST_F(FatImage, AnImageThatShowsDamageIsReadAsTheLibraryReadsIt) {
+    const std::string floppy = world_->read_file("floppy.img");
+    const std::size_t fat = 512, root = (1 + 2 * 9) * 512;
+    std::size_t free_slot = 0;
+    while (floppy[root + 32 * free_slot] != '\0') ++free_slot;
+    // The root's entry for VEX, and the first cluster of its folder.
+    std::size_t vex_slot = 0;
+    while (floppy.compare(root + 32 * vex_slot, 11, "VEX        ") != 0) ++vex_slot;
+    const unsigned vex = static_cast<unsigned char>(floppy[root + 32 * vex_slot + 26]);
+    auto fat12 = [&](std::string& bytes, unsigned cluster, unsigned value) {
+        for (int copy = 0; copy < 2; ++copy) set_fat12(&bytes, fat + copy * 9 * 512, cluster, value);
+    };
+    auto entry_at = [&](std::string& bytes, std::size_t slot, const char* name, char attributes) {
+        char* at = &bytes[root + 32 * slot];
+        std::memcpy(at, name, 11);
+        at[11] = attributes;
+        at[24] = 0x21;
+        at[25] = 0x28;
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } damages[] = {
+        {"an entry past the folder's end mark",
+         [&](std::string& b) { entry_at(b, free_slot + 1, "AFTER   TXT", 0x20); }},
+        {"a table's size in the boot sector", [&](std::string& b) { b[446 + 12] = 100; }},
+        {"a folder whose chain goes to a free cluster", [&](std::string& b) { fat12(b, vex, 0); }},
+        {"a folder in two places",
+         [&](std::string& b) {
+             entry_at(b, free_slot, "TWICE      ", 0x10);
+             b[root + 32 * free_slot + 26] = static_cast<char>(vex);
+         }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::string bytes = floppy;
+        damage.damage(bytes);
+        const auto* memory = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::string cause;
+        std::unique_ptr<image::Image> library = image::open_library_memory(memory, bytes.size(), &cause);
+        std::unique_ptr<image::Image> opened = image::open_memory(memory, bytes.size(), &cause);
+        ASSERT_TRUE(library && opened) << cause;
+        ASSERT_EQ(volumes_text(*opened), volumes_text(*library));
+        for (std::size_t v = 0; v < library->volumes().size(); ++v) {
+            if (library->volumes()[v].fault.empty()) {
+                EXPECT_EQ(everything(*opened, v), everything(*library, v));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -162,6 +162,18 @@ TEST_F(ExportImage, TheFatReaderExportsAsTheLibraryDoes) {
             arguments.push_back(name);
             expect_alike(raw, library, arguments);
         }
+        // Nothing in these images leaves them to the library, which is then never loaded.
+        support::Environment logged = support::kExportEnvironment;
+        const std::string log = world_->path("loads");
+        logged.emplace_back("LD_DEBUG", "files");
+        logged.emplace_back("LD_DEBUG_OUTPUT", log);
+        std::vector<std::string> command = support::program_command(QUORVEL_EXPORT_BIN);
+        command.insert(command.end(), {"-q", "-f", "csv", "--all", name});
+        EXPECT_EQ(support::run_program(command, logged, raw).status, 0);
+        const std::string loads = support::run_program(
+            {"/bin/sh", "-c", "cat \"$0\".*; rm -f \"$0\".*", log}, kToolEnvironment, "").output;
+        EXPECT_NE(loads.find("file="), std::string::npos) << name << ": the loader logged nothing";
+        EXPECT_EQ(loads.find("libtsk"), std::string::npos) << name << ": the library was loaded";
     }
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--inside", "/ARCHIV~1", "floppy.img"},
@@ -173,49 +185,72 @@ TEST_F(ExportImage, TheFatReaderExportsAsTheLibraryDoes) {
          }) {
         expect_alike(raw, library, arguments);
     }
-    // The database holds the same.
-    for (const char* folder : {"images", "images/library"}) {
-        const RunResult made = exported_in(world_->path(folder), {"-f", "sqlite", "-o", "all.db", "--all", "two.img"});
+    // The database holds the same (but for the time it was made).
+    const std::string tables =
+        "SELECT * FROM files; SELECT * FROM sources; "
+        "SELECT folder, id, code_page, records, hex(folder_bytes) FROM index_set";
+    std::string databases[2];
+    const char* folders[2] = {"images", "images/library"};
+    for (int i = 0; i < 2; ++i) {
+        const RunResult made = exported_in(world_->path(folders[i]),
+                                           {"-f", "sqlite", "-o", "all.db", "--all", "two.img"});
         EXPECT_EQ(made.status, 0) << made.errors;
+        databases[i] = support::sqlite_query(world_->path(std::string(folders[i]) + "/all.db"), tables);
     }
-    const std::string dump = ".dump";
-    EXPECT_EQ(support::run_program({SQLITE3_BIN, world_->path("images/all.db"), dump}, kToolEnvironment, "").output,
-              support::run_program({SQLITE3_BIN, world_->path("images/library/all.db"), dump}, kToolEnvironment, "").output);
+    EXPECT_NE(databases[0].find("|/OLD/INDEX|"), std::string::npos) << databases[0];
+    EXPECT_EQ(databases[0], databases[1]);
 
-    // A file index whose size is past the image's, in the raw image and in its VHD copy; and
-    // one whose FAT chain loops back to its first cluster, where the library reads nothing of
-    // the file and the FAT reader reads up to the loop, as the listing does: the records
-    // before it are kept, and the damage is reported as there.
+    // Damage, in the raw image and in its VHD copy: the FAT reader leaves a damaged image to
+    // the library, which reads it as it always has.
     const std::string bytes = world_->read_file("images/fat16.img");
-    const unsigned reserved = static_cast<unsigned char>(bytes[1048576 + 14]) |
-                              static_cast<unsigned char>(bytes[1048576 + 15]) << 8;
-    const unsigned fat_sectors = static_cast<unsigned char>(bytes[1048576 + 22]) |
-                                 static_cast<unsigned char>(bytes[1048576 + 23]) << 8;
-    const long long fat = 1048576LL + reserved * 512LL;
+    auto le16_at = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const long long volume = 1048576;
+    const unsigned reserved = le16_at(volume + 14), fat_sectors = le16_at(volume + 22);
+    const long long fat = volume + reserved * 512LL;
+    const long long root = fat + 2LL * fat_sectors * 512;
+    const std::size_t file_index = bytes.find("VEXFILIXDAT", volume);
+    ASSERT_NE(file_index, std::string::npos);
+    // The FAT's entry for `cluster`, in both its copies.
+    auto fat_entry = [&](unsigned cluster, unsigned value) {
+        std::vector<std::pair<long long, std::string>> patches;
+        for (int copy = 0; copy < 2; ++copy)
+            patches.emplace_back(fat + copy * fat_sectors * 512LL + 2 * cluster, le16(value));
+        return patches;
+    };
+    const unsigned vex = 2, first_file = 3;  // the root's VEX folder, the first file in it
+    const struct {
+        const char* name;
+        std::vector<std::pair<long long, std::string>> patches;
+    } damages[] = {
+        {"loop.img", fat_entry(first_file, first_file)},
+        {"large.img", {{static_cast<long long>(file_index) + 28, le32(0x7fffff00)}}},
+        {"folder-free.img", fat_entry(vex, 0)},
+        {"folder-past.img", fat_entry(vex, 0xf000)},
+        {"folder-bad.img", fat_entry(vex, 0xfff7)},
+        {"folder-loop.img", fat_entry(vex, vex)},
+        {"folder-twice.img",
+         {{root + 32, std::string("HIDDEN     \x10", 12) + std::string(14, '\0') + le16(vex) +
+                          le32(0)}}},
+    };
     const std::string damaged = world_->make_dir("damaged");
     const std::string damaged_library = world_->make_dir("damaged/library");
-    const std::string loop = copy_of(image("fat16.img"), damaged + "/loop.img");
-    for (int copy = 0; copy < 2; ++copy) patch(loop, fat + copy * fat_sectors * 512LL + 2 * 3, le16(3));
-    const std::string large = copy_of(image("fat16.img"), damaged + "/large.img");
-    const std::size_t entry = bytes.find("VEXFILIXDAT", 1048576);
-    ASSERT_NE(entry, std::string::npos);
-    patch(large, static_cast<long long>(entry) + 28, le32(0x7fffff00));
-    const RunResult converted = support::run_program(
-        {"/usr/bin/qemu-img", "convert", "-f", "raw", "-O", "vpc", "-o", "force_size=on",
-         damaged + "/large.img", damaged_library + "/large.img"},
-        kToolEnvironment, "");
-    ASSERT_EQ(converted.status, 0) << converted.errors;
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"-f", "jsonl", "large.img"}, {"--find", "large.img"}})
-        expect_alike(damaged, damaged_library, arguments);
-    const RunResult looped = exported_in(damaged, {"-f", "jsonl", "loop.img"});
-    const std::string whole = exported_in(raw, {"-f", "jsonl", "fat16.img"}).output;
-    EXPECT_EQ(looped.status, 1);
-    EXPECT_EQ(looped.errors,
-              "quorvel-export: loop.img, partition 1, /VEX/VEXFILIX.DAT: record 4 at byte 440: no "
-              "bytes at byte 512 of a file of 4203 bytes (its clusters end early or run in a loop)\n");
-    EXPECT_EQ(std::count(looped.output.begin(), looped.output.end(), '\n'), 4);
-    EXPECT_EQ(whole.compare(0, looped.output.size(), looped.output), 0);
+    for (const auto& damage : damages) {
+        const std::string path = copy_of(image("fat16.img"), damaged + "/" + damage.name);
+        for (const auto& at : damage.patches) patch(path, at.first, at.second);
+        const RunResult converted = support::run_program(
+            {"/usr/bin/qemu-img", "convert", "-f", "raw", "-O", "vpc", "-o", "force_size=on", path,
+             damaged_library + "/" + damage.name},
+            kToolEnvironment, "");
+        ASSERT_EQ(converted.status, 0) << converted.errors;
+        for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+                 {"-f", "jsonl", damage.name}, {"--find", damage.name}})
+            expect_alike(damaged, damaged_library, arguments);
+    }
+    EXPECT_NE(exported_in(damaged, {"loop.img"}).errors.find("end early or run in a loop"),
+              std::string::npos);
 }
 
 TEST_F(ExportImage, NamesInsideAreFoundInAnyCaseAndByTheir83Name) {
