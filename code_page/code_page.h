@@ -64,6 +64,21 @@ inline const HostForm& host_form(unsigned char byte) {
     return detail::host_forms[byte];
 }
 
+// A step of converting a text where it is placed, for a host whose words are little-endian:
+// the form of the high byte at `at` of `text`, taken to be of two bytes (as every letter of the
+// Latin code pages is), stored where it goes from `moved` (a word, its last bytes to be written
+// over), then the `kRest` bytes of `text` after it; not 0 when the form is of another length,
+// and what was stored then is wrong.
+template <std::size_t kRest>
+inline std::uint32_t put_form_of_two(const char* text, unsigned at, char* moved) {
+    constexpr std::uint32_t kTwoBytes = 2;
+    std::uint32_t form;
+    std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
+    std::memcpy(moved + at, &form, sizeof form);
+    std::memcpy(moved + at + kTwoBytes, text + at + 1, kRest);
+    return (form >> 24) ^ kTwoBytes;
+}
+
 // A text of a listing's line converted where it is placed, `length` (at most kStrokeText)
 // bytes of it at `out`: the count of host bytes, at most kMostHostBytes * `length`. It reads
 // kHostTextReach bytes from `text` and may write as far as kHostTextSpill bytes from `out`,
@@ -114,30 +129,20 @@ inline std::size_t put_host_text(const char* text, std::size_t length, char* out
                      static_cast<unsigned>(_mm_movemask_epi8(second)) << 16) &
                     ((1u << length) - 1);
     if (high == 0) return length;
-    // Each step stores a high byte's form where it goes (a word, whose last byte the next store
-    // writes over), then the whole rest of the text after it, moved on by the bytes the form
-    // adds, over what was put there before. `moved` is where the text's first byte would stand,
-    // moved on by the forms so far. Each form is taken to be of two bytes, as every letter of
-    // the Latin code pages is, and the whole text converted again the slow way when one is
-    // not: then no store waits for the forms' lengths to be read, nor does the line's end, and
-    // so nor the next line (measured: a third of the conversion's time). Measured too: steps
-    // fixed in number, with no branch, cost more than the loop's mispredicted end.
-    constexpr std::uint32_t kTwoBytes = 2;
+    // Each step stores a high byte's form where it goes, then the whole rest of the text after
+    // it, moved on by the byte the form adds, over what was put there before. `moved` is where
+    // the text's first byte would stand, moved on by the forms so far. Each form is taken to be
+    // of two bytes, and the whole text converted again the slow way when one is not: then no
+    // store waits for the forms' lengths to be read, nor does the line's end, and so nor the
+    // next line (measured: a third of the conversion's time). Measured too: steps fixed in
+    // number, with no branch, cost more than the loop's mispredicted end.
     char* moved = out;
     std::uint32_t other_lengths = 0;
     do {
         const unsigned at = static_cast<unsigned>(__builtin_ctz(high));
         high &= high - 1;
-        std::uint32_t form;
-        std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
-        std::memcpy(moved + at, &form, sizeof form);
-        other_lengths |= (form >> 24) ^ kTwoBytes;
-        char* rest = moved + at + kTwoBytes;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest + 16),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 17)));
-        moved += kTwoBytes - 1;
+        other_lengths |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
+        moved += 1;
     } while (high != 0);
     if (other_lengths != 0) return plain::put_host_text(text, length, out);
     return length + static_cast<std::size_t>(moved - out);

@@ -3,6 +3,7 @@
 #include "identity/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
+#include "listing/line_writer.h"
 #include "listing/messages.h"
 #include "listing/record_view.h"
 #include "listing/selection.h"
@@ -17,11 +18,17 @@ namespace {
 
 namespace layout = index_set::record_layout;
 
+struct RunState;
+// A record that passed the name and directory tests: true when the run is to stop after it
+// (see list_selected).
+using Lister = bool (*)(const unsigned char* record, RunState* state);
+
 // What a run decides once, before its first record.
 struct RunPlan {
     Selection selection;
     const LineLayout* layout;
     LineWriter write_line;  // the layout's, for the form its lines take
+    Lister list_selected;   // with that writer inlined where the lines are not for a terminal
 };
 
 // Converted lines are converted as they are built, where their texts are at hand; captured
@@ -34,19 +41,24 @@ LineForm line_form() {
     return converted ? LineForm::kConverted : LineForm::kAsStored;
 }
 
+Lister lister_for(const ListingSwitches& switches, LineForm form);
+
 void plan_run(const ListingRequest& request, std::uint16_t today, RunPlan* plan) {
     make_selection(request, today, &plan->selection);
     plan->layout = &layout_for(request.switches);
-    plan->write_line = plan->layout->writer(line_form());
+    const LineForm form = line_form();
+    plan->write_line = plan->layout->writer(form);
+    plan->list_selected = lister_for(request.switches, form);
 }
 
 // false once output has failed. `readable`: the end of the bytes that may be read from the
 // record on.
-QUORVEL_ALWAYS_INLINE bool print_line(const RunPlan& plan, const unsigned char* record,
+template <class WriteLine>
+QUORVEL_ALWAYS_INLINE bool print_line(WriteLine write_line, const unsigned char* record,
                                       const RecordStatus& status,
                                       const unsigned char* readable) {
     return console::put_host_built(kLongestHostLine, [&](char* line) {
-        return plan.write_line(record, status.text, status.length, readable, line);
+        return write_line(record, status.text, status.length, readable, line);
     });
 }
 
@@ -82,11 +94,13 @@ struct RunState {
 
 // A record that passed the name and directory tests: true when the run is to stop after it,
 // as it fills a screenful that is to be paused after or its line could not be written.
-bool list_selected(const unsigned char* record, RunState* state) {
+template <class WriteLine>
+QUORVEL_ALWAYS_INLINE bool list_selected(const unsigned char* record, RunState* state,
+                                         WriteLine write_line) {
     if (!is_listable(record)) return false;
     RecordStatus status;
     if (!selects_status(state->plan.selection, record, &status)) return false;
-    if (!print_line(state->plan, record, status, state->readable)) return true;
+    if (!print_line(write_line, record, status, state->readable)) return true;
     state->totals.listed_count += 1;
     state->totals.total_bytes +=
         static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
@@ -96,12 +110,33 @@ bool list_selected(const unsigned char* record, RunState* state) {
     return state->switches.pause && state->line_count > kScreenLines;
 }
 
+// The layout's writer through its pointer: a terminal's lines.
+bool list_through_pointer(const unsigned char* record, RunState* state) {
+    return list_selected(record, state, state->plan.write_line);
+}
+
+template <const auto& Columns, line_writer::Shown kShown>
+bool list_with(const unsigned char* record, RunState* state) {
+    return list_selected(record, state, [](auto... line) {
+        return line_writer::write_layout_inline<Columns, kShown>(line...);
+    });
+}
+
+Lister lister_for(const ListingSwitches& switches, LineForm form) {
+    if (form != LineForm::kAsStored && form != LineForm::kConverted) return list_through_pointer;
+    return line_writer::with_layout_columns(switches, [&](auto columns) -> Lister {
+        constexpr const auto& kColumns = decltype(columns)::kColumns;
+        if (form == LineForm::kConverted) return list_with<kColumns, line_writer::Shown::kConverted>;
+        return list_with<kColumns, line_writer::Shown::kAsStored>;
+    });
+}
+
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
 // that pass over them stand in the loop, and only a listed record costs a call.
 template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* state) {
     return selects_place_and_name<kForm, kHeadDecides>(state->plan.selection, record) &&
-           list_selected(record, state);
+           state->plan.list_selected(record, state);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
