@@ -132,8 +132,10 @@ void take_text(const unsigned char* start, TextScan scan, RowText* text) {
 
 #if defined(__SSE2__)
 // Sixteen bytes a step: each lane gathers the TextHolds bits of the bytes that stood in it (the
-// class above ASCII as the byte's own high bit), so that the classes cost one reduction at the
+// class above ASCII is the byte's own high bit), so that the classes cost one reduction at the
 // end.
+constexpr unsigned kAllClasses =
+    kHoldsComma | kHoldsQuote | kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
 struct VectorClasses {
     __m128i lanes = _mm_setzero_si128();
     static __m128i of(__m128i bytes) {
@@ -155,13 +157,11 @@ struct VectorClasses {
         all = _mm_or_si128(all, _mm_srli_si128(all, 4));
         all = _mm_or_si128(all, _mm_srli_si128(all, 2));
         all = _mm_or_si128(all, _mm_srli_si128(all, 1));
-        const unsigned bits = static_cast<unsigned>(_mm_cvtsi128_si32(all));
-        return (bits & (kHoldsNonAscii - 1)) | ((bits & 0x80u) != 0 ? kHoldsNonAscii : 0u);
+        return static_cast<unsigned>(_mm_cvtsi128_si32(all)) & kAllClasses;
     }
 };
-static_assert(kHoldsNonAscii == 16 && (kHoldsComma | kHoldsQuote | kHoldsBackslash |
-                                       kHoldsControl) == 15,
-              "the classes' bits fit below a byte's high bit");
+static_assert(kHoldsNonAscii == 0x80 && kAllClasses == 0x8f,
+              "the classes' bits are a byte's high bit and those below it");
 
 // For each count of lanes, a step's mask that keeps those first lanes.
 struct LanesBefore {

@@ -29,7 +29,9 @@ enum TextHolds : unsigned {
     kHoldsQuote = 2,      // "
     kHoldsBackslash = 4,
     kHoldsControl = 8,    // below 0x20, or DEL
-    kHoldsNonAscii = 16,  // in UTF-8 also C1 controls and the line and paragraph separators
+    // In UTF-8 also C1 controls and the line and paragraph separators. A byte's own high bit,
+    // so that a step of bytes gives the class without a move.
+    kHoldsNonAscii = 0x80,
 };
 // The TextHolds of `length` bytes.
 unsigned text_holds(const char* text, std::size_t length);
