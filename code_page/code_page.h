@@ -67,16 +67,22 @@ inline const HostForm& host_form(unsigned char byte) {
 // A step of converting a text where it is placed, for a host whose words are little-endian:
 // the form of the high byte at `at` of `text`, taken to be of two bytes (as every letter of the
 // Latin code pages is), stored where it goes from `moved` (a word, its last bytes to be written
-// over), then the `kRest` bytes of `text` after it; not 0 when the form is of another length,
-// and what was stored then is wrong.
+// over), then the `kRest` bytes of `text` after it; the form's word, to be gathered with `|` and
+// given to not_all_of_two(): what was stored is wrong when a form is of another length.
 template <std::size_t kRest>
 inline std::uint32_t put_form_of_two(const char* text, unsigned at, char* moved) {
-    constexpr std::uint32_t kTwoBytes = 2;
     std::uint32_t form;
     std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
     std::memcpy(moved + at, &form, sizeof form);
-    std::memcpy(moved + at + kTwoBytes, text + at + 1, kRest);
-    return (form >> 24) ^ kTwoBytes;
+    std::memcpy(moved + at + 2, text + at + 1, kRest);
+    return form;
+}
+// Whether any of the forms gathered from put_form_of_two() is not of two bytes. A form is of
+// one to three bytes, so the others' lengths are the odd ones: the lowest bit of the length
+// byte, which stands last in the little-endian word (one `or` a step, no test of each length).
+inline bool not_all_of_two(std::uint32_t forms) {
+    static_assert(offsetof(HostForm, length) == 3, "the length is a form's word's top byte");
+    return (forms & (std::uint32_t{1} << 24)) != 0;
 }
 
 // A text of a listing's line converted where it is placed, `length` (at most kStrokeText)
@@ -89,6 +95,11 @@ constexpr std::size_t kStrokeText = bytes::kStrokeSize - 1;
 constexpr std::size_t kHostTextReach = 2 * bytes::kStrokeSize;
 constexpr std::size_t kHostTextSpill = kMostHostBytes * kStrokeText + 2 * bytes::kStrokeSize;
 inline std::size_t put_host_text(const char* text, std::size_t length, char* out);
+// The same for a record's text, which ends at its first NUL, at `room` bytes from `text` or
+// at `most` (at most kStrokeText) characters, whichever comes first: the loads that find its
+// end are the ones that find its high bytes.
+inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std::size_t most,
+                                        char* out);
 
 // Texts that must be UTF-8 (every format of the export): each byte that is no part of a UTF-8
 // character becomes U+FFFD. Writes at most kMostHostBytes * length bytes to `out`, which is
@@ -117,12 +128,22 @@ inline std::size_t put_host_text(const char* text, std::size_t length, char* out
     return static_cast<std::size_t>(at - out);
 }
 
+inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std::size_t most,
+                                        char* out) {
+    const std::size_t limit = room < most ? room : most;
+    std::size_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    return put_host_text(text, length, out);
+}
+
 }  // namespace plain
 
-inline std::size_t put_host_text(const char* text, std::size_t length, char* out) {
 #if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+namespace detail {
+
+// put_host_text() of the text whose stroke is `first` and `second`.
+inline std::size_t put_loaded_text(const char* text, __m128i first, __m128i second,
+                                   std::size_t length, char* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
     unsigned high = (static_cast<unsigned>(_mm_movemask_epi8(first)) |
@@ -137,17 +158,49 @@ inline std::size_t put_host_text(const char* text, std::size_t length, char* out
     // next line (measured: a third of the conversion's time). Measured too: steps fixed in
     // number, with no branch, cost more than the loop's mispredicted end.
     char* moved = out;
-    std::uint32_t other_lengths = 0;
+    std::uint32_t forms = 0;
     do {
         const unsigned at = static_cast<unsigned>(__builtin_ctz(high));
         high &= high - 1;
-        other_lengths |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
+        forms |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
         moved += 1;
     } while (high != 0);
-    if (other_lengths != 0) return plain::put_host_text(text, length, out);
+    if (not_all_of_two(forms)) return plain::put_host_text(text, length, out);
     return length + static_cast<std::size_t>(moved - out);
+}
+
+inline __m128i load_sixteen(const char* text) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+}
+
+}  // namespace detail
+#endif
+
+inline std::size_t put_host_text(const char* text, std::size_t length, char* out) {
+#if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
+    return detail::put_loaded_text(text, detail::load_sixteen(text),
+                                   detail::load_sixteen(text + 16), length, out);
 #else
     return plain::put_host_text(text, length, out);
+#endif
+}
+
+inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std::size_t most,
+                                        char* out) {
+#if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
+    const std::size_t limit = room < most ? room : most;
+    const __m128i first = detail::load_sixteen(text);
+    const __m128i second = detail::load_sixteen(text + 16);
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero)))
+                              << 16;
+    // `limit` is below 32, so its bit stands in the word.
+    const std::size_t length =
+        static_cast<std::size_t>(__builtin_ctz(nuls | (1u << limit)));
+    return detail::put_loaded_text(text, first, second, length, out);
+#else
+    return plain::put_host_text_to_end(text, room, most, out);
 #endif
 }
 

@@ -162,17 +162,18 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
     constexpr const LineColumn& Column = Columns[I];
     if constexpr (Column.most != 0 && Column.most <= kTextStroke) {
         const std::size_t room = static_cast<std::size_t>(end - text);
+        constexpr bool kInPlace = Form == Shown::kConverted && converts_in_place<Columns, I>();
+        if constexpr (kInPlace) {
+            const char* readable = reinterpret_cast<const char*>(input.readable);
+            if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
+                return start + code_page::put_host_text_to_end(text, room, Column.most, start);
+            }
+        }
         const bool stroke = room >= kTextStroke;
         const std::size_t nul = stroke ? bytes::first_nul_of_stroke(text)
                                        : bytes::first_nul_within(text, room);
         const std::size_t length = nul < Column.most ? nul : Column.most;
-        if constexpr (Form == Shown::kConverted && converts_in_place<Columns, I>()) {
-            const char* readable = reinterpret_cast<const char*>(input.readable);
-            if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
-                return start + code_page::put_host_text(text, length, start);
-            }
-            return start + code_page::to_host_bytes(text, length, start);
-        }
+        if constexpr (kInPlace) return start + code_page::to_host_bytes(text, length, start);
         char* place = start + text_offset(Column, length);
         if (Form == Shown::kPrintable) {
             console::put_printable(text, length, place);
@@ -245,14 +246,14 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
     // not: no column waits for the forms' lengths. The bytes after a form come from the record,
     // whose name field lies far from its end.
     char* moved = at;
-    std::uint32_t other_lengths = 0;
+    std::uint32_t forms = 0;
     do {
         const unsigned place = static_cast<unsigned>(__builtin_ctz(high));
         high &= high - 1;
-        other_lengths |= code_page::put_form_of_two<16>(field, place, moved);
+        forms |= code_page::put_form_of_two<16>(field, place, moved);
         moved += 1;
     } while (high != 0);
-    if (other_lengths != 0) return nullptr;
+    if (code_page::not_all_of_two(forms)) return nullptr;
     std::memset(moved + column.base_length, ' ', 32);
     if (column.dotted) {
         std::memcpy(moved + kBaseWidth + 1, &column.extension, sizeof column.extension);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -97,6 +98,38 @@ TEST_F(CodePage, TextsConvertedWhereTheyArePlacedAreAsToHostMakesThem) {
             ASSERT_EQ(std::string(out, written), expected) << "length " << length;
             char plain[code_page::kMostHostBytes * code_page::kStrokeText];
             ASSERT_EQ(std::string(plain, code_page::plain::put_host_text(text, length, plain)),
+                      expected);
+        }
+    }
+}
+
+// A record's text ends at its first NUL, at the record's end or at the column's most, whichever
+// comes first; bytes after that end, high ones or NULs, change nothing.
+TEST_F(CodePage, RecordTextsConvertedWhereTheyArePlacedEndWhereTheRecordsTextEnds) {
+    std::mt19937 random(20270103);
+    const auto pick = [&](unsigned low, unsigned high) {
+        return std::uniform_int_distribution<unsigned>(low, high)(random);
+    };
+    for (const char* page : {"850", "437", code_page::kNone}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(code_page::choose(page, true));
+        for (int round = 0; round < 4000; ++round) {
+            char text[code_page::kHostTextReach];
+            for (char& c : text) {
+                const unsigned kind = pick(0, 9);  // a NUL now and then, else half high
+                c = static_cast<char>(kind == 0 ? 0 : kind < 5 ? pick(0x80, 0xFF) : pick(0x20, 0x7E));
+            }
+            const std::size_t room = pick(0, code_page::kHostTextReach + 8);
+            const std::size_t most = pick(0, code_page::kStrokeText);
+            std::size_t length = 0;
+            while (length < std::min(room, most) && text[length] != '\0') ++length;
+            const std::string expected = code_page::to_host(std::string(text, length));
+            char out[code_page::kHostTextSpill];
+            ASSERT_EQ(std::string(out, code_page::put_host_text_to_end(text, room, most, out)),
+                      expected) << "room " << room << ", most " << most;
+            char plain[code_page::kHostTextSpill];
+            ASSERT_EQ(std::string(plain, code_page::plain::put_host_text_to_end(text, room, most,
+                                                                                  plain)),
                       expected);
         }
     }
