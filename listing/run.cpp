@@ -1,5 +1,7 @@
 #include "listing/run.h"
 
+#include <limits>
+
 #include "identity/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
@@ -84,20 +86,20 @@ RunEnd pause_after_screenful(const RecordText& directory, int* line_count) {
     return RunEnd::kAllListed;
 }
 
-// What a run counts as it lists; the loop over the read-ahead keeps its own copy, which stays
-// in registers.
-struct Tally {
-    ListingTotals totals;
-    int line_count;
-    RecordText last_directory;  // of the last record listed
-};
-
-// Where a run stands between records.
+// Where a run stands between records. The loop over the read-ahead keeps its own copy of the
+// totals, which stays in registers, and counts the screen's lines from them.
 struct RunState {
     const RunPlan& plan;
-    Tally tally;
+    ListingTotals totals;
+    int line_count;
     RunEnd end;  // kAllListed while the run goes on
 };
+
+// The listed count past which a screenful is full: never, without a pause.
+long long screenful_count(const RunState& state) {
+    if (!state.plan.pause) return std::numeric_limits<long long>::max();
+    return state.totals.listed_count + (kScreenLines - state.line_count);
+}
 
 // The record's length was found listable by the name and directory tests and by the reader.
 template <class WriteLine>
@@ -132,17 +134,11 @@ Lister lister_for(const ListingSwitches& switches, LineForm form) {
     });
 }
 
-// A listed record counted: true when the run is to stop after it, as it fills a screenful that
-// is to be paused after.
-QUORVEL_ALWAYS_INLINE bool count_listed(const unsigned char* record, bool pause, Tally* tally) {
-    tally->totals.listed_count += 1;
-    tally->totals.total_bytes +=
+// A listed record counted.
+QUORVEL_ALWAYS_INLINE void count_listed(const unsigned char* record, ListingTotals* totals) {
+    totals->listed_count += 1;
+    totals->total_bytes +=
         static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
-    tally->line_count += 1;
-    if (!pause) return false;
-    // Only the pause shows it: the directory's end is looked for only then.
-    tally->last_directory = record_directory(record);
-    return tally->line_count > kScreenLines;
 }
 
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
@@ -151,15 +147,18 @@ QUORVEL_ALWAYS_INLINE bool count_listed(const unsigned char* record, bool pause,
 // output failed.
 template <match::PatternForm kForm, bool kHeadDecides>
 QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, const RunPlan& plan,
-                                       const unsigned char* readable, bool pause, Tally* tally) {
+                                       const unsigned char* readable, long long screenful_at,
+                                       ListingTotals* totals) {
     if (!selects_place_and_name<kForm, kHeadDecides>(plan.selection, record)) return false;
     const Outcome outcome = plan.list_selected(record, plan, readable);
-    if (outcome == Outcome::kListed) return count_listed(record, pause, tally);
-    return outcome == Outcome::kOutputFailed;
+    if (outcome != Outcome::kListed) return outcome == Outcome::kOutputFailed;
+    count_listed(record, totals);
+    return totals->listed_count > screenful_at;
 }
 
-void pause_run(RunState* state) {
-    state->end = pause_after_screenful(state->tally.last_directory, &state->tally.line_count);
+// After `record`, the last listed (or the one whose line failed).
+void pause_run(const unsigned char* record, RunState* state) {
+    state->end = pause_after_screenful(record_directory(record), &state->line_count);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
@@ -168,22 +167,24 @@ template <match::PatternForm kForm, bool kHeadDecides>
 void list_held_records(RunState* state, std::int64_t* record_number) {
     const index_set::HeldRecords held = index_set::held_in_place();
     const RunPlan& plan = state->plan;
-    const bool pause = plan.pause;
-    Tally tally = state->tally;
+    const long long screenful_at = screenful_count(*state);
+    ListingTotals totals = state->totals;
     const unsigned char* at = held.start;
+    const unsigned char* record = nullptr;
     std::int64_t taken = 0;
     bool screenful = false;
     while (!screenful) {
-        const unsigned char* record = index_set::whole_record_at(at, held.end);
+        record = index_set::whole_record_at(at, held.end);
         if (!record) break;
         at += layout::kLengthSize + index_set::get_u16(record);
         ++taken;
-        screenful = list_record<kForm, kHeadDecides>(record, plan, held.end, pause, &tally);
+        screenful = list_record<kForm, kHeadDecides>(record, plan, held.end, screenful_at, &totals);
     }
     index_set::took_in_place(at, taken);
     *record_number += taken;
-    state->tally = tally;
-    if (screenful) pause_run(state);
+    state->line_count += static_cast<int>(totals.listed_count - state->totals.listed_count);
+    state->totals = totals;
+    if (screenful) pause_run(record, state);
 }
 
 // The loop made for the run's pattern form and directory test.
@@ -208,10 +209,13 @@ QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
     int got = 0;
     while (state->end == RunEnd::kAllListed &&
            (got = index_set::IOMF(index_set::kGetRecord, record_number, record)) == 0) {
-        if (list_record<match::PatternForm::kOther, false>(record.bytes, state->plan,
-                                                           record.bytes + sizeof record.bytes,
-                                                           state->plan.pause, &state->tally)) {
-            pause_run(state);
+        const long long listed = state->totals.listed_count;
+        const bool screenful = list_record<match::PatternForm::kOther, false>(
+            record.bytes, state->plan, record.bytes + sizeof record.bytes, screenful_count(*state),
+            &state->totals);
+        state->line_count += static_cast<int>(state->totals.listed_count - listed);
+        if (screenful) {
+            pause_run(record.bytes, state);
             if (state->end != RunEnd::kAllListed) break;
         }
         list_held_records_of_form(state, &record_number);
@@ -233,9 +237,9 @@ bool print_banner(const ListingRequest& request) {
 ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
     plan_run(request, today, &plan);
-    RunState state{plan, {ListingTotals{}, kBannerLines, {"", 0}}, RunEnd::kAllListed};
+    RunState state{plan, ListingTotals{}, kBannerLines, RunEnd::kAllListed};
     list_file_index(&state);
-    ListingRun run{state.tally.totals, state.end, {}};
+    ListingRun run{state.totals, state.end, {}};
     if (run.end == RunEnd::kIndexDamaged) run.damage = index_set::file_index_damage();
     return run;
 }
