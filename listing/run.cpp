@@ -151,7 +151,8 @@ QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, const RunPla
                                        ListingTotals* totals) {
     if (!selects_place_and_name<kForm, kHeadDecides>(plan.selection, record)) return false;
     const Outcome outcome = plan.list_selected(record, plan, readable);
-    if (outcome != Outcome::kListed) return outcome == Outcome::kOutputFailed;
+    if (outcome == Outcome::kPassedOver) return false;
+    if (outcome == Outcome::kOutputFailed) return true;
     count_listed(record, totals);
     return totals->listed_count > screenful_at;
 }
