@@ -1,5 +1,7 @@
 #include "listing/run.h"
 
+#include <limits>
+
 #include "identity/identity.h"
 #include "index_set/file_index_reader.h"
 #include "listing/line_layout.h"
@@ -18,10 +20,13 @@ namespace {
 
 namespace layout = index_set::record_layout;
 
-struct RunState;
-// A record that passed the name and directory tests: true when the run is to stop after it
-// (see list_selected).
-using Lister = bool (*)(const unsigned char* record, RunState* state);
+struct RunPlan;
+// What became of a record that passed the name and directory tests.
+enum class Outcome { kPassedOver, kListed, kOutputFailed };
+// Its status tested and its line written; `readable`: the end of the bytes that may be read
+// from the record on.
+using Lister = Outcome (*)(const unsigned char* record, const RunPlan& plan,
+                           const unsigned char* readable);
 
 // What a run decides once, before its first record.
 struct RunPlan {
@@ -29,6 +34,7 @@ struct RunPlan {
     const LineLayout* layout;
     LineWriter write_line;  // the layout's, for the form its lines take
     Lister list_selected;   // with that writer inlined where the lines are not for a terminal
+    bool pause;
 };
 
 // Converted lines are converted as they are built, where their texts are at hand; captured
@@ -49,14 +55,14 @@ void plan_run(const ListingRequest& request, std::uint16_t today, RunPlan* plan)
     const LineForm form = line_form();
     plan->write_line = plan->layout->writer(form);
     plan->list_selected = lister_for(request.switches, form);
+    plan->pause = request.switches.pause != 0;
 }
 
 // false once output has failed. `readable`: the end of the bytes that may be read from the
 // record on.
 template <class WriteLine>
 QUORVEL_ALWAYS_INLINE bool print_line(WriteLine write_line, const unsigned char* record,
-                                      const RecordStatus& status,
-                                      const unsigned char* readable) {
+                                      const RecordStatus& status, const unsigned char* readable) {
     return console::put_host_built(kLongestHostLine, [&](char* line) {
         return write_line(record, status.text, status.length, readable, line);
     });
@@ -80,44 +86,40 @@ RunEnd pause_after_screenful(const RecordText& directory, int* line_count) {
     return RunEnd::kAllListed;
 }
 
-// Where a run stands between records.
+// Where a run stands between records. The loop over the read-ahead keeps its own copy of the
+// totals, which stays in registers, and counts the screen's lines from them.
 struct RunState {
     const RunPlan& plan;
-    const ListingSwitches& switches;
     ListingTotals totals;
     int line_count;
-    RecordText last_directory;  // of the last record listed
-    RunEnd end;                 // kAllListed while the run goes on
-    // The end of the bytes that hold the records being listed, which may be read.
-    const unsigned char* readable;
+    RunEnd end;  // kAllListed while the run goes on
 };
 
-// A record that passed the name and directory tests: true when the run is to stop after it,
-// as it fills a screenful that is to be paused after or its line could not be written.
+// The listed count past which a screenful is full: never, without a pause.
+long long screenful_count(const RunState& state) {
+    if (!state.plan.pause) return std::numeric_limits<long long>::max();
+    return state.totals.listed_count + (kScreenLines - state.line_count);
+}
+
+// The record's length was found listable by the name and directory tests and by the reader.
 template <class WriteLine>
-QUORVEL_ALWAYS_INLINE bool list_selected(const unsigned char* record, RunState* state,
-                                         WriteLine write_line) {
-    if (!is_listable(record)) return false;
+QUORVEL_ALWAYS_INLINE Outcome list_selected(const unsigned char* record, const RunPlan& plan,
+                                            const unsigned char* readable, WriteLine write_line) {
     RecordStatus status;
-    if (!selects_status(state->plan.selection, record, &status)) return false;
-    if (!print_line(write_line, record, status, state->readable)) return true;
-    state->totals.listed_count += 1;
-    state->totals.total_bytes +=
-        static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
-    state->line_count += 1;
-    // Only the pause shows it: the directory's end is looked for only then.
-    if (state->switches.pause) state->last_directory = record_directory(record);
-    return state->switches.pause && state->line_count > kScreenLines;
+    if (!selects_status(plan.selection, record, &status)) return Outcome::kPassedOver;
+    return print_line(write_line, record, status, readable) ? Outcome::kListed
+                                                            : Outcome::kOutputFailed;
 }
 
 // The layout's writer through its pointer: a terminal's lines.
-bool list_through_pointer(const unsigned char* record, RunState* state) {
-    return list_selected(record, state, state->plan.write_line);
+Outcome list_through_pointer(const unsigned char* record, const RunPlan& plan,
+                             const unsigned char* readable) {
+    return list_selected(record, plan, readable, plan.write_line);
 }
 
 template <const auto& Columns, line_writer::Shown kShown>
-bool list_with(const unsigned char* record, RunState* state) {
-    return list_selected(record, state, [](auto... line) {
+Outcome list_with(const unsigned char* record, const RunPlan& plan, const unsigned char* readable) {
+    return list_selected(record, plan, readable, [](auto... line) {
         return line_writer::write_layout_inline<Columns, kShown>(line...);
     });
 }
@@ -126,17 +128,38 @@ Lister lister_for(const ListingSwitches& switches, LineForm form) {
     if (form != LineForm::kAsStored && form != LineForm::kConverted) return list_through_pointer;
     return line_writer::with_layout_columns(switches, [&](auto columns) -> Lister {
         constexpr const auto& kColumns = decltype(columns)::kColumns;
-        if (form == LineForm::kConverted) return list_with<kColumns, line_writer::Shown::kConverted>;
+        if (form == LineForm::kConverted)
+            return list_with<kColumns, line_writer::Shown::kConverted>;
         return list_with<kColumns, line_writer::Shown::kAsStored>;
     });
 }
 
+// A listed record counted.
+QUORVEL_ALWAYS_INLINE void count_listed(const unsigned char* record, ListingTotals* totals) {
+    totals->listed_count += 1;
+    totals->total_bytes +=
+        static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
+}
+
 // One record, its bytes wherever they lie. Most records of a run are passed over: the tests
-// that pass over them stand in the loop, and only a listed record costs a call.
+// that pass over them stand in the loop, and only a listed record costs a call; its count is
+// kept by the loop. True when the run is to stop after it: a screenful to be paused after, or
+// output failed.
 template <match::PatternForm kForm, bool kHeadDecides>
-QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* state) {
-    return selects_place_and_name<kForm, kHeadDecides>(state->plan.selection, record) &&
-           state->plan.list_selected(record, state);
+QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, const RunPlan& plan,
+                                       const unsigned char* readable, long long screenful_at,
+                                       ListingTotals* totals) {
+    if (!selects_place_and_name<kForm, kHeadDecides>(plan.selection, record)) return false;
+    const Outcome outcome = plan.list_selected(record, plan, readable);
+    if (outcome == Outcome::kPassedOver) return false;
+    if (outcome == Outcome::kOutputFailed) return true;
+    count_listed(record, totals);
+    return totals->listed_count > screenful_at;
+}
+
+// After `record`, the last listed (or the one whose line failed).
+void pause_run(const unsigned char* record, RunState* state) {
+    state->end = pause_after_screenful(record_directory(record), &state->line_count);
 }
 
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
@@ -144,20 +167,25 @@ QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, RunState* st
 template <match::PatternForm kForm, bool kHeadDecides>
 void list_held_records(RunState* state, std::int64_t* record_number) {
     const index_set::HeldRecords held = index_set::held_in_place();
-    state->readable = held.end;
+    const RunPlan& plan = state->plan;
+    const long long screenful_at = screenful_count(*state);
+    ListingTotals totals = state->totals;
     const unsigned char* at = held.start;
+    const unsigned char* record = nullptr;
     std::int64_t taken = 0;
     bool screenful = false;
     while (!screenful) {
-        const unsigned char* record = index_set::whole_record_at(at, held.end);
+        record = index_set::whole_record_at(at, held.end);
         if (!record) break;
         at += layout::kLengthSize + index_set::get_u16(record);
         ++taken;
-        screenful = list_record<kForm, kHeadDecides>(record, state);
+        screenful = list_record<kForm, kHeadDecides>(record, plan, held.end, screenful_at, &totals);
     }
     index_set::took_in_place(at, taken);
     *record_number += taken;
-    if (screenful) state->end = pause_after_screenful(state->last_directory, &state->line_count);
+    state->line_count += static_cast<int>(totals.listed_count - state->totals.listed_count);
+    state->totals = totals;
+    if (screenful) pause_run(record, state);
 }
 
 // The loop made for the run's pattern form and directory test.
@@ -182,9 +210,13 @@ QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
     int got = 0;
     while (state->end == RunEnd::kAllListed &&
            (got = index_set::IOMF(index_set::kGetRecord, record_number, record)) == 0) {
-        state->readable = record.bytes + sizeof record.bytes;
-        if (list_record<match::PatternForm::kOther, false>(record.bytes, state)) {
-            state->end = pause_after_screenful(state->last_directory, &state->line_count);
+        const long long listed = state->totals.listed_count;
+        const bool screenful = list_record<match::PatternForm::kOther, false>(
+            record.bytes, state->plan, record.bytes + sizeof record.bytes, screenful_count(*state),
+            &state->totals);
+        state->line_count += static_cast<int>(state->totals.listed_count - listed);
+        if (screenful) {
+            pause_run(record.bytes, state);
             if (state->end != RunEnd::kAllListed) break;
         }
         list_held_records_of_form(state, &record_number);
@@ -206,8 +238,7 @@ bool print_banner(const ListingRequest& request) {
 ListingRun list_records(const ListingRequest& request, std::uint16_t today) {
     RunPlan plan;
     plan_run(request, today, &plan);
-    RunState state{plan,        request.switches,   ListingTotals{}, kBannerLines,
-                   {"", 0},     RunEnd::kAllListed, nullptr};
+    RunState state{plan, ListingTotals{}, kBannerLines, RunEnd::kAllListed};
     list_file_index(&state);
     ListingRun run{state.totals, state.end, {}};
     if (run.end == RunEnd::kIndexDamaged) run.damage = index_set::file_index_damage();
