@@ -209,21 +209,6 @@ inline std::int32_t number_at(const unsigned char* record, std::size_t offset) {
     return static_cast<std::int32_t>(index_set::get_u32(record + offset));
 }
 
-// The high bit of each byte of `word` as one bit, the first byte's lowest.
-inline unsigned high_bytes_of(Word word) {
-#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
-    // Each byte's high bit moved to the bottom of its byte, and all eight gathered into the top
-    // byte by one multiplication, whose partial products meet nowhere.
-    return static_cast<unsigned>((((word & bytes::kHighBits) >> 7) * 0x0102040810204080ULL) >> 56);
-#else
-    unsigned char each[sizeof word];
-    std::memcpy(each, &word, sizeof word);
-    unsigned high = 0;
-    for (std::size_t i = 0; i < sizeof word; ++i) high |= (each[i] >> 7) << i;
-    return high;
-#endif
-}
-
 // The blanks that a converted name's column may move the columns after it by.
 inline constexpr std::size_t kNameMoves = (code_page::kMostHostBytes - 1) * kBaseWidth;
 
@@ -240,11 +225,11 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
     // The extension's blanks after it, and the base's, are no high bytes.
     if (((column.base | column.extension) & bytes::kHighBits) == 0) return at + kWidth;
     if ((column.extension & bytes::kHighBits) != 0) return nullptr;
-    unsigned high = high_bytes_of(column.base);
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
     // Each form taken to be of two bytes, and the name given up to the slow way when one is
     // not: no column waits for the forms' lengths. The bytes after a form come from the record,
     // whose name field lies far from its end.
+    unsigned high = bytes::high_bits_of(column.base);
     char* moved = at;
     std::uint32_t forms = 0;
     do {
