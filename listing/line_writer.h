@@ -155,8 +155,10 @@ QUORVEL_ALWAYS_INLINE char* put_shown_text(const RecordText& text, char* start) 
     return start + column_length(Column, length);
 }
 
-// The same from the text's start: only as far as the column shows is looked at.
-template <const auto& Columns, std::size_t I, Shown Form>
+// The same from the text's start: only as far as the column shows is looked at. `Common`: a
+// converted text whose forms are not all of two bytes gives the line up (nullptr), to be built
+// again without it.
+template <const auto& Columns, std::size_t I, Shown Form, bool Common>
 QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
                                             const LineInput& input, char* start) {
     constexpr const LineColumn& Column = Columns[I];
@@ -166,7 +168,12 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
         if constexpr (kInPlace) {
             const char* readable = reinterpret_cast<const char*>(input.readable);
             if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
-                return start + code_page::put_host_text_to_end(text, room, Column.most, start);
+                // Given up, no register need hold what the slow way would start from.
+                if constexpr (Common) {
+                    return code_page::put_host_text_of_two(text, room, Column.most, start);
+                } else {
+                    return start + code_page::put_host_text_to_end(text, room, Column.most, start);
+                }
             }
         }
         const bool stroke = room >= kTextStroke;
@@ -308,14 +315,15 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
         return put_short_text<Columns, I>(input.status_text, input.status_length, start);
     } else if constexpr (column.field == LineField::kDirectory) {
         // Only as far as the column shows: the directory's end is not looked for.
-        return put_record_text<Columns, I, Form>(directory_start(record), record_end(record),
-                                                 input, start);
+        return put_record_text<Columns, I, Form, Common>(directory_start(record),
+                                                         record_end(record), input, start);
     } else {
         // After the directory's NUL; empty when the record ends first.
         const char* end = record_end(record);
         const RecordText directory = record_directory(record);
         const char* after = directory.start + directory.length + 1;
-        return put_record_text<Columns, I, Form>(after < end ? after : end, end, input, start);
+        return put_record_text<Columns, I, Form, Common>(after < end ? after : end, end, input,
+                                                         start);
     }
 }
 
