@@ -74,7 +74,13 @@ inline std::uint32_t put_form_of_two(const char* text, std::size_t at, char* mov
     std::uint32_t form;
     std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
     std::memcpy(moved + at, &form, sizeof form);
-    std::memcpy(moved + at + 2, text + at + 1, kRest);
+    // In pieces of at most sixteen bytes, each addressed from `at` itself: one copy of the
+    // whole rest was made from a pointer worked out in two more instructions a step.
+    constexpr std::size_t kPiece = kRest < 16 ? kRest : 16;
+    static_assert(kRest % kPiece == 0, "the rest is copied in whole pieces");
+    for (std::size_t piece = 0; piece < kRest; piece += kPiece) {
+        std::memcpy(moved + 2 + piece + at, text + 1 + piece + at, kPiece);
+    }
     return form;
 }
 // Whether any of the forms gathered from put_form_of_two() is not of two bytes. A form is of
