@@ -162,14 +162,16 @@ inline char* put_forms_of_two(const char* text, std::uint64_t high, std::size_t 
     // forms' lengths to be read, nor does the line's end, and so nor the next line (measured: a
     // third of the conversion's time). Measured too: steps fixed in number, with no branch,
     // cost more than the loop's mispredicted end.
-    char* moved = out;
-    std::uint32_t forms = 0;
-    do {
+    std::uint32_t forms =
+        put_form_of_two<bytes::kStrokeSize>(text, static_cast<std::size_t>(__builtin_ctzll(high)), out);
+    high &= high - 1;
+    char* moved = out + 1;
+    while (high != 0) {
         const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(high));
         high &= high - 1;
         forms |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
         moved += 1;
-    } while (high != 0);
+    }
     return not_all_of_two(forms) ? nullptr : moved + length;
 }
 
