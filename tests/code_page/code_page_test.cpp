@@ -140,8 +140,12 @@ TEST_F(CodePage, RecordTextsConvertedWhereTheyArePlacedEndWhereTheRecordsTextEnd
             }
             char two[code_page::kHostTextSpill];
             const char* end = code_page::put_host_text_of_two(text, room, most, two);
-            if (all_of_two) ASSERT_NE(end, nullptr) << "room " << room << ", most " << most;
-            if (end) ASSERT_EQ(std::string(two, end), expected);
+            if (all_of_two) {
+                ASSERT_NE(end, nullptr) << "room " << room << ", most " << most;
+            }
+            if (end) {
+                ASSERT_EQ(std::string(two, static_cast<std::size_t>(end - two)), expected);
+            }
         }
     }
 }
