@@ -28,6 +28,8 @@ constexpr unsigned kJsonMinds = kHoldsQuote | kHoldsBackslash | kHoldsControl | 
 // holds nothing more; else each byte is looked at. Without its quotes.
 char* put_json_text(char* at, const RowText& text) {
     if ((text.holds & kJsonMinds) == 0) return put_row_bytes(at, text);
+    if ((text.holds & (kNeedsEveryByte | kHoldsQuote)) == 0)
+        return put_doubled_backslashes(at, text.bytes, text.length);
     if ((text.holds & kNeedsEveryByte) == 0) return put_marked(at, text, '"', '\\', '\\');
     return put_escaped(at, text.bytes, text.length, kJson);
 }
