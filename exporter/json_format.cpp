@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bytes/decimal.h"
+#include "bytes/inlining.h"
 #include "exporter/columns.h"
 #include "exporter/escaping.h"
 #include "exporter/format.h"
@@ -26,7 +27,7 @@ constexpr unsigned kJsonMinds = kHoldsQuote | kHoldsBackslash | kHoldsControl | 
 
 // A text with the marks only of the characters the JSON formats escape (put_marked) where it
 // holds nothing more; else each byte is looked at. Without its quotes.
-char* put_json_text(char* at, const RowText& text) {
+QUORVEL_ALWAYS_INLINE char* put_json_text(char* at, const RowText& text) {
     if ((text.holds & kJsonMinds) == 0) return put_row_bytes(at, text);
     if ((text.holds & (kNeedsEveryByte | kHoldsQuote)) == 0)
         return put_doubled_backslashes(at, text.bytes, text.length);
@@ -34,79 +35,91 @@ char* put_json_text(char* at, const RowText& text) {
     return put_escaped(at, text.bytes, text.length, kJson);
 }
 
-// A row as one JSON object. What stands before each value, `{"record":` and `,"name":`, is
-// the same in every row, so it is put together once.
+// A row as one JSON object. What stands between two values, `","name":"` (the quotes of the
+// texts on either side among it), is the same in every row, so it is put together once.
 class JsonObjects {
   public:
     void begin(const ExportHead& head) {
         chosen_ = ChosenColumns(head.columns, head.raw);
         keys_.clear();
-        for (std::size_t c = 0; c < head.columns.size(); ++c) {
+        for (std::size_t c = 0; c <= head.columns.size(); ++c) {
             const std::string key =
-                std::string(c == 0 ? "{\"" : ",\"") + kColumns[head.columns[c]].name + "\":";
+                c == head.columns.size()
+                    ? std::string("\"}\"")
+                    : std::string(c == 0 ? "\"{\"" : "\",\"") + kColumns[head.columns[c]].name + "\":\"";
             Key made{};
-            made.length = key.size() < sizeof made.text ? key.size() : 0;
-            std::memcpy(made.text, key.data(), made.length);
+            made.length = key.size() <= sizeof made.text - kCopyStep ? key.size() - 2 : 0;
+            std::memcpy(made.text, key.data(), made.length + 2);
             keys_.push_back(made);
         }
     }
     // Into room of row_room(row).
-    char* put(char* at, const ExportRow& row) const {
-        Members members{at, keys_.data(), {}};
-        visit_chosen_columns(row, chosen_, members);
-        *members.at++ = '}';
+    QUORVEL_ALWAYS_INLINE char* put(char* at, const ExportRow& row) const {
+        if (!chosen_.all()) return put_chosen(at, row);
+        Members members{at, keys_.data(), false, {}};
+        visit_columns(row, members);
+        members.put_key(false);
         return members.at;
     }
 
   private:
-    // Padded to whole copy steps, so that each is two fixed-size moves.
+    // A key's text: the quote that closes a text before it, the comma (or the brace) and the
+    // key, and the quote that opens a text after it; padded to whole copy steps, so that it is
+    // two fixed-size moves from either of its first two bytes.
     struct Key {
-        char text[2 * kCopyStep];
-        std::size_t length;
+        char text[3 * kCopyStep];
+        std::size_t length;  // without either quote
     };
     struct Members {
         char* at;
         const Key* key;
-        WrittenParts parts;
-        void put_key() {
-            std::memcpy(at, key->text, sizeof key->text);
-            at += key->length;
+        // Whether the value just written was a text whose closing quote the next key puts.
+        bool quoted = false;
+        QUORVEL_ALWAYS_INLINE void put_key(bool quote_next) {
+            const char* const from = key->text + (quoted ? 0 : 1);
+            std::memcpy(at, from, 2 * kCopyStep);
+            at += key->length + (quoted ? 1 : 0) + (quote_next ? 1 : 0);
+            quoted = quote_next;
             ++key;
         }
-        void integer(std::int64_t value) {
-            put_key();
+        QUORVEL_ALWAYS_INLINE void integer(std::int64_t value) {
+            put_key(false);
             at = put_signed(at, value);
         }
-        void text(const RowText& value) {
-            put_key();
-            *at = '"';
-            at = parts.put(at + 1, value, put_json_text);
-            *at++ = '"';
+        QUORVEL_ALWAYS_INLINE void text(const RowText& value) {
+            put_key(true);
+            at = parts.put(at, value, put_json_text);
         }
-        void path(const RowText& value) {
+        QUORVEL_ALWAYS_INLINE void path(const RowText& value) {
             if ((value.holds & kNeedsEveryByte) != 0) return text(value);
-            put_key();
-            *at = '"';
-            at = parts.put_joined(at + 1);
-            *at++ = '"';
+            put_key(true);
+            at = parts.put_joined(at);
         }
-        void plain(const char* bytes, std::size_t length) {
-            put_key();
-            *at = '"';
-            at = put_bytes(at + 1, bytes, length);
-            *at++ = '"';
+        QUORVEL_ALWAYS_INLINE void plain(const char* bytes, std::size_t length) {
+            put_key(true);
+            at = put_bytes(at, bytes, length);
         }
-        void boolean(bool value) {
-            put_key();
+        QUORVEL_ALWAYS_INLINE void boolean(bool value) {
+            put_key(false);
             at = put_boolean(at, value);
         }
-        void stamp(bool valid, const char* bytes, std::size_t length) {
+        QUORVEL_ALWAYS_INLINE void stamp(bool valid, const char* bytes, std::size_t length) {
             if (valid) return plain(bytes, length);
-            put_key();
+            put_key(false);
             std::memcpy(at, "null", 4);
             at += 4;
         }
+        WrittenParts parts;
     };
+
+    // The columns of --columns, and those of several sets, gathered and handed on in their
+    // order: out of the common row's way.
+    QUORVEL_NEVER_INLINE char* put_chosen(char* at, const ExportRow& row) const {
+        Members members{at, keys_.data(), false, {}};
+        visit_chosen_columns(row, chosen_, members);
+        members.put_key(false);
+        return members.at;
+    }
 
     std::vector<Key> keys_;
     ChosenColumns chosen_;
