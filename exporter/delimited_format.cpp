@@ -49,12 +49,15 @@ constexpr unsigned kTsvMinds = kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
 
 namespace layout = index_set::record_layout;
 
-// A text of a record as put_scanned put it: its length, and (not 0) whether it holds what the
-// format must look at, which a plain row holds nowhere.
+// A text of a record as put_scanned put it: its length, and the lanes of its bytes that the
+// format minds: in the low sixteen bits those that a plain row holds nowhere, in the high ones
+// those that a text needs quotes for (CSV's comma and quote), which a plain row's last text
+// may hold.
 struct PutText {
     std::size_t length;
     unsigned minded;
 };
+constexpr unsigned kUnplainLanes = 0xffff;
 
 // A text of a record that ends at its first NUL or after `most` bytes, put at `to` as it is
 // scanned: a step of sixteen bytes loaded is stored and looked at at once. The steps may pass
@@ -63,23 +66,34 @@ template <typename Dialect>
 QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_t most) {
 #if defined(__SSE2__)
     typename Dialect::Minding minding;
-    for (std::size_t at = 0;; at += kCopyStep) {
+    // What the whole steps before held.
+    unsigned earlier = 0;
+    const auto ended = [&earlier](std::size_t at, unsigned ends, unsigned minded) {
+        const unsigned count = static_cast<unsigned>(__builtin_ctz(ends));
+        return PutText{at + count, earlier | (minded & ((1u << count) - 1) * 0x10001u)};
+    };
+    std::size_t at = 0;
+    for (; most - at >= kCopyStep; at += kCopyStep) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
-        unsigned ends = static_cast<unsigned>(
+        const unsigned ends = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (most - at < kCopyStep) ends |= 1u << (most - at);
         const unsigned minded = minding.step(bytes);
-        if (ends != 0) {
-            const unsigned count = static_cast<unsigned>(__builtin_ctz(ends));
-            return {at + count, minded & ((1u << count) - 1)};
-        }
-        if (minded != 0) return {at, minded};
+        if (ends != 0) return ended(at, ends, minded);
+        if ((minded & kUnplainLanes) != 0) return {at, minded};
+        earlier |= minded;
     }
+    // The step that `most` ends.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
+        1u << (most - at);
+    return ended(at, ends, minding.step(bytes));
 #else
     const TextScan scan = row_parts::scan(text, most);
     copy_steps(to, text, scan.length);
-    return {scan.length, Dialect::minds(text, scan) ? 1u : 0u};
+    return {scan.length, Dialect::minds(text, scan)};
 #endif
 }
 
@@ -99,18 +113,23 @@ char* put_csv_quoted(char* at, const RowText& text) {
 struct Csv {
     // A row whose texts hold nothing the format minds is put straight from the record.
     static constexpr bool kPutsPlainRows = true;
-    static bool minds(const char*, TextScan scan) { return (scan.holds & kCsvMinds) != 0; }
+    // A plain row's last text may need quotes, its quotes doubled.
+    static constexpr bool kQuotesLastText = true;
+    static unsigned minds(const char*, TextScan scan) {
+        return ((scan.holds & kNeedsEveryByte) != 0 ? 1u : 0u) |
+               ((scan.holds & (kHoldsComma | kHoldsQuote)) != 0 ? 1u << 16 : 0u);
+    }
 #if defined(__SSE2__)
-    // The lanes of a step that hold what CSV minds: a control or a byte above ASCII (the
-    // bytes below 0x20 as signed numbers), DEL, a comma, a quote.
+    // A step's lanes that hold a control or a byte above ASCII (the bytes below 0x20 as signed
+    // numbers) or DEL, and above them those that hold a comma or a quote.
     struct Minding {
         static unsigned step(__m128i bytes) {
-            const __m128i marked = _mm_or_si128(
-                _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f))),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
-            return static_cast<unsigned>(_mm_movemask_epi8(marked));
+            const __m128i every = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)));
+            const __m128i quoted = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+            return static_cast<unsigned>(_mm_movemask_epi8(every)) |
+                   static_cast<unsigned>(_mm_movemask_epi8(quoted)) << 16;
         }
     };
 #endif
@@ -138,7 +157,8 @@ struct Tsv {
     static constexpr bool kPutsPlainRows = true;
     // Backslashes are minded only before an escape's letter, in a text or where the path
     // joins its directory and name.
-    static bool minds(const char* text, TextScan scan) {
+    static constexpr bool kQuotesLastText = false;
+    static unsigned minds(const char* text, TextScan scan) {
         return (scan.holds & kNeedsEveryByte) != 0 ||
                ((scan.holds & kHoldsBackslash) != 0 && doubles_tsv_backslash(text, scan.length));
     }
@@ -275,7 +295,8 @@ class DelimitedWriter : public TextWriter {
         const char* const text = reinterpret_cast<const char*>(bytes);
         constexpr char kSeparator = Dialect::kSeparator;
         char* const start = out_->reserve(kPlainRowRoom);
-        char* at = put_signed(start, number);
+        // A record's number is never negative.
+        char* at = bytes::put_unsigned(start, static_cast<std::uint64_t>(number));
         *at++ = kSeparator;
         // Each text is put as it is scanned; a row found not plain is left uncommitted.
         const PutText directory = put_scanned<Dialect>(at, text + layout::kDirectory,
@@ -320,10 +341,17 @@ class DelimitedWriter : public TextWriter {
         *at++ = kSeparator;
         const std::size_t description_at = layout::kDirectory + directory.length + 1;
         if (description_at < whole) {
+            const char* const description_text = text + description_at;
             const PutText description =
-                put_scanned<Dialect>(at, text + description_at, whole - description_at);
-            if (description.minded != 0) return false;
-            at += description.length;
+                put_scanned<Dialect>(at, description_text, whole - description_at);
+            if ((description.minded & kUnplainLanes) != 0) return false;
+            if (!Dialect::kQuotesLastText || description.minded == 0) {
+                at += description.length;
+            } else {
+                *at++ = '"';
+                at = put_marked(at, description_text, description.length, '"', '"', '"');
+                *at++ = '"';
+            }
         }
         std::memcpy(at, Dialect::kLineEnd, sizeof Dialect::kLineEnd - 1);
         at += sizeof Dialect::kLineEnd - 1;
@@ -331,7 +359,8 @@ class DelimitedWriter : public TextWriter {
         return true;
     }
     // The numbers, stamps and status stay within kRowFrame; the path is its directory and
-    // name again, and each text's last step may pass its end.
+    // name again, the last text's quotes may be doubled, and each text's last step may pass
+    // its end: at most twice the record's texts.
     static constexpr std::size_t kPlainRowRoom =
         kRowFrame + 2 * layout::kMaxLength + 4 * kCopyStep;
 
