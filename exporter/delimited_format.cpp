@@ -301,17 +301,18 @@ class DelimitedWriter : public TextWriter {
         // Each text is put as it is scanned; a row found not plain is left uncommitted.
         const PutText directory = put_scanned<Dialect>(at, text + layout::kDirectory,
                                                        whole - layout::kDirectory);
-        char* const directory_at = at;
         at += directory.length;
         *at++ = kSeparator;
         const PutText name = put_scanned<Dialect>(at, text + layout::kName, layout::kNameSize);
         if ((directory.minded | name.minded) != 0 ||
-            !Dialect::joins_plainly(directory_at, directory.length, at, name.length)) {
+            !Dialect::joins_plainly(text + layout::kDirectory, directory.length, text + layout::kName,
+                                    name.length)) {
             return false;
         }
         at[name.length] = kSeparator;
-        copy_steps(at + name.length + 1, directory_at, directory.length);
-        copy_steps(at + name.length + 1 + directory.length, at, name.length);
+        // The path from the record again: a load of the bytes just stored would wait for them.
+        copy_steps(at + name.length + 1, text + layout::kDirectory, directory.length);
+        copy_steps(at + name.length + 1 + directory.length, text + layout::kName, name.length);
         at += 2 * name.length + directory.length + 1;
         *at++ = kSeparator;
         std::memcpy(at, status.text, 8);
