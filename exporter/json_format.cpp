@@ -133,7 +133,7 @@ class JsonObjects {
                                           const listing::RecordStatus& status) const {
         const char* const text = reinterpret_cast<const char*>(bytes);
         Members members{at, keys_.data(), false, {}};
-        members.integer(number);
+        members.count(static_cast<std::uint64_t>(number));
         members.put_key(true);
         char* const directory_at = members.at;
         const PutText directory =
@@ -152,18 +152,18 @@ class JsonObjects {
         std::memcpy(members.at, status.text, 8);
         members.at += status.length;
         members.boolean(bytes[layout::kStatus] == layout::kDeletedStatus);
-        members.integer(index_set::get_u32(bytes + layout::kFileSize));
-        members.integer(index_set::get_u32(bytes + layout::kCompressedSize));
+        members.count(index_set::get_u32(bytes + layout::kFileSize));
+        members.count(index_set::get_u32(bytes + layout::kCompressedSize));
         const index_set::PackedStamp file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
         members.stamp_put(row_parts::put_date_time_text(members.stamp_at(), file_stamp));
-        members.integer(file_stamp);
+        members.count(file_stamp);
         const index_set::PackedStamp archive_stamp =
             index_set::get_u32(bytes + layout::kArchiveStamp);
         members.stamp_put(row_parts::put_date_time_text(members.stamp_at(), archive_stamp));
-        members.integer(archive_stamp);
+        members.count(archive_stamp);
         const std::uint16_t expiry = index_set::get_u16(bytes + layout::kExpiryDate);
         members.stamp_put(row_parts::put_date_text(members.stamp_at(), expiry));
-        members.integer(expiry);
+        members.count(expiry);
         members.put_key(true);
         const std::size_t description_at = layout::kDirectory + directory.length + 1;
         if (description_at < whole) {
@@ -199,6 +199,11 @@ class JsonObjects {
         QUORVEL_ALWAYS_INLINE void integer(std::int64_t value) {
             put_key(false);
             at = put_signed(at, value);
+        }
+        // A number of the record's own, which is never negative.
+        QUORVEL_ALWAYS_INLINE void count(std::uint64_t value) {
+            put_key(false);
+            at = bytes::put_unsigned(at, value);
         }
         QUORVEL_ALWAYS_INLINE void text(const RowText& value) {
             put_key(true);
