@@ -55,31 +55,48 @@ struct PutText {
 QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_t most) {
 #if defined(QUORVEL_SSE2)
     char* out = to;
-    for (std::size_t at = 0;; at += kCopyStep) {
+    PutText put{0, 0, false};
+    // One step at `at`, which `ends` (the bit of the room's end, or none) ends too; true where
+    // the text ended in it or was found minded.
+    const auto step = [&](std::size_t at, unsigned ends) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        unsigned ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (most - at < kCopyStep) ends |= 1u << (most - at);
-        // Controls and bytes above ASCII are the bytes below 0x20 as signed numbers.
-        const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))));
+        ends |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        // A control, DEL or a byte above ASCII is a byte that one more makes below 0x21 as a
+        // signed number.
+        const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21)),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))));
         unsigned marked = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
         const unsigned count = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : kCopyStep;
         const unsigned kept = (1u << count) - 1;
-        if ((minded & kept) != 0) return {0, 0, true};
+        if ((minded & kept) != 0) {
+            put.minded = true;
+            return true;
+        }
         for (marked &= kept; marked != 0; marked &= marked - 1) {
             const std::size_t place = static_cast<std::size_t>(__builtin_ctz(marked));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + place + 1),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + place)));
             ++out;
         }
-        if (ends != 0) return {at + count, static_cast<std::size_t>(out + count - to), false};
-        out += kCopyStep;
+        if (ends == 0) {
+            out += kCopyStep;
+            return false;
+        }
+        put.length = at + count;
+        put.written = static_cast<std::size_t>(out + count - to);
+        return true;
+    };
+    // The whole steps before the room's end, where only a NUL ends the text; then the step
+    // that the room's end ends.
+    std::size_t at = 0;
+    for (; most - at > kCopyStep; at += kCopyStep) {
+        if (step(at, 0)) return put;
     }
+    step(at, 1u << (most - at));
+    return put;
 #else
     const TextScan scan = row_parts::scan(text, most);
     if ((scan.holds & (kHoldsQuote | kNeedsEveryByte)) != 0) return {0, 0, true};
