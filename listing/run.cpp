@@ -221,32 +221,31 @@ void list_held_records(RunState* state, std::int64_t* record_number) {
     std::int64_t taken = 0;
     const unsigned char* stopped = nullptr;
     Batch batch;
-    for (bool more = true; more;) {
-        std::size_t count = 0;
-        while (count < kBatchSize) {
-            const unsigned char* record = index_set::whole_record_at(at, held.end);
-            if (!record) {
-                more = false;
-                break;
-            }
-            at += layout::kLengthSize + index_set::get_u16(record);
-            ++taken;
-            batch.records[count] = record;
-            if (selects_place_and_name<kForm, kHeadDecides>(selection, record)) ++count;
-        }
-        if (count == 0) continue;
-        batch.count = count;
+    batch.count = 0;
+    // false once the run is to stop after one of the batch's records.
+    const auto list_gathered = [&] {
         const std::size_t through =
             plan.list_selected(batch, plan, held.end, screenful_at, &totals);
-        if (through < batch.count) {
-            stopped = batch.records[through];
-            const unsigned char* after =
-                stopped + layout::kLengthSize + index_set::get_u16(stopped);
-            taken -= records_between(after, at);
-            at = after;
-            break;
+        if (through == batch.count) {
+            batch.count = 0;
+            return true;
         }
+        stopped = batch.records[through];
+        const unsigned char* after = stopped + layout::kLengthSize + index_set::get_u16(stopped);
+        taken -= records_between(after, at);
+        at = after;
+        return false;
+    };
+    for (;;) {
+        const unsigned char* record = index_set::whole_record_at(at, held.end);
+        if (!record) break;
+        at += layout::kLengthSize + index_set::get_u16(record);
+        ++taken;
+        if (!selects_place_and_name<kForm, kHeadDecides>(selection, record)) continue;
+        batch.records[batch.count++] = record;
+        if (batch.count == kBatchSize && !list_gathered()) break;
     }
+    if (!stopped && batch.count != 0) list_gathered();
     index_set::took_in_place(at, taken);
     *record_number += taken;
     state->line_count += static_cast<int>(totals.listed_count - state->totals.listed_count);
