@@ -124,13 +124,14 @@ inline char* put_unsigned(char* at, std::uint64_t value) {
     if (value < kWordOfDigits) return put_leading_digits(at, static_cast<std::uint32_t>(value));
     const std::uint64_t high = value / kWordOfDigits;
     if (high < 100) {
-        // Nine and ten digits, as every 32-bit number above 10^8 has (the export's stamps).
-        if (high < 10) {
-            *at++ = static_cast<char>('0' + high);
-        } else {
-            put_two_digits(static_cast<unsigned>(high), at);
-            at += 2;
-        }
+        // Nine and ten digits, as every 32-bit number above 10^8 has (the export's stamps): a
+        // nine's pair of digits put from its second, with no branch, as a stamp's first digits
+        // are as often one as two.
+        const char* const pair = kDigitQuads.text + 4 * high + 2;
+        const std::size_t one = high < 10 ? 1 : 0;
+        at[0] = pair[one];
+        at[1] = pair[1];
+        at += 2 - one;
     } else if (high < kWordOfDigits) {
         at = put_leading_digits(at, static_cast<std::uint32_t>(high));
     } else {

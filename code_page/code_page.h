@@ -70,11 +70,17 @@ inline const HostForm& host_form(unsigned char byte) {
 // over), then the `kRest` bytes of `text` after it; the form's word, to be gathered with `|` and
 // given to not_all_of_two(): what was stored is wrong when a form is of another length.
 template <std::size_t kRest>
-inline std::uint32_t put_form_of_two(const char* text, unsigned at, char* moved) {
+inline std::uint32_t put_form_of_two(const char* text, std::size_t at, char* moved) {
     std::uint32_t form;
     std::memcpy(&form, &detail::host_forms[static_cast<unsigned char>(text[at])], sizeof form);
     std::memcpy(moved + at, &form, sizeof form);
-    std::memcpy(moved + at + 2, text + at + 1, kRest);
+    // In pieces of at most sixteen bytes, each addressed from `at` itself: one copy of the
+    // whole rest was made from a pointer worked out in two more instructions a step.
+    constexpr std::size_t kPiece = kRest < 16 ? kRest : 16;
+    static_assert(kRest % kPiece == 0, "the rest is copied in whole pieces");
+    for (std::size_t piece = 0; piece < kRest; piece += kPiece) {
+        std::memcpy(moved + 2 + piece + at, text + 1 + piece + at, kPiece);
+    }
     return form;
 }
 // Whether any of the forms gathered from put_form_of_two() is not of two bytes. A form is of
@@ -100,6 +106,11 @@ inline std::size_t put_host_text(const char* text, std::size_t length, char* out
 // end are the ones that find its high bytes.
 inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std::size_t most,
                                         char* out);
+// The same where every high byte's form is of two bytes, as for a line that is given up and
+// built again the slow way otherwise: where the text ends at `out`, or nullptr (what was
+// written is to be written over) where a form is of another length.
+inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most,
+                                  char* out);
 
 // Texts that must be UTF-8 (every format of the export): each byte that is no part of a UTF-8
 // character becomes U+FFFD. Writes at most kMostHostBytes * length bytes to `out`, which is
@@ -141,52 +152,48 @@ inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std:
 #if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
 namespace detail {
 
-// put_host_text() of the text whose stroke is `first` and `second`.
-inline std::size_t put_loaded_text(const char* text, __m128i first, __m128i second,
-                                   std::size_t length, char* out) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
-    unsigned high = (static_cast<unsigned>(_mm_movemask_epi8(first)) |
-                     static_cast<unsigned>(_mm_movemask_epi8(second)) << 16) &
-                    ((1u << length) - 1);
-    if (high == 0) return length;
+// The forms of a stored text's high bytes, `high` marking them among its `length` bytes, each
+// taken to be of two bytes (see put_host_text_of_two): where the text ends, or nullptr.
+inline char* put_forms_of_two(const char* text, std::uint64_t high, std::size_t length,
+                              char* out) {
     // Each step stores a high byte's form where it goes, then the whole rest of the text after
     // it, moved on by the byte the form adds, over what was put there before. `moved` is where
-    // the text's first byte would stand, moved on by the forms so far. Each form is taken to be
-    // of two bytes, and the whole text converted again the slow way when one is not: then no
-    // store waits for the forms' lengths to be read, nor does the line's end, and so nor the
-    // next line (measured: a third of the conversion's time). Measured too: steps fixed in
-    // number, with no branch, cost more than the loop's mispredicted end.
-    char* moved = out;
-    std::uint32_t forms = 0;
-    do {
-        const unsigned at = static_cast<unsigned>(__builtin_ctz(high));
+    // the text's first byte would stand, moved on by the forms so far. No store waits for the
+    // forms' lengths to be read, nor does the line's end, and so nor the next line (measured: a
+    // third of the conversion's time). Measured too: steps fixed in number, with no branch,
+    // cost more than the loop's mispredicted end.
+    std::uint32_t forms =
+        put_form_of_two<bytes::kStrokeSize>(text, static_cast<std::size_t>(__builtin_ctzll(high)), out);
+    high &= high - 1;
+    char* moved = out + 1;
+    while (high != 0) {
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(high));
         high &= high - 1;
         forms |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
         moved += 1;
-    } while (high != 0);
-    if (not_all_of_two(forms)) return plain::put_host_text(text, length, out);
-    return length + static_cast<std::size_t>(moved - out);
+    }
+    return not_all_of_two(forms) ? nullptr : moved + length;
 }
 
 inline __m128i load_sixteen(const char* text) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
 }
 
+// The text whose stroke is `first` and `second` stored whole at `out`, and the marks of its
+// high bytes among its first `length`.
+inline std::uint32_t put_stroke(__m128i first, __m128i second, std::size_t length, char* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+    return (static_cast<std::uint32_t>(_mm_movemask_epi8(first)) |
+            static_cast<std::uint32_t>(_mm_movemask_epi8(second)) << 16) &
+           ((std::uint32_t{1} << length) - 1);
+}
+
 }  // namespace detail
 #endif
 
-inline std::size_t put_host_text(const char* text, std::size_t length, char* out) {
-#if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
-    return detail::put_loaded_text(text, detail::load_sixteen(text),
-                                   detail::load_sixteen(text + 16), length, out);
-#else
-    return plain::put_host_text(text, length, out);
-#endif
-}
-
-inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std::size_t most,
-                                        char* out) {
+inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most,
+                                  char* out) {
 #if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
     const std::size_t limit = room < most ? room : most;
     const __m128i first = detail::load_sixteen(text);
@@ -198,10 +205,32 @@ inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std:
     // `limit` is below 32, so its bit stands in the word.
     const std::size_t length =
         static_cast<std::size_t>(__builtin_ctz(nuls | (1u << limit)));
-    return detail::put_loaded_text(text, first, second, length, out);
+    const std::uint32_t high = detail::put_stroke(first, second, length, out);
+    if (high == 0) return out + length;
+    return detail::put_forms_of_two(text, high, length, out);
 #else
-    return plain::put_host_text_to_end(text, room, most, out);
+    return out + plain::put_host_text_to_end(text, room, most, out);
 #endif
+}
+
+inline std::size_t put_host_text(const char* text, std::size_t length, char* out) {
+#if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
+    const std::uint32_t high = detail::put_stroke(detail::load_sixteen(text),
+                                                  detail::load_sixteen(text + 16), length, out);
+    if (high == 0) return length;
+    const char* end = detail::put_forms_of_two(text, high, length, out);
+    if (!end) return plain::put_host_text(text, length, out);
+    return static_cast<std::size_t>(end - out);
+#else
+    return plain::put_host_text(text, length, out);
+#endif
+}
+
+inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std::size_t most,
+                                        char* out) {
+    const char* end = put_host_text_of_two(text, room, most, out);
+    if (!end) return plain::put_host_text_to_end(text, room, most, out);
+    return static_cast<std::size_t>(end - out);
 }
 
 }  // namespace code_page

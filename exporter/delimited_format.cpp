@@ -9,7 +9,9 @@
 #include "exporter/escaping.h"
 #include "exporter/format.h"
 #include "exporter/output.h"
+#include "exporter/row_parts.h"
 #include "exporter/row_writing.h"
+#include "index_set/record.h"
 
 namespace exporter {
 namespace {
@@ -45,6 +47,56 @@ char* put_tsv_backslashes(char* at, const RowText& text) {
 constexpr unsigned kCsvMinds = kHoldsComma | kHoldsQuote | kHoldsControl | kHoldsNonAscii;
 constexpr unsigned kTsvMinds = kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
 
+namespace layout = index_set::record_layout;
+
+// A text of a record as put_scanned put it: its length, and the lanes of its bytes that the
+// format minds: in the low sixteen bits those that a plain row holds nowhere, in the high ones
+// those that a text needs quotes for (CSV's comma and quote), which a plain row's last text
+// may hold.
+struct PutText {
+    std::size_t length;
+    unsigned minded;
+};
+constexpr unsigned kUnplainLanes = 0xffff;
+
+// A text of a record that ends at its first NUL or after `most` bytes, put at `to` as it is
+// scanned: a step of sixteen bytes loaded is stored and looked at at once. The steps may pass
+// the text's end in the record (which may be read there) and at `to` (the row's room).
+template <typename Dialect>
+QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_t most) {
+#if defined(__SSE2__)
+    typename Dialect::Minding minding;
+    // What the whole steps before held.
+    unsigned earlier = 0;
+    const auto ended = [&earlier](std::size_t at, unsigned ends, unsigned minded) {
+        const unsigned count = static_cast<unsigned>(__builtin_ctz(ends));
+        return PutText{at + count, earlier | (minded & ((1u << count) - 1) * 0x10001u)};
+    };
+    std::size_t at = 0;
+    for (; most - at >= kCopyStep; at += kCopyStep) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+        const unsigned ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        const unsigned minded = minding.step(bytes);
+        if (ends != 0) return ended(at, ends, minded);
+        if ((minded & kUnplainLanes) != 0) return {at, minded};
+        earlier |= minded;
+    }
+    // The step that `most` ends.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
+        1u << (most - at);
+    return ended(at, ends, minding.step(bytes));
+#else
+    const TextScan scan = row_parts::scan(text, most);
+    copy_steps(to, text, scan.length);
+    return {scan.length, Dialect::minds(text, scan)};
+#endif
+}
+
 bool needs_quotes(const char* text, const char* end) {
     for (; text < end; ++text) {
         if (*text == ',' || *text == '"' || *text == '\r' || *text == '\n') return true;
@@ -59,6 +111,29 @@ char* put_csv_quoted(char* at, const RowText& text) {
 }
 
 struct Csv {
+    // A row whose texts hold nothing the format minds is put straight from the record.
+    static constexpr bool kPutsPlainRows = true;
+    // A plain row's last text may need quotes, its quotes doubled.
+    static constexpr bool kQuotesLastText = true;
+    static unsigned minds(const char*, TextScan scan) {
+        return ((scan.holds & kNeedsEveryByte) != 0 ? 1u : 0u) |
+               ((scan.holds & (kHoldsComma | kHoldsQuote)) != 0 ? 1u << 16 : 0u);
+    }
+#if defined(__SSE2__)
+    // A step's lanes that hold a control or a byte above ASCII (the bytes below 0x20 as signed
+    // numbers) or DEL, and above them those that hold a comma or a quote.
+    struct Minding {
+        static unsigned step(__m128i bytes) {
+            const __m128i every = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)));
+            const __m128i quoted = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+            return static_cast<unsigned>(_mm_movemask_epi8(every)) |
+                   static_cast<unsigned>(_mm_movemask_epi8(quoted)) << 16;
+        }
+    };
+#endif
+    static bool joins_plainly(const char*, std::size_t, const char*, std::size_t) { return true; }
     // A quoted field's quotes stand around the whole path.
     static constexpr bool kJoinsParts = false;
     static constexpr bool kMarksBom = false;
@@ -79,6 +154,45 @@ struct Csv {
 };
 
 struct Tsv {
+    static constexpr bool kPutsPlainRows = true;
+    // Backslashes are minded only before an escape's letter, in a text or where the path
+    // joins its directory and name.
+    static constexpr bool kQuotesLastText = false;
+    static unsigned minds(const char* text, TextScan scan) {
+        return (scan.holds & kNeedsEveryByte) != 0 ||
+               ((scan.holds & kHoldsBackslash) != 0 && doubles_tsv_backslash(text, scan.length));
+    }
+#if defined(__SSE2__)
+    // The lanes of a step that hold a control or a byte above ASCII (the bytes below 0x20 as
+    // signed numbers) or DEL, or an escape's letter after a backslash, which may have been
+    // the last byte of the step before.
+    struct Minding {
+        unsigned backslash_before = 0;
+        unsigned step(__m128i bytes) {
+            const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+            const __m128i letters = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(backslashes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('t'))),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')))),
+                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('u')));
+            const __m128i controls = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)));
+            const unsigned backslash_lanes =
+                static_cast<unsigned>(_mm_movemask_epi8(backslashes));
+            const unsigned after_backslash = (backslash_lanes << 1 | backslash_before) &
+                                             static_cast<unsigned>(_mm_movemask_epi8(letters));
+            backslash_before = backslash_lanes >> 15;
+            return static_cast<unsigned>(_mm_movemask_epi8(controls)) | after_backslash;
+        }
+    };
+#endif
+    // The directory's last backslash before a name that begins with an escape's letter (a
+    // lower-case n) is doubled in the path, though not at the directory's end.
+    static bool joins_plainly(const char* directory, std::size_t directory_length,
+                              const char* name, std::size_t name_length) {
+        return !(directory_length > 0 && directory[directory_length - 1] == '\\' &&
+                 name_length > 0 && opens_tsv_escape(name[0]));
+    }
     static constexpr bool kJoinsParts = true;
     static constexpr bool kMarksBom = false;
     static constexpr char kSeparator = '\t';
@@ -110,6 +224,7 @@ bool starts_formula(const RowText& text) {
 // separator a spreadsheet might guess (a semicolon) splits one into a cell that starts a
 // formula. The integers stay numbers: a size of -1 is no formula.
 struct SpreadsheetCsv : Csv {
+    static constexpr bool kPutsPlainRows = false;
     static constexpr bool kMarksBom = true;
     static char* put_text(char* at, const RowText& text) {
         *at++ = '"';
@@ -121,6 +236,7 @@ struct SpreadsheetCsv : Csv {
 };
 
 struct SpreadsheetTsv : Tsv {
+    static constexpr bool kPutsPlainRows = false;
     static constexpr bool kJoinsParts = false;  // the path may need its own apostrophe
     static constexpr bool kMarksBom = true;
     static constexpr char kLineEnd[] = "\r\n";
@@ -138,6 +254,7 @@ class DelimitedWriter : public TextWriter {
     using TextWriter::TextWriter;
     bool begin(const ExportHead& head) override {
         chosen_ = ChosenColumns(head.columns, head.raw);
+        puts_plain_rows_ = Dialect::kPutsPlainRows && chosen_.all() && !head.raw;
         if (Dialect::kMarksBom) out_->write("\xEF\xBB\xBF");
         if (!head.header) return true;
         for (std::size_t c = 0; c < head.columns.size(); ++c) {
@@ -157,8 +274,97 @@ class DelimitedWriter : public TextWriter {
         out_->commit(static_cast<std::size_t>(at - start));
         return true;
     }
+    bool record(const unsigned char* record, std::int64_t number,
+                const listing::RecordStatus& status, bool raw, ExportRow* row,
+                const unsigned char* readable_end) override {
+        if (puts_plain_rows_ && put_plain_row(record, number, status, readable_end, row)) {
+            return true;
+        }
+        return TextWriter::record(record, number, status, raw, row, readable_end);
+    }
 
   private:
+    // Every column of a plain row, each field's bytes put once in place: the numbers, the
+    // texts as they lie in the record, the stamps from their tables. false, nothing written,
+    // for a row that is not plain.
+    bool put_plain_row(const unsigned char* record, std::int64_t number,
+                       const listing::RecordStatus& status, const unsigned char* readable_end,
+                       ExportRow* row) {
+        const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);
+        const unsigned char* const bytes = readable_record(record, whole, readable_end, row);
+        const char* const text = reinterpret_cast<const char*>(bytes);
+        constexpr char kSeparator = Dialect::kSeparator;
+        char* const start = out_->reserve(kPlainRowRoom);
+        // A record's number is never negative.
+        char* at = bytes::put_unsigned(start, static_cast<std::uint64_t>(number));
+        *at++ = kSeparator;
+        // Each text is put as it is scanned; a row found not plain is left uncommitted.
+        const PutText directory = put_scanned<Dialect>(at, text + layout::kDirectory,
+                                                       whole - layout::kDirectory);
+        at += directory.length;
+        *at++ = kSeparator;
+        const PutText name = put_scanned<Dialect>(at, text + layout::kName, layout::kNameSize);
+        if ((directory.minded | name.minded) != 0 ||
+            !Dialect::joins_plainly(text + layout::kDirectory, directory.length, text + layout::kName,
+                                    name.length)) {
+            return false;
+        }
+        at[name.length] = kSeparator;
+        // The path from the record again: a load of the bytes just stored would wait for them.
+        copy_steps(at + name.length + 1, text + layout::kDirectory, directory.length);
+        copy_steps(at + name.length + 1 + directory.length, text + layout::kName, name.length);
+        at += 2 * name.length + directory.length + 1;
+        *at++ = kSeparator;
+        std::memcpy(at, status.text, 8);
+        at += status.length;
+        *at++ = kSeparator;
+        at = put_boolean(at, bytes[layout::kStatus] == layout::kDeletedStatus);
+        *at++ = kSeparator;
+        at = bytes::put_unsigned(at, index_set::get_u32(bytes + layout::kFileSize));
+        *at++ = kSeparator;
+        at = bytes::put_unsigned(at, index_set::get_u32(bytes + layout::kCompressedSize));
+        *at++ = kSeparator;
+        const index_set::PackedStamp file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
+        at = row_parts::put_date_time_text(at, file_stamp);
+        *at++ = kSeparator;
+        at = bytes::put_unsigned(at, file_stamp);
+        *at++ = kSeparator;
+        const index_set::PackedStamp archive_stamp =
+            index_set::get_u32(bytes + layout::kArchiveStamp);
+        at = row_parts::put_date_time_text(at, archive_stamp);
+        *at++ = kSeparator;
+        at = bytes::put_unsigned(at, archive_stamp);
+        *at++ = kSeparator;
+        const std::uint16_t expiry = index_set::get_u16(bytes + layout::kExpiryDate);
+        at = row_parts::put_date_text(at, expiry);
+        *at++ = kSeparator;
+        at = bytes::put_unsigned(at, expiry);
+        *at++ = kSeparator;
+        const std::size_t description_at = layout::kDirectory + directory.length + 1;
+        if (description_at < whole) {
+            const char* const description_text = text + description_at;
+            const PutText description =
+                put_scanned<Dialect>(at, description_text, whole - description_at);
+            if ((description.minded & kUnplainLanes) != 0) return false;
+            if (!Dialect::kQuotesLastText || description.minded == 0) {
+                at += description.length;
+            } else {
+                *at++ = '"';
+                at = put_marked(at, description_text, description.length, '"', '"', '"');
+                *at++ = '"';
+            }
+        }
+        std::memcpy(at, Dialect::kLineEnd, sizeof Dialect::kLineEnd - 1);
+        at += sizeof Dialect::kLineEnd - 1;
+        out_->commit(static_cast<std::size_t>(at - start));
+        return true;
+    }
+    // The numbers, stamps and status stay within kRowFrame; the path is its directory and
+    // name again, the last text's quotes may be doubled, and each text's last step may pass
+    // its end: at most twice the record's texts.
+    static constexpr std::size_t kPlainRowRoom =
+        kRowFrame + 2 * layout::kMaxLength + 4 * kCopyStep;
+
     struct Fields {
         char* at;
         WrittenParts parts;
@@ -184,6 +390,7 @@ class DelimitedWriter : public TextWriter {
     };
 
     ChosenColumns chosen_;
+    bool puts_plain_rows_ = false;
 };
 
 // --null: each row's path and a NUL, for xargs -0; its control characters written as CSV

@@ -87,15 +87,16 @@ inline char* put_row_bytes(char* at, const RowText& text) {
 // before each (JSON's and TSV's backslash, CSV's doubled quote), as DOS paths are full of
 // backslashes: one pass straight into place. With SSE2 sixteen bytes are copied and searched
 // at once, while they lie in the text's buffer.
-inline char* put_marked(char* at, const RowText& text, char first, char second, char mark) {
+inline char* put_marked(char* at, const char* text, std::size_t length, char first, char second,
+                        char mark) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i firsts = _mm_set1_epi8(first);
     const __m128i seconds = _mm_set1_epi8(second);
-    while (i < text.length) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.bytes + i));
+    while (i < length) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
-        const std::size_t left = text.length - i;
+        const std::size_t left = length - i;
         unsigned marked = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, firsts), _mm_cmpeq_epi8(bytes, seconds))));
         if (left < kCopyStep) marked &= (1u << left) - 1;
@@ -108,16 +109,20 @@ inline char* put_marked(char* at, const RowText& text, char first, char second, 
         const std::size_t before = static_cast<std::size_t>(__builtin_ctz(marked));
         at += before;
         *at++ = mark;
-        *at++ = text.bytes[i + before];
+        *at++ = text[i + before];
         i += before + 1;
     }
 #endif
-    for (; i < text.length; ++i) {
-        const char c = text.bytes[i];
+    for (; i < length; ++i) {
+        const char c = text[i];
         if (c == first || c == second) *at++ = mark;
         *at++ = c;
     }
     return at;
+}
+
+inline char* put_marked(char* at, const RowText& text, char first, char second, char mark) {
+    return put_marked(at, text.bytes, text.length, first, second, mark);
 }
 
 }  // namespace exporter

@@ -435,8 +435,7 @@ class SetPass {
             !listing::selects_status(selection_, record, &status)) {
             return;
         }
-        make_row(record, number, status, head_.raw, &row_, readable_end);
-        written_ = writer_.row(row_);
+        written_ = writer_.record(record, number, status, head_.raw, &row_, readable_end);
         ++totals_.rows;
         ++counted_.rows;
     }

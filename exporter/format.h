@@ -74,6 +74,14 @@ class FormatWriter {
     // Each false after a failure, which error() then describes.
     virtual bool begin(const ExportHead& head) = 0;
     virtual bool row(const ExportRow& row) = 0;
+    // A selected record where it lies, as make_row takes it: made into `row` and handed to
+    // row(), unless the writer puts it straight from the record's bytes.
+    virtual bool record(const unsigned char* record, std::int64_t number,
+                        const listing::RecordStatus& status, bool raw, ExportRow* row,
+                        const unsigned char* readable_end) {
+        make_row(record, number, status, raw, row, readable_end);
+        return this->row(*row);
+    }
     virtual bool end(const ExportTotals& totals) = 0;
     virtual std::string error() const = 0;
 };

@@ -132,6 +132,19 @@ std::string hex_text(const std::string& bytes);
 // "2026-12-22T09:05:00+01:00": a local time with its offset from UTC, as ISO 8601 writes it.
 std::string iso_local_time(const host::LocalTime& time);
 
+// The bytes of a record of `whole` bytes (length word first) where its texts may be read a step
+// past its end: where it lies when they may be read there (up to `readable_end`, nullptr for
+// nowhere), else its copy in the row.
+inline const unsigned char* readable_record(const unsigned char* record, std::size_t whole,
+                                            const unsigned char* readable_end, ExportRow* row) {
+    if (readable_end != nullptr &&
+        static_cast<std::size_t>(readable_end - record) >= whole + kCopyStep) {
+        return record;
+    }
+    std::memcpy(row->record_bytes, record, whole);
+    return row->record_bytes;
+}
+
 // Fills `row` from a record long enough to be listed (length word first), with its status
 // already derived. Where the record's bytes may be read a step past its end (up to
 // `readable_end`), its texts are taken where they lie, valid while it does; else it is copied

@@ -78,6 +78,15 @@ constexpr std::size_t widest_line() {
     return width;
 }
 
+// How far the blanks laid before the columns are written need go: a last column that is
+// left-aligned and as wide as its text writes no blanks after it, nor needs any.
+template <const auto& Columns>
+constexpr std::size_t blanked_width() {
+    constexpr const LineColumn& last = Columns[std::size(Columns) - 1];
+    if (!last.left || last.width != 0) return widest_line<Columns>();
+    return widest_line<Columns>() - 1 - longest_text(last);
+}
+
 // Where a text of `length` characters starts in a column that starts at `start`.
 constexpr std::size_t text_offset(const LineColumn& column, std::size_t length) {
     return column.left || length >= column.width ? 0 : column.width - length;
@@ -155,8 +164,10 @@ QUORVEL_ALWAYS_INLINE char* put_shown_text(const RecordText& text, char* start) 
     return start + column_length(Column, length);
 }
 
-// The same from the text's start: only as far as the column shows is looked at.
-template <const auto& Columns, std::size_t I, Shown Form>
+// The same from the text's start: only as far as the column shows is looked at. `Common`: a
+// converted text whose forms are not all of two bytes gives the line up (nullptr), to be built
+// again without it.
+template <const auto& Columns, std::size_t I, Shown Form, bool Common>
 QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
                                             const LineInput& input, char* start) {
     constexpr const LineColumn& Column = Columns[I];
@@ -166,7 +177,12 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
         if constexpr (kInPlace) {
             const char* readable = reinterpret_cast<const char*>(input.readable);
             if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
-                return start + code_page::put_host_text_to_end(text, room, Column.most, start);
+                // Given up, no register need hold what the slow way would start from.
+                if constexpr (Common) {
+                    return code_page::put_host_text_of_two(text, room, Column.most, start);
+                } else {
+                    return start + code_page::put_host_text_to_end(text, room, Column.most, start);
+                }
             }
         }
         const bool stroke = room >= kTextStroke;
@@ -209,8 +225,10 @@ inline std::int32_t number_at(const unsigned char* record, std::size_t offset) {
     return static_cast<std::int32_t>(index_set::get_u32(record + offset));
 }
 
-// The blanks that a converted name's column may move the columns after it by.
+// The blanks that a converted name's column may move the columns after it by; a common one,
+// whose forms are all of two bytes, by one for each letter of its base.
 inline constexpr std::size_t kNameMoves = (code_page::kMostHostBytes - 1) * kBaseWidth;
+inline constexpr std::size_t kCommonNameMoves = kBaseWidth;
 
 // A common name's column, converted, at `at` (blanks there already): where it ends, or nullptr
 // for a name whose extension holds high bytes, which is built the slow way. Each high byte of
@@ -229,20 +247,24 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
     // Each form taken to be of two bytes, and the name given up to the slow way when one is
     // not: no column waits for the forms' lengths. The bytes after a form come from the record,
     // whose name field lies far from its end.
-    unsigned high = bytes::high_bits_of(column.base);
+    // The marks of the base's high bytes stand in their bytes' top bits, a place in bits eight
+    // times its number.
+    bytes::Word high = column.base & bytes::kHighBits;
     char* moved = at;
     std::uint32_t forms = 0;
     do {
-        const unsigned place = static_cast<unsigned>(__builtin_ctz(high));
+        const std::size_t place = static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
         high &= high - 1;
-        forms |= code_page::put_form_of_two<16>(field, place, moved);
+        // The base's bytes after a high byte are at most seven.
+        forms |= code_page::put_form_of_two<sizeof(bytes::Word)>(field, place, moved);
         moved += 1;
     } while (high != 0);
     if (code_page::not_all_of_two(forms)) return nullptr;
-    std::memset(moved + column.base_length, ' ', 32);
-    if (column.dotted) {
-        std::memcpy(moved + kBaseWidth + 1, &column.extension, sizeof column.extension);
-    }
+    // Blanks over the field's bytes copied past the base, as far as the copies went.
+    std::memset(moved + column.base_length, ' ', 16);
+    // A name without a dot has no extension (0): blanks where it would stand.
+    const bytes::Word extension = column.extension != 0 ? column.extension : bytes::kLowBits * ' ';
+    std::memcpy(moved + kBaseWidth + 1, &extension, sizeof extension);
     return moved + kWidth;
 #else
     return nullptr;
@@ -308,14 +330,15 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
         return put_short_text<Columns, I>(input.status_text, input.status_length, start);
     } else if constexpr (column.field == LineField::kDirectory) {
         // Only as far as the column shows: the directory's end is not looked for.
-        return put_record_text<Columns, I, Form>(directory_start(record), record_end(record),
-                                                 input, start);
+        return put_record_text<Columns, I, Form, Common>(directory_start(record),
+                                                         record_end(record), input, start);
     } else {
         // After the directory's NUL; empty when the record ends first.
         const char* end = record_end(record);
         const RecordText directory = record_directory(record);
         const char* after = directory.start + directory.length + 1;
-        return put_record_text<Columns, I, Form>(after < end ? after : end, end, input, start);
+        return put_record_text<Columns, I, Form, Common>(after < end ? after : end, end, input,
+                                                         start);
     }
 }
 
@@ -325,10 +348,13 @@ QUORVEL_ALWAYS_INLINE std::size_t write_columns(const LineInput& input, char* ou
     // Blanks first, as far as the widest line goes: each column then writes only its text,
     // and what it writes past the text is blanks, or past the line's end. A converted name
     // moves the columns after it by as many bytes as its forms add.
-    constexpr std::size_t kMoves = Form == Shown::kConverted ? kNameMoves : 0;
-    constexpr std::size_t kBlanks = widest_line<Columns>() + kMoves;
-    static_assert(kBlanks - kMoves + kTextStroke <= kLongestLine, "every line fits kLongestLine");
-    static_assert(kBlanks + code_page::kHostTextSpill <= kLongestHostLine,
+    constexpr std::size_t kMoves =
+        Form != Shown::kConverted ? 0 : Common ? kCommonNameMoves : kNameMoves;
+    constexpr std::size_t kBlanks = blanked_width<Columns>() + kMoves;
+    static_assert(widest_line<Columns>() + kTextStroke <= kLongestLine,
+                  "every line fits kLongestLine");
+    static_assert(widest_line<Columns>() + kNameMoves + code_page::kHostTextSpill <=
+                      kLongestHostLine,
                   "every converted line fits kLongestHostLine");
     std::memset(out, ' ', kBlanks);
     char* at = out;

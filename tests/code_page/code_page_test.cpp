@@ -131,6 +131,21 @@ TEST_F(CodePage, RecordTextsConvertedWhereTheyArePlacedEndWhereTheRecordsTextEnd
             ASSERT_EQ(std::string(plain, code_page::plain::put_host_text_to_end(text, room, most,
                                                                                   plain)),
                       expected);
+            // A line's common text: the same, or given up, and only for a form of another
+            // length than two.
+            bool all_of_two = true;
+            for (std::size_t i = 0; i < length; ++i) {
+                const unsigned char byte = static_cast<unsigned char>(text[i]);
+                if (byte >= 0x80 && code_page::host_form(byte).length != 2) all_of_two = false;
+            }
+            char two[code_page::kHostTextSpill];
+            const char* end = code_page::put_host_text_of_two(text, room, most, two);
+            if (all_of_two) {
+                ASSERT_NE(end, nullptr) << "room " << room << ", most " << most;
+            }
+            if (end) {
+                ASSERT_EQ(std::string(two, static_cast<std::size_t>(end - two)), expected);
+            }
         }
     }
 }
