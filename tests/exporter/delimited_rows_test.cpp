@@ -1,6 +1,7 @@
-// CSV's and TSV's plain rows, put straight from the record, against the same records made into
-// rows and written field by field: texts of every length around the steps of sixteen bytes,
-// each with what the format minds at each place, and every packed date and time.
+// The plain rows of CSV, TSV, JSON Lines and JSON, put straight from the record, against the
+// same records made into rows and written field by field: texts of every length around the
+// steps of sixteen bytes, each with what the format minds at each place, and every packed date
+// and time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exporter/columns.h"
@@ -57,16 +59,18 @@ std::vector<unsigned char> record_of(const Texts& texts, std::uint32_t seed) {
     return bytes;
 }
 
-// Each record written both ways by writers of `format`, through outputs of their own.
+using MakeWriter = std::unique_ptr<exporter::FormatWriter> (*)(exporter::Output*);
+
+// Each record written both ways by writers that `make` makes, through outputs of their own.
 class BothWays {
   public:
-    explicit BothWays(exporter::Format format)
+    explicit BothWays(MakeWriter make)
         : replaced_(host::replace_calls(with_writes())), straight_(kStraight), made_(kMade) {
         exporter::ExportHead head;
         for (std::size_t c = 0; c < exporter::column_count(false); ++c) head.columns.push_back(c);
         head.header = false;
-        straight_writer_ = exporter::make_delimited_writer(format, false, &straight_);
-        made_writer_ = exporter::make_delimited_writer(format, false, &made_);
+        straight_writer_ = make(&straight_);
+        made_writer_ = make(&made_);
         straight_writer_->begin(head);
         made_writer_->begin(head);
     }
@@ -107,10 +111,22 @@ class BothWays {
 constexpr const char* kMinded[] = {",", "\"", "\x01", "\x7f", "\x80", "\xc3\xa9", "\\n", "\\t",
                                    "\\u", "\\r", "\\\\", "\\N", "\t", "\r\n", "n", "u"};
 
-TEST(DelimitedRows, APlainRowPutStraightIsTheRowMadeAndWritten) {
-    for (const exporter::Format format : {exporter::Format::kCsv, exporter::Format::kTsv}) {
-        SCOPED_TRACE(format == exporter::Format::kCsv ? "csv" : "tsv");
-        BothWays both(format);
+std::unique_ptr<exporter::FormatWriter> make_csv(exporter::Output* out) {
+    return exporter::make_delimited_writer(exporter::Format::kCsv, false, out);
+}
+std::unique_ptr<exporter::FormatWriter> make_tsv(exporter::Output* out) {
+    return exporter::make_delimited_writer(exporter::Format::kTsv, false, out);
+}
+
+TEST(PlainRows, APlainRowPutStraightIsTheRowMadeAndWritten) {
+    const std::pair<const char*, MakeWriter> formats[] = {
+        {"csv", make_csv},
+        {"tsv", make_tsv},
+        {"jsonl", exporter::make_json_lines_writer},
+        {"json", exporter::make_json_writer}};
+    for (const auto& [name, make] : formats) {
+        SCOPED_TRACE(name);
+        BothWays both(make);
         std::uint32_t seed = 1;
         for (std::size_t length = 0; length <= 40; ++length) {
             const std::string plain(length, 'D');

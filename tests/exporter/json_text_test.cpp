@@ -99,4 +99,42 @@ TEST(JsonNumber, EveryLengthComesOutInFull) {
     }
 }
 
+// A DOS path's backslashes doubled sixteen bytes at a time, against the plain loop: a
+// backslash at every place and in pairs, of every length up to past two steps, at every
+// offset, with backslashes past the text's end (which is read) that must not count.
+TEST(JsonBackslashes, DoubledAsThePlainLoopDoublesThem) {
+    constexpr std::size_t kLongest = 40;
+    constexpr std::size_t kOffsets = 16;
+    alignas(16) char buffer[kOffsets + kLongest + 32];
+    char fast[3 * kLongest + 32];
+    char slow[3 * kLongest + 32];
+    const auto check = [&](const char* text, std::size_t length) {
+        const char* const fast_end = exporter::put_doubled_backslashes(fast, text, length);
+        const char* const slow_end = exporter::plain::put_doubled_backslashes(slow, text, length);
+        EXPECT_EQ(std::string(fast, static_cast<std::size_t>(fast_end - fast)),
+                  std::string(slow, static_cast<std::size_t>(slow_end - slow)))
+            << std::string(text, length);
+    };
+    for (std::size_t length = 0; length <= kLongest; ++length) {
+        for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+            char* const text = buffer + offset;
+            std::string(sizeof buffer, '\\').copy(buffer, sizeof buffer);
+            std::string(length, 'A').copy(text, length);
+            check(text, length);
+            for (std::size_t at = 0; at < length; ++at) {
+                text[at] = '\\';
+                check(text, length);
+                if (at + 1 < length) {
+                    text[at + 1] = '\\';
+                    check(text, length);
+                    text[at + 1] = 'A';
+                }
+                text[at] = 'A';
+            }
+            std::string(length, '\\').copy(text, length);
+            check(text, length);
+        }
+    }
+}
+
 }  // namespace
