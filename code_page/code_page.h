@@ -78,6 +78,14 @@ inline std::uint32_t put_form_of_two(const char* text, std::size_t at, char* mov
     // whole rest was made from a pointer worked out in two more instructions a step.
     constexpr std::size_t kPiece = kRest < 16 ? kRest : 16;
     static_assert(kRest % kPiece == 0, "the rest is copied in whole pieces");
+#if defined(QUORVEL_SSE2)
+    if constexpr (kRest == sizeof(std::uint64_t)) {
+        // Through a vector register: a general one was spilled around a name's steps.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(moved + 2 + at),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + 1 + at)));
+        return form;
+    }
+#endif
     for (std::size_t piece = 0; piece < kRest; piece += kPiece) {
         std::memcpy(moved + 2 + piece + at, text + 1 + piece + at, kPiece);
     }
