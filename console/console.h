@@ -103,6 +103,23 @@ bool output_failed();
 // The host's error number of the write that failed; 0 while none has.
 int output_error();
 
+// A run of lines built as the host is to get them, the buffer's room looked at once for many
+// of them: where such bytes simply pile up in the buffer, the place after what is held, and in
+// *lines how many lines of at most `most` bytes fit there (at least one: the buffer is written
+// first where none does); nullptr where they do not (capturing, a terminal, output failed, or
+// the write just made failed), and each line then goes through put_host_built. The lines built
+// are then held by host_lines_built, given where the last one ends.
+inline char* host_lines_room(std::size_t most, std::size_t* lines) {
+    detail::OutputRoom& room = detail::room;
+    if (!room.direct_host) return nullptr;
+    if (most > room.size - room.held && !flush()) return nullptr;
+    *lines = (room.size - room.held) / most;
+    return room.buffer + room.held;
+}
+inline void host_lines_built(const char* end) {
+    detail::room.held = static_cast<std::size_t>(end - detail::room.buffer);
+}
+
 // Texts that come from outside (records, host folder names, the command line) are shown
 // through this copy: on a terminal every control becomes '?', so that no stored text can move
 // the cursor, retitle the window or hide a line; to a file or pipe they stay as stored.

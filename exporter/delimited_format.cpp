@@ -169,20 +169,26 @@ struct Tsv {
     struct Minding {
         unsigned backslash_before = 0;
         unsigned step(__m128i bytes) {
-            const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-            const __m128i letters = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(backslashes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('t'))),
-                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')))),
-                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('u')));
             const __m128i controls = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)));
+            unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(controls));
+            const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
             const unsigned backslash_lanes =
                 static_cast<unsigned>(_mm_movemask_epi8(backslashes));
-            const unsigned after_backslash = (backslash_lanes << 1 | backslash_before) &
-                                             static_cast<unsigned>(_mm_movemask_epi8(letters));
+            // The letters are looked for only after a backslash: most names and descriptions
+            // have none.
+            if ((backslash_lanes | backslash_before) != 0) {
+                const __m128i letters = _mm_or_si128(
+                    _mm_or_si128(
+                        _mm_or_si128(backslashes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('t'))),
+                        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('n')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('r')))),
+                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('u')));
+                minded |= (backslash_lanes << 1 | backslash_before) &
+                          static_cast<unsigned>(_mm_movemask_epi8(letters));
+            }
             backslash_before = backslash_lanes >> 15;
-            return static_cast<unsigned>(_mm_movemask_epi8(controls)) | after_backslash;
+            return minded;
         }
     };
 #endif

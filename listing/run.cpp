@@ -21,12 +21,22 @@ namespace {
 namespace layout = index_set::record_layout;
 
 struct RunPlan;
-// What became of a record that passed the name and directory tests.
-enum class Outcome { kPassedOver, kListed, kOutputFailed };
-// Its status tested and its line written; `readable`: the end of the bytes that may be read
-// from the record on.
-using Lister = Outcome (*)(const unsigned char* record, const RunPlan& plan,
-                           const unsigned char* readable);
+// The records of one batch that passed the name and directory tests, in their order: the loop
+// over the read-ahead gathers them, and one call lists them all, so that neither loop saves
+// its registers for each record. Long enough that the call is paid seldom, short enough that
+// the records gathered are still in the first-level cache when their lines are built.
+constexpr std::size_t kBatchSize = 64;
+struct Batch {
+    const unsigned char* records[kBatchSize];
+    std::size_t count;
+};
+// Each record's status tested and its line written, its count kept in `totals`; `readable`:
+// the end of the bytes that may be read from each record on. The number of records gone
+// through: the batch's count, or the place of the one after which the run is to stop (a
+// screenful to be paused after, or output failed).
+using Lister = std::size_t (*)(const Batch& batch, const RunPlan& plan,
+                               const unsigned char* readable, long long screenful_at,
+                               ListingTotals* totals);
 
 // What a run decides once, before its first record.
 struct RunPlan {
@@ -101,27 +111,75 @@ long long screenful_count(const RunState& state) {
     return state.totals.listed_count + (kScreenLines - state.line_count);
 }
 
-// The record's length was found listable by the name and directory tests and by the reader.
+// A listed record counted.
+QUORVEL_ALWAYS_INLINE void count_listed(const unsigned char* record, ListingTotals* totals) {
+    totals->listed_count += 1;
+    totals->total_bytes +=
+        static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
+}
+
+// The batch's records from `first` on; they were found listable by the name and directory
+// tests and by the reader. Each line through put_host_built.
 template <class WriteLine>
-QUORVEL_ALWAYS_INLINE Outcome list_selected(const unsigned char* record, const RunPlan& plan,
-                                            const unsigned char* readable, WriteLine write_line) {
-    RecordStatus status;
-    if (!selects_status(plan.selection, record, &status)) return Outcome::kPassedOver;
-    return print_line(write_line, record, status, readable) ? Outcome::kListed
-                                                            : Outcome::kOutputFailed;
+QUORVEL_ALWAYS_INLINE std::size_t list_batch(const Batch& batch, std::size_t first,
+                                             const RunPlan& plan, const unsigned char* readable,
+                                             long long screenful_at, ListingTotals* totals,
+                                             WriteLine write_line) {
+    ListingTotals counted = *totals;
+    std::size_t i = first;
+    for (; i < batch.count; ++i) {
+        const unsigned char* record = batch.records[i];
+        RecordStatus status;
+        if (!selects_status(plan.selection, record, &status)) continue;
+        if (!print_line(write_line, record, status, readable)) break;
+        count_listed(record, &counted);
+        if (counted.listed_count > screenful_at) break;
+    }
+    *totals = counted;
+    return i;
 }
 
 // The layout's writer through its pointer: a terminal's lines.
-Outcome list_through_pointer(const unsigned char* record, const RunPlan& plan,
-                             const unsigned char* readable) {
-    return list_selected(record, plan, readable, plan.write_line);
+std::size_t list_through_pointer(const Batch& batch, const RunPlan& plan,
+                                 const unsigned char* readable, long long screenful_at,
+                                 ListingTotals* totals) {
+    return list_batch(batch, 0, plan, readable, screenful_at, totals, plan.write_line);
 }
 
+// The layout's writer inlined, the lines built one after another in the output buffer with
+// its room looked at once for as many as fit; where output does not simply pile up there, the
+// rest goes as a terminal's does (its writer is the same but for its pointer).
 template <const auto& Columns, line_writer::Shown kShown>
-Outcome list_with(const unsigned char* record, const RunPlan& plan, const unsigned char* readable) {
-    return list_selected(record, plan, readable, [](auto... line) {
-        return line_writer::write_layout_inline<Columns, kShown>(line...);
-    });
+std::size_t list_with(const Batch& batch, const RunPlan& plan, const unsigned char* readable,
+                      long long screenful_at, ListingTotals* totals) {
+    ListingTotals counted = *totals;
+    std::size_t i = 0;
+    while (i < batch.count) {
+        std::size_t lines = 0;
+        char* at = console::host_lines_room(kLongestHostLine, &lines);
+        if (!at) {
+            *totals = counted;
+            return list_batch(batch, i, plan, readable, screenful_at, totals, plan.write_line);
+        }
+        const std::size_t end = batch.count - i < lines ? batch.count : i + lines;
+        bool screenful = false;
+        for (; i < end; ++i) {
+            const unsigned char* record = batch.records[i];
+            RecordStatus status;
+            if (!selects_status(plan.selection, record, &status)) continue;
+            at += line_writer::write_layout_inline<Columns, kShown>(record, status.text,
+                                                                    status.length, readable, at);
+            count_listed(record, &counted);
+            if (counted.listed_count > screenful_at) {
+                screenful = true;
+                break;
+            }
+        }
+        console::host_lines_built(at);
+        if (screenful) break;
+    }
+    *totals = counted;
+    return i;
 }
 
 Lister lister_for(const ListingSwitches& switches, LineForm form) {
@@ -134,58 +192,65 @@ Lister lister_for(const ListingSwitches& switches, LineForm form) {
     });
 }
 
-// A listed record counted.
-QUORVEL_ALWAYS_INLINE void count_listed(const unsigned char* record, ListingTotals* totals) {
-    totals->listed_count += 1;
-    totals->total_bytes +=
-        static_cast<std::int32_t>(index_set::get_u32(record + layout::kFileSize));
-}
-
-// One record, its bytes wherever they lie. Most records of a run are passed over: the tests
-// that pass over them stand in the loop, and only a listed record costs a call; its count is
-// kept by the loop. True when the run is to stop after it: a screenful to be paused after, or
-// output failed.
-template <match::PatternForm kForm, bool kHeadDecides>
-QUORVEL_ALWAYS_INLINE bool list_record(const unsigned char* record, const RunPlan& plan,
-                                       const unsigned char* readable, long long screenful_at,
-                                       ListingTotals* totals) {
-    if (!selects_place_and_name<kForm, kHeadDecides>(plan.selection, record)) return false;
-    const Outcome outcome = plan.list_selected(record, plan, readable);
-    if (outcome == Outcome::kPassedOver) return false;
-    if (outcome == Outcome::kOutputFailed) return true;
-    count_listed(record, totals);
-    return totals->listed_count > screenful_at;
-}
-
 // After `record`, the last listed (or the one whose line failed).
 void pause_run(const unsigned char* record, RunState* state) {
     state->end = pause_after_screenful(record_directory(record), &state->line_count);
 }
 
+// How many records lie from `from` to `to`, all found whole before: a batch cut short gives
+// back those after its record that stopped the run.
+QUORVEL_NEVER_INLINE std::int64_t records_between(const unsigned char* from,
+                                                  const unsigned char* to) {
+    std::int64_t count = 0;
+    for (; from < to; from += layout::kLengthSize + index_set::get_u16(from)) ++count;
+    return count;
+}
+
 // The whole records that follow in the read-ahead, listed where they lie with no call to the
-// reader for each; the reader is told how far the run got before a pause reads afresh.
+// reader for each; the reader is told how far the run got before a pause reads afresh. Most
+// records of a run are passed over: the tests that pass over them stand in this loop, which
+// gathers the others into a batch for the lister.
 template <match::PatternForm kForm, bool kHeadDecides>
 void list_held_records(RunState* state, std::int64_t* record_number) {
     const index_set::HeldRecords held = index_set::held_in_place();
     const RunPlan& plan = state->plan;
+    const Selection& selection = plan.selection;
     const long long screenful_at = screenful_count(*state);
     ListingTotals totals = state->totals;
     const unsigned char* at = held.start;
-    const unsigned char* record = nullptr;
     std::int64_t taken = 0;
-    bool screenful = false;
-    while (!screenful) {
-        record = index_set::whole_record_at(at, held.end);
+    const unsigned char* stopped = nullptr;
+    Batch batch;
+    batch.count = 0;
+    // false once the run is to stop after one of the batch's records.
+    const auto list_gathered = [&] {
+        const std::size_t through =
+            plan.list_selected(batch, plan, held.end, screenful_at, &totals);
+        if (through == batch.count) {
+            batch.count = 0;
+            return true;
+        }
+        stopped = batch.records[through];
+        const unsigned char* after = stopped + layout::kLengthSize + index_set::get_u16(stopped);
+        taken -= records_between(after, at);
+        at = after;
+        return false;
+    };
+    for (;;) {
+        const unsigned char* record = index_set::whole_record_at(at, held.end);
         if (!record) break;
         at += layout::kLengthSize + index_set::get_u16(record);
         ++taken;
-        screenful = list_record<kForm, kHeadDecides>(record, plan, held.end, screenful_at, &totals);
+        if (!selects_place_and_name<kForm, kHeadDecides>(selection, record)) continue;
+        batch.records[batch.count++] = record;
+        if (batch.count == kBatchSize && !list_gathered()) break;
     }
+    if (!stopped && batch.count != 0) list_gathered();
     index_set::took_in_place(at, taken);
     *record_number += taken;
     state->line_count += static_cast<int>(totals.listed_count - state->totals.listed_count);
     state->totals = totals;
-    if (screenful) pause_run(record, state);
+    if (stopped) pause_run(stopped, state);
 }
 
 // The loop made for the run's pattern form and directory test.
@@ -210,14 +275,20 @@ QUORVEL_NEVER_INLINE void list_file_index(RunState* state) {
     int got = 0;
     while (state->end == RunEnd::kAllListed &&
            (got = index_set::IOMF(index_set::kGetRecord, record_number, record)) == 0) {
-        const long long listed = state->totals.listed_count;
-        const bool screenful = list_record<match::PatternForm::kOther, false>(
-            record.bytes, state->plan, record.bytes + sizeof record.bytes, screenful_count(*state),
-            &state->totals);
-        state->line_count += static_cast<int>(state->totals.listed_count - listed);
-        if (screenful) {
-            pause_run(record.bytes, state);
-            if (state->end != RunEnd::kAllListed) break;
+        if (selects_place_and_name<match::PatternForm::kOther, false>(state->plan.selection,
+                                                                      record.bytes)) {
+            Batch batch;
+            batch.records[0] = record.bytes;
+            batch.count = 1;
+            const long long listed = state->totals.listed_count;
+            const std::size_t through =
+                state->plan.list_selected(batch, state->plan, record.bytes + sizeof record.bytes,
+                                          screenful_count(*state), &state->totals);
+            state->line_count += static_cast<int>(state->totals.listed_count - listed);
+            if (through == 0) {
+                pause_run(record.bytes, state);
+                if (state->end != RunEnd::kAllListed) break;
+            }
         }
         list_held_records_of_form(state, &record_number);
     }

@@ -140,6 +140,32 @@ TEST(Pause, TheArchiveHeaderIsNotCounted) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A listing that passes the output buffer twice, to a pipe: every line once and in order,
+// and with /P each prompt after its screenful, wherever the buffer fills or a screenful ends.
+TEST(Pause, ALongListingKeepsEveryLineInOrderWithOrWithoutPrompts) {
+    constexpr int kFiles = 10000;
+    std::string description;
+    for (int i = 1; i <= kFiles; ++i)
+        description += record("F" + std::to_string(i) + ".TXT", "C:\\WP\\");
+    QuorvelWorld world;
+    world.make_index_set(description);
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "/P" : "no /P");
+        std::string expected = banner("C:\\WP\\");
+        for (int i = 1; i <= kFiles; ++i) {
+            const std::string base = "F" + std::to_string(i);
+            expected += listed(base + std::string(9 - base.size(), ' ') + "TXT", "C:\\WP\\");
+            if (pause && i >= 19 && (i - 19) % 23 == 0)
+                expected += kPrompt + continuing("C:\\WP\\");
+        }
+        expected += totals(kFiles);
+        const RunResult result =
+            world.run(pause ? std::vector<std::string>{"/P"} : std::vector<std::string>{}, "c/WP");
+        EXPECT_TRUE(result.output == expected) << result.output.size() << " bytes came";
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
 // The program's exit status, or 128 + the signal that ended it, as run_program gives it.
 int exit_status(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
