@@ -55,31 +55,48 @@ struct PutText {
 QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_t most) {
 #if defined(QUORVEL_SSE2)
     char* out = to;
-    for (std::size_t at = 0;; at += kCopyStep) {
+    PutText put{0, 0, false};
+    // One step at `at`, which `ends` (the bit of the room's end, or none) ends too; true where
+    // the text ended in it or was found minded.
+    const auto step = [&](std::size_t at, unsigned ends) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        unsigned ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        if (most - at < kCopyStep) ends |= 1u << (most - at);
-        // Controls and bytes above ASCII are the bytes below 0x20 as signed numbers.
-        const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))));
+        ends |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        // A control, DEL or a byte above ASCII is a byte that one more makes below 0x21 as a
+        // signed number.
+        const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21)),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))));
         unsigned marked = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
         const unsigned count = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : kCopyStep;
         const unsigned kept = (1u << count) - 1;
-        if ((minded & kept) != 0) return {0, 0, true};
+        if ((minded & kept) != 0) {
+            put.minded = true;
+            return true;
+        }
         for (marked &= kept; marked != 0; marked &= marked - 1) {
             const std::size_t place = static_cast<std::size_t>(__builtin_ctz(marked));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + place + 1),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + place)));
             ++out;
         }
-        if (ends != 0) return {at + count, static_cast<std::size_t>(out + count - to), false};
-        out += kCopyStep;
+        if (ends == 0) {
+            out += kCopyStep;
+            return false;
+        }
+        put.length = at + count;
+        put.written = static_cast<std::size_t>(out + count - to);
+        return true;
+    };
+    // The whole steps before the room's end, where only a NUL ends the text; then the step
+    // that the room's end ends.
+    std::size_t at = 0;
+    for (; most - at > kCopyStep; at += kCopyStep) {
+        if (step(at, 0)) return put;
     }
+    step(at, 1u << (most - at));
+    return put;
 #else
     const TextScan scan = row_parts::scan(text, most);
     if ((scan.holds & (kHoldsQuote | kNeedsEveryByte)) != 0) return {0, 0, true};
@@ -133,7 +150,7 @@ class JsonObjects {
                                           const listing::RecordStatus& status) const {
         const char* const text = reinterpret_cast<const char*>(bytes);
         Members members{at, keys_.data(), false, {}};
-        members.integer(number);
+        members.count(static_cast<std::uint64_t>(number));
         members.put_key(true);
         char* const directory_at = members.at;
         const PutText directory =
@@ -152,18 +169,18 @@ class JsonObjects {
         std::memcpy(members.at, status.text, 8);
         members.at += status.length;
         members.boolean(bytes[layout::kStatus] == layout::kDeletedStatus);
-        members.integer(index_set::get_u32(bytes + layout::kFileSize));
-        members.integer(index_set::get_u32(bytes + layout::kCompressedSize));
+        members.count(index_set::get_u32(bytes + layout::kFileSize));
+        members.count(index_set::get_u32(bytes + layout::kCompressedSize));
         const index_set::PackedStamp file_stamp = index_set::get_u32(bytes + layout::kFileStamp);
         members.stamp_put(row_parts::put_date_time_text(members.stamp_at(), file_stamp));
-        members.integer(file_stamp);
+        members.count(file_stamp);
         const index_set::PackedStamp archive_stamp =
             index_set::get_u32(bytes + layout::kArchiveStamp);
         members.stamp_put(row_parts::put_date_time_text(members.stamp_at(), archive_stamp));
-        members.integer(archive_stamp);
+        members.count(archive_stamp);
         const std::uint16_t expiry = index_set::get_u16(bytes + layout::kExpiryDate);
         members.stamp_put(row_parts::put_date_text(members.stamp_at(), expiry));
-        members.integer(expiry);
+        members.count(expiry);
         members.put_key(true);
         const std::size_t description_at = layout::kDirectory + directory.length + 1;
         if (description_at < whole) {
@@ -199,6 +216,11 @@ class JsonObjects {
         QUORVEL_ALWAYS_INLINE void integer(std::int64_t value) {
             put_key(false);
             at = put_signed(at, value);
+        }
+        // A number of the record's own, which is never negative.
+        QUORVEL_ALWAYS_INLINE void count(std::uint64_t value) {
+            put_key(false);
+            at = bytes::put_unsigned(at, value);
         }
         QUORVEL_ALWAYS_INLINE void text(const RowText& value) {
             put_key(true);
