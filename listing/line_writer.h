@@ -250,15 +250,18 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
     // whose name field lies far from its end. The marks of the base's high bytes are their
     // bytes' top bits: a place is an eighth of its mark's bit.
     bytes::Word high = column.base & bytes::kHighBits;
-    char* moved = at;
-    std::uint32_t forms = 0;
-    do {
+    // The base's bytes after a high byte are at most seven. The first high byte is stepped
+    // over before the loop.
+    std::uint32_t forms = code_page::put_form_of_two<sizeof(bytes::Word)>(
+        field, static_cast<std::size_t>(__builtin_ctzll(high)) / 8, at);
+    high &= high - 1;
+    char* moved = at + 1;
+    while (high != 0) {
         const std::size_t place = static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
         high &= high - 1;
-        // The base's bytes after a high byte are at most seven.
         forms |= code_page::put_form_of_two<sizeof(bytes::Word)>(field, place, moved);
         moved += 1;
-    } while (high != 0);
+    }
     if (code_page::not_all_of_two(forms)) return nullptr;
     // Blanks over the field's bytes copied past the base, as far as the copies went.
     std::memset(moved + column.base_length, ' ', 16);
