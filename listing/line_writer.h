@@ -180,7 +180,8 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
         if constexpr (kInPlace) {
             const char* readable = reinterpret_cast<const char*>(input.readable);
             if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
-                // Given up, no register need hold what the slow way would start from.
+                // A line given up is built again from the record: no register holds the text's
+                // start and length across the steps for a slow way of its own.
                 if constexpr (Common) {
                     return code_page::put_host_text_of_two(text, room, Column.most, start);
                 } else {
@@ -249,9 +250,8 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
     // Each form taken to be of two bytes, and the name given up to the slow way when one is
     // not: no column waits for the forms' lengths. The bytes after a form come from the record,
-    // whose name field lies far from its end.
-    // The marks of the base's high bytes stand in their bytes' top bits, a place in bits eight
-    // times its number.
+    // whose name field lies far from its end. The marks of the base's high bytes are their
+    // bytes' top bits: a place is an eighth of its mark's bit.
     bytes::Word high = column.base & bytes::kHighBits;
     char* moved = at;
     std::uint32_t forms = 0;
@@ -348,9 +348,10 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
 template <const auto& Columns, Shown Form, bool Common, std::size_t... I>
 QUORVEL_ALWAYS_INLINE std::size_t write_columns(const LineInput& input, char* out,
                                          std::index_sequence<I...>) {
-    // Blanks first, as far as the widest line goes: each column then writes only its text,
-    // and what it writes past the text is blanks, or past the line's end. A converted name
-    // moves the columns after it by as many bytes as its forms add.
+    // Blanks first, as far as the widest line goes (to its last text's start, where that text
+    // needs none after it): each column then writes only its text, and what it writes past the
+    // text is blanks, or past the line's end. A converted name moves the columns after it by as
+    // many bytes as its forms add.
     constexpr std::size_t kMoves =
         Form != Shown::kConverted ? 0 : Common ? kCommonNameMoves : kNameMoves;
     constexpr std::size_t kBlanks = blanked_width<Columns>() + kMoves;
