@@ -125,12 +125,15 @@ QUORVEL_ALWAYS_INLINE char* put_number(std::int32_t value, char* start) {
 }
 
 // A text of the program's own, readable for a word and NULs after it: placed with one store,
-// its NULs as blanks, which fall where blanks stand.
+// its NULs as blanks, which fall where blanks stand; in a right-aligned last column they fall
+// after the line's end, and stay NULs.
 template <const auto& Columns, std::size_t I>
 QUORVEL_ALWAYS_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a short text is shown whole");
-    const Word word = bytes::nuls_as_blanks(bytes::load_word(text));
+    constexpr bool kLast = I + 1 == std::size(Columns) && !Column.left;
+    const Word loaded = bytes::load_word(text);
+    const Word word = kLast ? loaded : bytes::nuls_as_blanks(loaded);
     std::memcpy(start + text_offset(Column, length), &word, sizeof word);
     return start + column_length(Column, length);
 }
