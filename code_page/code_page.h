@@ -64,6 +64,20 @@ inline const HostForm& host_form(unsigned char byte) {
     return detail::host_forms[byte];
 }
 
+// The place of the lowest of `marks`' set bits (one is set), as a size: __builtin_ctz's count
+// is an int, whose widening the compiler kept as a sign extension in each step of a converted
+// text's loop. `rep bsf` is tzcnt where the processor has it, bsf elsewhere: the same count for
+// marks that are not 0.
+inline std::size_t lowest_mark(std::uint64_t marks) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    std::uint64_t place;
+    __asm__("rep bsf %1, %0" : "=r"(place) : "rm"(marks) : "cc");
+    return place;
+#else
+    return static_cast<std::uint32_t>(__builtin_ctzll(marks));
+#endif
+}
+
 // A step of converting a text where it is placed, for a host whose words are little-endian:
 // the form of the high byte at `at` of `text`, taken to be of two bytes (as every letter of the
 // Latin code pages is), stored where it goes from `moved` (a word, its last bytes to be written
@@ -171,11 +185,11 @@ inline char* put_forms_of_two(const char* text, std::uint32_t high, std::size_t 
     // third of the conversion's time). Measured too: steps fixed in number, with no branch,
     // cost more than the loop's mispredicted end.
     std::uint32_t forms =
-        put_form_of_two<bytes::kStrokeSize>(text, static_cast<std::size_t>(__builtin_ctz(high)), out);
+        put_form_of_two<bytes::kStrokeSize>(text, lowest_mark(high), out);
     high &= high - 1;
     char* moved = out + 1;
     while (high != 0) {
-        const std::size_t at = static_cast<std::size_t>(__builtin_ctz(high));
+        const std::size_t at = lowest_mark(high);
         high &= high - 1;
         forms |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
         moved += 1;
@@ -210,7 +224,7 @@ inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_
                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero)))
                               << 16;
     // `most` is below 32, so its bit stands in the word.
-    std::size_t length = static_cast<std::size_t>(__builtin_ctz(nuls | (1u << most)));
+    std::size_t length = lowest_mark(nuls | (1u << most));
     if (room < length) length = room;
     const std::uint32_t high = detail::put_stroke(first, second, length, out);
     if (high == 0) return out + length;

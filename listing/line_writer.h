@@ -256,11 +256,11 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
     // The base's bytes after a high byte are at most seven. The first high byte is stepped
     // over before the loop.
     std::uint32_t forms = code_page::put_form_of_two<sizeof(bytes::Word)>(
-        field, static_cast<std::size_t>(__builtin_ctzll(high)) / 8, at);
+        field, code_page::lowest_mark(high) / 8, at);
     high &= high - 1;
     char* moved = at + 1;
     while (high != 0) {
-        const std::size_t place = static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+        const std::size_t place = code_page::lowest_mark(high) / 8;
         high &= high - 1;
         forms |= code_page::put_form_of_two<sizeof(bytes::Word)>(field, place, moved);
         moved += 1;
