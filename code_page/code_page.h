@@ -162,7 +162,7 @@ namespace detail {
 
 // The forms of a stored text's high bytes, `high` marking them among its `length` bytes, each
 // taken to be of two bytes (see put_host_text_of_two): where the text ends, or nullptr.
-inline char* put_forms_of_two(const char* text, std::uint64_t high, std::size_t length,
+inline char* put_forms_of_two(const char* text, std::uint32_t high, std::size_t length,
                               char* out) {
     // Each step stores a high byte's form where it goes, then the whole rest of the text after
     // it, moved on by the byte the form adds, over what was put there before. `moved` is where
@@ -171,11 +171,11 @@ inline char* put_forms_of_two(const char* text, std::uint64_t high, std::size_t 
     // third of the conversion's time). Measured too: steps fixed in number, with no branch,
     // cost more than the loop's mispredicted end.
     std::uint32_t forms =
-        put_form_of_two<bytes::kStrokeSize>(text, static_cast<std::size_t>(__builtin_ctzll(high)), out);
+        put_form_of_two<bytes::kStrokeSize>(text, static_cast<std::size_t>(__builtin_ctz(high)), out);
     high &= high - 1;
     char* moved = out + 1;
     while (high != 0) {
-        const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(high));
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctz(high));
         high &= high - 1;
         forms |= put_form_of_two<bytes::kStrokeSize>(text, at, moved);
         moved += 1;
@@ -203,16 +203,15 @@ inline std::uint32_t put_stroke(__m128i first, __m128i second, std::size_t lengt
 inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most,
                                   char* out) {
 #if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
-    const std::size_t limit = room < most ? room : most;
     const __m128i first = detail::load_sixteen(text);
     const __m128i second = detail::load_sixteen(text + 16);
     const __m128i zero = _mm_setzero_si128();
     const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))) |
                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, zero)))
                               << 16;
-    // `limit` is below 32, so its bit stands in the word.
-    const std::size_t length =
-        static_cast<std::size_t>(__builtin_ctz(nuls | (1u << limit)));
+    // `most` is below 32, so its bit stands in the word.
+    std::size_t length = static_cast<std::size_t>(__builtin_ctz(nuls | (1u << most)));
+    if (room < length) length = room;
     const std::uint32_t high = detail::put_stroke(first, second, length, out);
     if (high == 0) return out + length;
     return detail::put_forms_of_two(text, high, length, out);

@@ -61,7 +61,8 @@ constexpr unsigned kUnplainLanes = 0xffff;
 
 // A text of a record that ends at its first NUL or after `most` bytes, put at `to` as it is
 // scanned: a step of sixteen bytes loaded is stored and looked at at once. The steps may pass
-// the text's end in the record (which may be read there) and at `to` (the row's room).
+// the text's end in the record (which may be read there) and at `to` (the row's room). With
+// `to` nullptr the text is only scanned.
 template <typename Dialect>
 QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_t most) {
 #if defined(__SSE2__)
@@ -75,7 +76,7 @@ QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_
     std::size_t at = 0;
     for (; most - at >= kCopyStep; at += kCopyStep) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+        if (to != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
         const unsigned ends = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         const unsigned minded = minding.step(bytes);
@@ -85,14 +86,14 @@ QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_
     }
     // The step that `most` ends.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+    if (to != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
     const unsigned ends =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) |
         1u << (most - at);
     return ended(at, ends, minding.step(bytes));
 #else
     const TextScan scan = row_parts::scan(text, most);
-    copy_steps(to, text, scan.length);
+    if (to != nullptr) copy_steps(to, text, scan.length);
     return {scan.length, Dialect::minds(text, scan)};
 #endif
 }
@@ -310,7 +311,15 @@ class DelimitedWriter : public TextWriter {
         at += directory.length;
         *at++ = kSeparator;
         const PutText name = put_scanned<Dialect>(at, text + layout::kName, layout::kNameSize);
-        if ((directory.minded | name.minded) != 0 ||
+        // The description is looked at before the numbers and stamps are made, so that a row
+        // that is not plain (one with letters above ASCII) costs little more than its making.
+        const std::size_t description_at = layout::kDirectory + directory.length + 1;
+        const char* const description_text = text + description_at;
+        const PutText description =
+            description_at < whole
+                ? put_scanned<Dialect>(nullptr, description_text, whole - description_at)
+                : PutText{0, 0};
+        if ((directory.minded | name.minded | (description.minded & kUnplainLanes)) != 0 ||
             !Dialect::joins_plainly(text + layout::kDirectory, directory.length, text + layout::kName,
                                     name.length)) {
             return false;
@@ -346,19 +355,13 @@ class DelimitedWriter : public TextWriter {
         *at++ = kSeparator;
         at = bytes::put_unsigned(at, expiry);
         *at++ = kSeparator;
-        const std::size_t description_at = layout::kDirectory + directory.length + 1;
-        if (description_at < whole) {
-            const char* const description_text = text + description_at;
-            const PutText description =
-                put_scanned<Dialect>(at, description_text, whole - description_at);
-            if ((description.minded & kUnplainLanes) != 0) return false;
-            if (!Dialect::kQuotesLastText || description.minded == 0) {
-                at += description.length;
-            } else {
-                *at++ = '"';
-                at = put_marked(at, description_text, description.length, '"', '"', '"');
-                *at++ = '"';
-            }
+        if (!Dialect::kQuotesLastText || description.minded == 0) {
+            copy_steps(at, description_text, description.length);
+            at += description.length;
+        } else {
+            *at++ = '"';
+            at = put_marked(at, description_text, description.length, '"', '"', '"');
+            *at++ = '"';
         }
         std::memcpy(at, Dialect::kLineEnd, sizeof Dialect::kLineEnd - 1);
         at += sizeof Dialect::kLineEnd - 1;

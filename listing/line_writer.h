@@ -125,12 +125,15 @@ QUORVEL_ALWAYS_INLINE char* put_number(std::int32_t value, char* start) {
 }
 
 // A text of the program's own, readable for a word and NULs after it: placed with one store,
-// its NULs as blanks, which fall where blanks stand.
+// its NULs as blanks, which fall where blanks stand; in a right-aligned last column they fall
+// after the line's end, and stay NULs.
 template <const auto& Columns, std::size_t I>
 QUORVEL_ALWAYS_INLINE char* put_short_text(const char* text, std::size_t length, char* start) {
     constexpr const LineColumn& Column = Columns[I];
     static_assert(Column.most == 0, "a short text is shown whole");
-    const Word word = bytes::nuls_as_blanks(bytes::load_word(text));
+    constexpr bool kLast = I + 1 == std::size(Columns) && !Column.left;
+    const Word loaded = bytes::load_word(text);
+    const Word word = kLast ? loaded : bytes::nuls_as_blanks(loaded);
     std::memcpy(start + text_offset(Column, length), &word, sizeof word);
     return start + column_length(Column, length);
 }
@@ -177,7 +180,8 @@ QUORVEL_ALWAYS_INLINE char* put_record_text(const char* text, const char* end,
         if constexpr (kInPlace) {
             const char* readable = reinterpret_cast<const char*>(input.readable);
             if (readable - text >= static_cast<std::ptrdiff_t>(code_page::kHostTextReach)) {
-                // Given up, no register need hold what the slow way would start from.
+                // A line given up is built again from the record: no register holds the text's
+                // start and length across the steps for a slow way of its own.
                 if constexpr (Common) {
                     return code_page::put_host_text_of_two(text, room, Column.most, start);
                 } else {
@@ -246,19 +250,21 @@ QUORVEL_ALWAYS_INLINE char* put_host_name_column(const char* field, const Common
 #ifdef QUORVEL_WORDS_LITTLE_ENDIAN
     // Each form taken to be of two bytes, and the name given up to the slow way when one is
     // not: no column waits for the forms' lengths. The bytes after a form come from the record,
-    // whose name field lies far from its end.
-    // The marks of the base's high bytes stand in their bytes' top bits, a place in bits eight
-    // times its number.
+    // whose name field lies far from its end. The marks of the base's high bytes are their
+    // bytes' top bits: a place is an eighth of its mark's bit.
     bytes::Word high = column.base & bytes::kHighBits;
-    char* moved = at;
-    std::uint32_t forms = 0;
-    do {
+    // The base's bytes after a high byte are at most seven. The first high byte is stepped
+    // over before the loop.
+    std::uint32_t forms = code_page::put_form_of_two<sizeof(bytes::Word)>(
+        field, static_cast<std::size_t>(__builtin_ctzll(high)) / 8, at);
+    high &= high - 1;
+    char* moved = at + 1;
+    while (high != 0) {
         const std::size_t place = static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
         high &= high - 1;
-        // The base's bytes after a high byte are at most seven.
         forms |= code_page::put_form_of_two<sizeof(bytes::Word)>(field, place, moved);
         moved += 1;
-    } while (high != 0);
+    }
     if (code_page::not_all_of_two(forms)) return nullptr;
     // Blanks over the field's bytes copied past the base, as far as the copies went.
     std::memset(moved + column.base_length, ' ', 16);
@@ -345,9 +351,10 @@ QUORVEL_ALWAYS_INLINE char* put_column(const LineInput& input, char* at) {
 template <const auto& Columns, Shown Form, bool Common, std::size_t... I>
 QUORVEL_ALWAYS_INLINE std::size_t write_columns(const LineInput& input, char* out,
                                          std::index_sequence<I...>) {
-    // Blanks first, as far as the widest line goes: each column then writes only its text,
-    // and what it writes past the text is blanks, or past the line's end. A converted name
-    // moves the columns after it by as many bytes as its forms add.
+    // Blanks first, as far as the widest line goes (to its last text's start, where that text
+    // needs none after it): each column then writes only its text, and what it writes past the
+    // text is blanks, or past the line's end. A converted name moves the columns after it by as
+    // many bytes as its forms add.
     constexpr std::size_t kMoves =
         Form != Shown::kConverted ? 0 : Common ? kCommonNameMoves : kNameMoves;
     constexpr std::size_t kBlanks = blanked_width<Columns>() + kMoves;

@@ -130,7 +130,8 @@ DirectoryTest prepare_directory_test(const char* requested, std::size_t length, 
 template <bool kHeadDecides = false>
 inline bool passes_directory_test(const DirectoryTest& test, const RecordText& room) {
     constexpr std::size_t kWord = sizeof(std::uint64_t);
-    if (room.length < test.length) return false;
+    // A room of a word holds the requested text that the head holds whole.
+    if (!kHeadDecides && room.length < test.length) return false;
     std::size_t i = 0;
     if (room.length >= kWord) {
         std::uint64_t bytes;
@@ -140,6 +141,7 @@ inline bool passes_directory_test(const DirectoryTest& test, const RecordText& r
         if (!head_equal) return false;
         i = kWord;
     }
+    if (kHeadDecides && room.length < test.length) return false;
     // The requested text holds no NUL, so equal bytes are the record's own text, not past it.
     for (; i < test.length; ++i) {
         if (room.start[i] != test.requested[i]) return false;
