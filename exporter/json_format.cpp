@@ -27,8 +27,9 @@ const Escapes kJsonInHtml = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"},
 
 constexpr unsigned kJsonMinds = kHoldsQuote | kHoldsBackslash | kHoldsControl | kHoldsNonAscii;
 
-// A text with the marks only of the characters the JSON formats escape (put_marked) where it
-// holds nothing more; else each byte is looked at. Without its quotes.
+// A text with the marks only of the characters the JSON formats escape where it holds nothing
+// more (a DOS path's backslashes doubled, or put_marked with a quote too); else each byte is
+// looked at. Without its quotes.
 QUORVEL_ALWAYS_INLINE char* put_json_text(char* at, const RowText& text) {
     if ((text.holds & kJsonMinds) == 0) return put_row_bytes(at, text);
     if ((text.holds & (kNeedsEveryByte | kHoldsQuote)) == 0)
@@ -61,7 +62,8 @@ QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_
     const auto step = [&](std::size_t at, unsigned ends) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        ends |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        ends |= static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         // A control, DEL or a byte above ASCII is a byte that one more makes below 0x21 as a
         // signed number.
         const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
@@ -114,10 +116,10 @@ class JsonObjects {
         puts_plain_rows_ = chosen_.all() && !head.raw;
         keys_.clear();
         for (std::size_t c = 0; c <= head.columns.size(); ++c) {
-            const std::string key =
-                c == head.columns.size()
-                    ? std::string("\"}\"")
-                    : std::string(c == 0 ? "\"{\"" : "\",\"") + kColumns[head.columns[c]].name + "\":\"";
+            const bool last = c == head.columns.size();
+            const std::string key = last ? std::string("\"}\"")
+                                         : std::string(c == 0 ? "\"{\"" : "\",\"") +
+                                               kColumns[head.columns[c]].name + "\":\"";
             Key made{};
             made.length = key.size() <= sizeof made.text - kCopyStep ? key.size() - 2 : 0;
             std::memcpy(made.text, key.data(), made.length + 2);
