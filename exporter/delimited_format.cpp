@@ -289,6 +289,14 @@ class DelimitedWriter : public TextWriter {
         }
         return TextWriter::record(record, number, status, raw, row, readable_end);
     }
+    bool records(const SelectedRecord* selected, std::size_t count, bool raw,
+                 ExportRow* row) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            const SelectedRecord& s = selected[i];
+            DelimitedWriter::record(s.record, s.number, s.status, raw, row, s.readable_end);
+        }
+        return true;
+    }
 
   private:
     // Every column of a plain row, each field's bytes put once in place: the numbers, the

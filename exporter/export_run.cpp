@@ -435,9 +435,15 @@ class SetPass {
             !listing::selects_status(selection_, record, &status)) {
             return;
         }
-        written_ = writer_.record(record, number, status, head_.raw, &row_, readable_end);
+        batch_[batched_++] = SelectedRecord{record, number, status, readable_end};
+        if (batched_ == kBatchSize) hand_over();
         ++totals_.rows;
         ++counted_.rows;
+    }
+    // Before the reader moves on, for the records lie in its read-ahead.
+    void hand_over() {
+        if (batched_ != 0) written_ = writer_.records(batch_, batched_, head_.raw, &row_);
+        batched_ = 0;
     }
     template <match::PatternForm kForm, bool kHeadDecides>
     index_set::Step run_as() {
@@ -466,6 +472,7 @@ class SetPass {
                 count();
                 take<kForm, kHeadDecides>(record, reader_.number() + taken, held.end);
             }
+            hand_over();
             reader_.took(at, taken);
         }
         return step;
@@ -483,6 +490,10 @@ class SetPass {
     SourceTotals& counted_;
     ShortRecords& short_records_;
     bool written_ = true;
+    // The selected records not yet handed to the writer.
+    static constexpr std::size_t kBatchSize = 64;
+    SelectedRecord batch_[kBatchSize];
+    std::size_t batched_ = 0;
 };
 
 }  // namespace

@@ -68,6 +68,14 @@ struct ExportTotals {
     std::vector<SourceTotals> sources;  // as ExportHead::sources
 };
 
+// A selected record where it lies, as make_row takes it.
+struct SelectedRecord {
+    const unsigned char* record;
+    std::int64_t number;
+    listing::RecordStatus status;
+    const unsigned char* readable_end;
+};
+
 class FormatWriter {
   public:
     virtual ~FormatWriter() = default;
@@ -81,6 +89,16 @@ class FormatWriter {
                         const unsigned char* readable_end) {
         make_row(record, number, status, raw, row, readable_end);
         return this->row(*row);
+    }
+    // Selected records in their order, handed over together so that a writer may put them in
+    // a loop of its own, without a call for each: false at the first failure.
+    virtual bool records(const SelectedRecord* selected, std::size_t count, bool raw,
+                         ExportRow* row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const SelectedRecord& s = selected[i];
+            if (!record(s.record, s.number, s.status, raw, row, s.readable_end)) return false;
+        }
+        return true;
     }
     virtual bool end(const ExportTotals& totals) = 0;
     virtual std::string error() const = 0;
