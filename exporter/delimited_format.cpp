@@ -293,7 +293,10 @@ class DelimitedWriter : public TextWriter {
                  ExportRow* row) override {
         for (std::size_t i = 0; i < count; ++i) {
             const SelectedRecord& s = selected[i];
-            DelimitedWriter::record(s.record, s.number, s.status, raw, row, s.readable_end);
+            if (!puts_plain_rows_ ||
+                !put_plain_row(s.record, s.number, s.status, s.readable_end, row)) {
+                TextWriter::record(s.record, s.number, s.status, raw, row, s.readable_end);
+            }
         }
         return true;
     }
@@ -302,7 +305,7 @@ class DelimitedWriter : public TextWriter {
     // Every column of a plain row, each field's bytes put once in place: the numbers, the
     // texts as they lie in the record, the stamps from their tables. false, nothing written,
     // for a row that is not plain.
-    bool put_plain_row(const unsigned char* record, std::int64_t number,
+    QUORVEL_ALWAYS_INLINE bool put_plain_row(const unsigned char* record, std::int64_t number,
                        const listing::RecordStatus& status, const unsigned char* readable_end,
                        ExportRow* row) {
         const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);

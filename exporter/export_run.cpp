@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "bytes/inlining.h"
 #include "exporter/columns.h"
 #include "exporter/format.h"
 #include "exporter/messages.h"
@@ -428,7 +429,7 @@ class SetPass {
     }
     // `readable_end`: as make_row takes it.
     template <match::PatternForm kForm, bool kHeadDecides>
-    void take(const unsigned char* record, std::int64_t number,
+    QUORVEL_ALWAYS_INLINE void take(const unsigned char* record, std::int64_t number,
               const unsigned char* readable_end) {
         listing::RecordStatus status;
         if (!listing::selects_place_and_name<kForm, kHeadDecides>(selection_, record) ||
