@@ -438,8 +438,13 @@ class SetPass {
         }
         batch_[batched_++] = SelectedRecord{record, number, status, readable_end};
         if (batched_ == kBatchSize) hand_over();
-        ++totals_.rows;
-        ++counted_.rows;
+        ++rows_;
+    }
+    // The rows taken since the totals were last brought up to date.
+    void count_rows() {
+        totals_.rows += rows_;
+        counted_.rows += rows_;
+        rows_ = 0;
     }
     // Before the reader moves on, for the records lie in its read-ahead.
     void hand_over() {
@@ -460,8 +465,12 @@ class SetPass {
             }
             take<kForm, kHeadDecides>(reader_.record(), reader_.number(), nullptr);
             // A record too short to be listed is left to the reader, which knows its offset.
+            // The records counted once for the whole read-ahead; the progress sees each.
             const index_set::HeldRecords held = reader_.held();
             const unsigned char* at = held.start;
+            const std::int64_t records_before = totals_.records;
+            const std::int64_t number = reader_.number();
+            const std::int64_t bytes_read = bytes_before_ + reader_.bytes_read();
             std::int64_t taken = 0;
             while (going()) {
                 const unsigned char* record = index_set::whole_record_at(at, held.end);
@@ -470,10 +479,13 @@ class SetPass {
                 }
                 at += layout::kLengthSize + index_set::get_u16(record);
                 ++taken;
-                count();
-                take<kForm, kHeadDecides>(record, reader_.number() + taken, held.end);
+                progress_.update(records_before + taken, bytes_read);
+                take<kForm, kHeadDecides>(record, number + taken, held.end);
             }
+            totals_.records += taken;
+            counted_.records += taken;
             hand_over();
+            count_rows();
             reader_.took(at, taken);
         }
         return step;
@@ -495,6 +507,7 @@ class SetPass {
     static constexpr std::size_t kBatchSize = 64;
     SelectedRecord batch_[kBatchSize];
     std::size_t batched_ = 0;
+    std::int64_t rows_ = 0;
 };
 
 }  // namespace
