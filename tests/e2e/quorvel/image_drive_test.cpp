@@ -43,8 +43,10 @@ class ImageDrive : public ::testing::Test {
                              "/" + path);
         }
         world_->make_dir("d");
-        RunResult made =
-            support::run_program({MAKE_INDEX_SET_BIN, description, world_->path("c/VEX")}, {}, "");
+        // In the zone the listings run in, so that a record that expired yesterday has expired
+        // to them whatever the tests' own zone.
+        RunResult made = support::run_program(
+            {MAKE_INDEX_SET_BIN, description, world_->path("c/VEX")}, {{"TZ", "UTC0"}}, "");
         ASSERT_EQ(made.status, 0) << made.errors;
         world_->make_dir("images");
         made = support::run_program({"/bin/bash",
@@ -62,7 +64,8 @@ class ImageDrive : public ::testing::Test {
     // drive.
     static RunResult listed(const std::string& drive_c, const std::string& drive_d,
                             const std::vector<std::string>& arguments,
-                            const std::string& input = "") {
+                            const std::string& input = "",
+                            const support::Environment& more = {}) {
         std::vector<std::string> argv = {QUORVEL_BIN};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         support::Environment environment = {{"QUORVEL_DRIVE_C", drive_c},
@@ -71,6 +74,7 @@ class ImageDrive : public ::testing::Test {
                                             {"LC_ALL", "C.UTF-8"},
                                             {"TZ", "UTC0"}};
         if (!drive_d.empty()) environment.push_back({"QUORVEL_DRIVE_D", drive_d});
+        environment.insert(environment.end(), more.begin(), more.end());
         return support::run_program(argv, environment, world_->path("images"), input);
     }
     static std::string image(const std::string& name) { return world_->path("images/" + name); }
@@ -320,13 +324,9 @@ TEST_F(ImageDrive, AnImageThatCannotBeReadIsNoDrive) {
                   0u)
             << run.output;
     }
-    // Partition 1 is the one chosen without the variable.
-    EXPECT_EQ(support::run_program({QUORVEL_BIN, "C:\\WP"},
-                                   {{"QUORVEL_DRIVE_C", image("pc.img")},
-                                    {"QUORVEL_DRIVE_C_PARTITION", "1"},
-                                    {"QUORVEL_EXE", "C:\\VEX\\QUORVEL.EXE"}},
-                                   world_->path("images"))
-                  .output,
+    // Partition 1 is the one chosen without the variable (the same day and code page for both).
+    const support::Environment first = {{"QUORVEL_DRIVE_C_PARTITION", "1"}};
+    EXPECT_EQ(listed(image("pc.img"), "", {"C:\\WP"}, "", first).output,
               listed(image("pc.img"), "", {"C:\\WP"}).output);
 }
 
