@@ -131,8 +131,7 @@ inline std::size_t put_host_text_to_end(const char* text, std::size_t room, std:
 // The same where every high byte's form is of two bytes, as for a line that is given up and
 // built again the slow way otherwise: where the text ends at `out`, or nullptr (what was
 // written is to be written over) where a form is of another length.
-inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most,
-                                  char* out);
+inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most, char* out);
 
 // Texts that must be UTF-8 (every format of the export): each byte that is no part of a UTF-8
 // character becomes U+FFFD. Writes at most kMostHostBytes * length bytes to `out`, which is
@@ -176,16 +175,14 @@ namespace detail {
 
 // The forms of a stored text's high bytes, `high` marking them among its `length` bytes, each
 // taken to be of two bytes (see put_host_text_of_two): where the text ends, or nullptr.
-inline char* put_forms_of_two(const char* text, std::uint32_t high, std::size_t length,
-                              char* out) {
+inline char* put_forms_of_two(const char* text, std::uint32_t high, std::size_t length, char* out) {
     // Each step stores a high byte's form where it goes, then the whole rest of the text after
     // it, moved on by the byte the form adds, over what was put there before. `moved` is where
     // the text's first byte would stand, moved on by the forms so far. No store waits for the
     // forms' lengths to be read, nor does the line's end, and so nor the next line (measured: a
     // third of the conversion's time). Measured too: steps fixed in number, with no branch,
     // cost more than the loop's mispredicted end.
-    std::uint32_t forms =
-        put_form_of_two<bytes::kStrokeSize>(text, lowest_mark(high), out);
+    std::uint32_t forms = put_form_of_two<bytes::kStrokeSize>(text, lowest_mark(high), out);
     high &= high - 1;
     char* moved = out + 1;
     while (high != 0) {
@@ -214,8 +211,7 @@ inline std::uint32_t put_stroke(__m128i first, __m128i second, std::size_t lengt
 }  // namespace detail
 #endif
 
-inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most,
-                                  char* out) {
+inline char* put_host_text_of_two(const char* text, std::size_t room, std::size_t most, char* out) {
 #if defined(QUORVEL_SSE2) && defined(QUORVEL_WORDS_LITTLE_ENDIAN)
     const __m128i first = detail::load_sixteen(text);
     const __m128i second = detail::load_sixteen(text + 16);

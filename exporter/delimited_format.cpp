@@ -77,8 +77,8 @@ QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_
     for (; most - at >= kCopyStep; at += kCopyStep) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         if (to != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
-        const unsigned ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        const unsigned ends =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         const unsigned minded = minding.step(bytes);
         if (ends != 0) return ended(at, ends, minded);
         if ((minded & kUnplainLanes) != 0) return {at, minded};
@@ -134,7 +134,9 @@ struct Csv {
         }
     };
 #endif
-    static bool joins_plainly(const char*, std::size_t, const char*, std::size_t) { return true; }
+    static bool joins_plainly(const char*, std::size_t, const char*, std::size_t) {
+        return true;
+    }
     // A quoted field's quotes stand around the whole path.
     static constexpr bool kJoinsParts = false;
     static constexpr bool kMarksBom = false;
@@ -174,8 +176,7 @@ struct Tsv {
                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)));
             unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(controls));
             const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-            const unsigned backslash_lanes =
-                static_cast<unsigned>(_mm_movemask_epi8(backslashes));
+            const unsigned backslash_lanes = static_cast<unsigned>(_mm_movemask_epi8(backslashes));
             // The letters are looked for only after a backslash: most names and descriptions
             // have none.
             if ((backslash_lanes | backslash_before) != 0) {
@@ -195,8 +196,8 @@ struct Tsv {
 #endif
     // The directory's last backslash before a name that begins with an escape's letter (a
     // lower-case n) is doubled in the path, though not at the directory's end.
-    static bool joins_plainly(const char* directory, std::size_t directory_length,
-                              const char* name, std::size_t name_length) {
+    static bool joins_plainly(const char* directory, std::size_t directory_length, const char* name,
+                              std::size_t name_length) {
         return !(directory_length > 0 && directory[directory_length - 1] == '\\' &&
                  name_length > 0 && opens_tsv_escape(name[0]));
     }
@@ -306,8 +307,8 @@ class DelimitedWriter : public TextWriter {
     // texts as they lie in the record, the stamps from their tables. false, nothing written,
     // for a row that is not plain.
     QUORVEL_ALWAYS_INLINE bool put_plain_row(const unsigned char* record, std::int64_t number,
-                       const listing::RecordStatus& status, const unsigned char* readable_end,
-                       ExportRow* row) {
+                                             const listing::RecordStatus& status,
+                                             const unsigned char* readable_end, ExportRow* row) {
         const std::size_t whole = layout::kLengthSize + index_set::get_u16(record);
         const unsigned char* const bytes = readable_record(record, whole, readable_end, row);
         const char* const text = reinterpret_cast<const char*>(bytes);
@@ -317,8 +318,8 @@ class DelimitedWriter : public TextWriter {
         char* at = bytes::put_unsigned(start, static_cast<std::uint64_t>(number));
         *at++ = kSeparator;
         // Each text is put as it is scanned; a row found not plain is left uncommitted.
-        const PutText directory = put_scanned<Dialect>(at, text + layout::kDirectory,
-                                                       whole - layout::kDirectory);
+        const PutText directory =
+            put_scanned<Dialect>(at, text + layout::kDirectory, whole - layout::kDirectory);
         at += directory.length;
         *at++ = kSeparator;
         const PutText name = put_scanned<Dialect>(at, text + layout::kName, layout::kNameSize);
@@ -331,8 +332,8 @@ class DelimitedWriter : public TextWriter {
                 ? put_scanned<Dialect>(nullptr, description_text, whole - description_at)
                 : PutText{0, 0};
         if ((directory.minded | name.minded | (description.minded & kUnplainLanes)) != 0 ||
-            !Dialect::joins_plainly(text + layout::kDirectory, directory.length, text + layout::kName,
-                                    name.length)) {
+            !Dialect::joins_plainly(text + layout::kDirectory, directory.length,
+                                    text + layout::kName, name.length)) {
             return false;
         }
         at[name.length] = kSeparator;
@@ -382,8 +383,7 @@ class DelimitedWriter : public TextWriter {
     // The numbers, stamps and status stay within kRowFrame; the path is its directory and
     // name again, the last text's quotes may be doubled, and each text's last step may pass
     // its end: at most twice the record's texts.
-    static constexpr std::size_t kPlainRowRoom =
-        kRowFrame + 2 * layout::kMaxLength + 4 * kCopyStep;
+    static constexpr std::size_t kPlainRowRoom = kRowFrame + 2 * layout::kMaxLength + 4 * kCopyStep;
 
     struct Fields {
         char* at;

@@ -430,7 +430,7 @@ class SetPass {
     // `readable_end`: as make_row takes it.
     template <match::PatternForm kForm, bool kHeadDecides>
     QUORVEL_ALWAYS_INLINE void take(const unsigned char* record, std::int64_t number,
-              const unsigned char* readable_end) {
+                                    const unsigned char* readable_end) {
         listing::RecordStatus status;
         if (!listing::selects_place_and_name<kForm, kHeadDecides>(selection_, record) ||
             !listing::selects_status(selection_, record, &status)) {

@@ -62,15 +62,15 @@ QUORVEL_ALWAYS_INLINE PutText put_scanned(char* to, const char* text, std::size_
     const auto step = [&](std::size_t at, unsigned ends) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        ends |= static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        ends |=
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         // A control, DEL or a byte above ASCII is a byte that one more makes below 0x21 as a
         // signed number.
-        const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21)),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))));
-        unsigned marked = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const unsigned minded = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x21)),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')))));
+        unsigned marked =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
         const unsigned count = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : kCopyStep;
         const unsigned kept = (1u << count) - 1;
         if ((minded & kept) != 0) {

@@ -64,8 +64,8 @@ using row_parts::put_iso_date_time;
 using row_parts::scan;
 #if defined(__SSE2__)
 using row_parts::load;
-using row_parts::VectorClasses;
 using row_parts::load_eight;
+using row_parts::VectorClasses;
 #endif
 
 // No branch on what the bytes hold, and no byte read outside the text: the last step overlaps

@@ -43,7 +43,8 @@ struct PackedYears {
 inline constexpr PackedYears kPackedYearTexts;
 
 // The last day of each month field, 0 for the fields that are no month.
-inline constexpr unsigned char kLastDay[16] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 0, 0, 0};
+inline constexpr unsigned char kLastDay[16] = {0,  31, 28, 31, 30, 31, 30, 31,
+                                               31, 30, 31, 30, 31, 0,  0,  0};
 
 // Each month-and-day field (a packed date's low nine bits) as "-MM-DD", and in its last byte
 // the years it is a day in (none, every year, or leap years alone for February 29).
@@ -59,8 +60,9 @@ struct MonthDays {
             entry[4] = static_cast<char>('0' + day / 10);
             entry[5] = static_cast<char>('0' + day % 10);
             const bool every = day >= 1 && day <= kLastDay[month];
-            entry[7] = static_cast<char>(every ? kEveryYear | kLeapYears
-                                               : month == 2 && day == 29 ? kLeapYears : 0);
+            entry[7] = static_cast<char>(every                     ? kEveryYear | kLeapYears
+                                         : month == 2 && day == 29 ? kLeapYears
+                                                                   : 0);
         }
     }
     char entries[512][8];
@@ -146,13 +148,14 @@ QUORVEL_ALWAYS_INLINE TextScan scan(const char* text, std::size_t most) {
     VectorClasses classes;
     for (std::size_t at = 0;; at += kCopyStep) {
         const __m128i bytes = load(text + at);
-        unsigned ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        unsigned ends =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         if (most - at < kCopyStep) ends |= 1u << (most - at);
         if (ends != 0) {
             const unsigned count = static_cast<unsigned>(__builtin_ctz(ends));
             const __m128i kept = load(kLanesBefore.masks[count]);
-            classes.lanes = _mm_or_si128(classes.lanes, _mm_and_si128(kept, VectorClasses::of(bytes)));
+            classes.lanes =
+                _mm_or_si128(classes.lanes, _mm_and_si128(kept, VectorClasses::of(bytes)));
             return {at + count, classes.holds()};
         }
         classes.add(bytes);
@@ -195,7 +198,6 @@ QUORVEL_ALWAYS_INLINE bool put_iso_date_time(index_set::PackedStamp stamp, char*
     return true;
 }
 
-
 // The stamp's text straight into a row at `at`, where 19 bytes may be written; where it ends,
 // `at` itself for a stamp that holds no real date or time (its field is empty). Made whole
 // whatever the stamp holds, so that the row waits on no branch over it.
@@ -210,8 +212,9 @@ QUORVEL_ALWAYS_INLINE char* put_date_time_text(char* at, index_set::PackedStamp 
     at[10] = 'T';
     std::memcpy(at + 11, hour_minute, 8);
     bytes::put_two_digits(2 * seconds, at + 17);
-    const bool valid = (static_cast<unsigned char>(month_day[7]) & kPackedYearTexts.days[year]) != 0 &&
-                       hour_minute[7] != 0 && seconds <= 29;
+    const bool valid =
+        (static_cast<unsigned char>(month_day[7]) & kPackedYearTexts.days[year]) != 0 &&
+        hour_minute[7] != 0 && seconds <= 29;
     return at + (valid ? kIsoDateTimeSize - 1 : 0);
 }
 
@@ -221,7 +224,8 @@ QUORVEL_ALWAYS_INLINE char* put_date_text(char* at, std::uint16_t date) {
     const char* const month_day = kMonthDays.entries[date & 0x1ffu];
     std::memcpy(at, kPackedYearTexts.digits + 4 * year, 4);
     std::memcpy(at + 4, month_day, 8);
-    const bool valid = (static_cast<unsigned char>(month_day[7]) & kPackedYearTexts.days[year]) != 0;
+    const bool valid =
+        (static_cast<unsigned char>(month_day[7]) & kPackedYearTexts.days[year]) != 0;
     return at + (valid ? kIsoDateSize - 1 : 0);
 }
 

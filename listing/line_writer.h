@@ -355,14 +355,15 @@ QUORVEL_ALWAYS_INLINE std::size_t write_columns(const LineInput& input, char* ou
     // needs none after it): each column then writes only its text, and what it writes past the
     // text is blanks, or past the line's end. A converted name moves the columns after it by as
     // many bytes as its forms add.
-    constexpr std::size_t kMoves =
-        Form != Shown::kConverted ? 0 : Common ? kCommonNameMoves : kNameMoves;
+    constexpr std::size_t kMoves = Form != Shown::kConverted ? 0
+                                   : Common                  ? kCommonNameMoves
+                                                             : kNameMoves;
     constexpr std::size_t kBlanks = blanked_width<Columns>() + kMoves;
     static_assert(widest_line<Columns>() + kTextStroke <= kLongestLine,
                   "every line fits kLongestLine");
-    static_assert(widest_line<Columns>() + kNameMoves + code_page::kHostTextSpill <=
-                      kLongestHostLine,
-                  "every converted line fits kLongestHostLine");
+    static_assert(
+        widest_line<Columns>() + kNameMoves + code_page::kHostTextSpill <= kLongestHostLine,
+        "every converted line fits kLongestHostLine");
     std::memset(out, ' ', kBlanks);
     char* at = out;
     ((at = at ? put_column<Columns, I, Form, Common>(input, at) : nullptr), ...);

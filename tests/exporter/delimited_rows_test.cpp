@@ -48,14 +48,17 @@ std::vector<unsigned char> record_of(const Texts& texts, std::uint32_t seed) {
     index_set::put_u32(bytes.data() + layout::kFileStamp, seed * 2654435761u);
     index_set::put_u32(bytes.data() + layout::kFileSize, seed * 40503u);
     index_set::put_u32(bytes.data() + layout::kCompressedSize, seed % 1000);
-    index_set::put_u32(bytes.data() + layout::kArchiveStamp, (seed << 16) | (seed * 7919u & 0xffff));
+    index_set::put_u32(bytes.data() + layout::kArchiveStamp,
+                       (seed << 16) | (seed * 7919u & 0xffff));
     index_set::put_u16(bytes.data() + layout::kExpiryDate, static_cast<std::uint16_t>(seed));
     bytes.insert(bytes.end(), texts.directory.begin(), texts.directory.end());
     if (texts.description != nullptr) {
         bytes.push_back('\0');
-        bytes.insert(bytes.end(), texts.description, texts.description + std::strlen(texts.description));
+        bytes.insert(bytes.end(), texts.description,
+                     texts.description + std::strlen(texts.description));
     }
-    index_set::put_u16(bytes.data(), static_cast<std::uint16_t>(bytes.size() - layout::kLengthSize));
+    index_set::put_u16(bytes.data(),
+                       static_cast<std::uint16_t>(bytes.size() - layout::kLengthSize));
     return bytes;
 }
 
@@ -108,8 +111,8 @@ class BothWays {
 };
 
 // What the formats mind, and what they do not, at each place of each text.
-constexpr const char* kMinded[] = {",", "\"", "\x01", "\x7f", "\x80", "\xc3\xa9", "\\n", "\\t",
-                                   "\\u", "\\r", "\\\\", "\\N", "\t", "\r\n", "n", "u"};
+constexpr const char* kMinded[] = {",",   "\"",  "\x01", "\x7f", "\x80", "\xc3\xa9", "\\n", "\\t",
+                                   "\\u", "\\r", "\\\\", "\\N",  "\t",   "\r\n",     "n",   "u"};
 
 std::unique_ptr<exporter::FormatWriter> make_csv(exporter::Output* out) {
     return exporter::make_delimited_writer(exporter::Format::kCsv, false, out);

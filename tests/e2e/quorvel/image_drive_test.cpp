@@ -64,8 +64,7 @@ class ImageDrive : public ::testing::Test {
     // drive.
     static RunResult listed(const std::string& drive_c, const std::string& drive_d,
                             const std::vector<std::string>& arguments,
-                            const std::string& input = "",
-                            const support::Environment& more = {}) {
+                            const std::string& input = "", const support::Environment& more = {}) {
         std::vector<std::string> argv = {QUORVEL_BIN};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         support::Environment environment = {{"QUORVEL_DRIVE_C", drive_c},
