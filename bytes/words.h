@@ -87,13 +87,6 @@ inline std::size_t lowest_nonzero_byte(Word value) {
     return at;
 }
 
-inline unsigned high_bits_of(Word word) {
-    unsigned char each[sizeof word];
-    std::memcpy(each, &word, sizeof word);
-    unsigned high = 0;
-    for (std::size_t i = 0; i < sizeof word; ++i) high |= static_cast<unsigned>(each[i] >> 7) << i;
-    return high;
-}
 
 inline bool any_byte_below(Word word, unsigned limit) {
     for (std::size_t at = 0; at < sizeof word; ++at) {
@@ -197,17 +190,6 @@ inline std::size_t lowest_nonzero_byte(Word value) {
     return static_cast<std::size_t>(__builtin_ctzll(value)) / 8;
 #else
     return plain::lowest_nonzero_byte(value);
-#endif
-}
-
-// The high bit of each byte of `word` as one bit, the first byte's the lowest.
-inline unsigned high_bits_of(Word word) {
-#ifdef QUORVEL_WORDS_LITTLE_ENDIAN
-    // Each byte's high bit moved to the bottom of its byte, and all eight gathered into the top
-    // byte by one multiplication, whose partial products meet nowhere.
-    return static_cast<unsigned>((((word & kHighBits) >> 7) * 0x0102040810204080ULL) >> 56);
-#else
-    return plain::high_bits_of(word);
 #endif
 }
 

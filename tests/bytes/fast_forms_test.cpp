@@ -107,11 +107,6 @@ std::string lowest(const char* text, std::size_t) {
     return value == 0 ? "none" : std::to_string(Lowest(value));
 }
 
-template <unsigned (*High)(Word)>
-std::string high_bits(const char* text, std::size_t) {
-    return std::to_string(High(bytes::load_word(text)));
-}
-
 template <bool (*Below)(Word, unsigned)>
 std::string any_below(const char* text, std::size_t) {
     std::string answers;
@@ -197,7 +192,6 @@ const FastForm kFastForms[] = {
      blanked<plain::nuls_as_blanks>},
     {"lowest_nonzero_byte", kWord, kWord, lowest<bytes::lowest_nonzero_byte>,
      lowest<plain::lowest_nonzero_byte>},
-    {"high_bits_of", kWord, kWord, high_bits<bytes::high_bits_of>, high_bits<plain::high_bits_of>},
     {"any_byte_below", kWord, kWord, any_below<fast_any_byte_below>,
      any_below<plain::any_byte_below>},
     {"in_memory_order", kWord, kWord, ordered<bytes::in_memory_order>,
